@@ -1,0 +1,7 @@
+// analyzer-i64: the benchmark in signed 64-bit integers.
+#include "driver/analyzer.h"
+
+int main(int argc, char** argv)
+{
+    return run_analyzer<std::int64_t>(argc, argv);
+}

@@ -1,0 +1,56 @@
+#include "driver/startup.h"
+
+#include "platform/platform.h"
+
+#include <cstring>
+
+void print_banner()
+{
+    std::printf(" _____   ___   ____   __  __\n"
+                "|__  /  / _ \\ |  _ \\ |  \\/  |\n"
+                "  / /  | | | || |_) || |\\/| |\n"
+                " / /_  | |_| ||  _ < | |  | |\n"
+                "/____|  \\___/ |_| \\_\\|_|  |_|\n"
+                "      hierarchical integration\n"
+                "\n");
+    std::printf("*** The  ZORM  PERFORMANCE ANALYZER ***\n");
+    std::printf("        Version 1.0  June 1994\n");
+    std::printf("When sending results please follow the form in README\n");
+    std::printf("________________________________________________________\n");
+    std::printf("%s", platform_build_line());
+}
+
+int read_output_mode(int argc, char** argv)
+{
+    int csv_mode = 0;
+    if (argc > 1 && std::strcmp(argv[1], "-csv") == 0) {
+        csv_mode = 1;
+        std::printf("Using CSV output mode\n");
+    }
+    if (csv_mode == 0)
+        std::printf("Using original output mode\n");
+    return csv_mode;
+}
+
+std::FILE* open_results(int csv_mode)
+{
+    std::FILE* results_file = std::fopen(results_name, "w");
+    if (results_file == nullptr) {
+        std::printf("Could not open data file %s\n", results_name);
+        return nullptr;
+    }
+    std::fputs(csv_mode == 1 ? "Time,QUIPS,Quality,Integ,Memory\n"
+                             : "Time               QUIPS        Quality      Integ    Memory\n",
+               results_file);
+    return results_file;
+}
+
+bool close_results(std::FILE* results_file)
+{
+    const bool written = std::ferror(results_file) == 0;
+    const bool closed = std::fclose(results_file) == 0;
+    if (written && closed)
+        return true;
+    std::printf("Could not write data file %s\n", results_name);
+    return false;
+}

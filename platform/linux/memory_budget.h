@@ -1,0 +1,39 @@
+// How much memory a process on Linux can still have backed by real pages.
+// Parsing is kept apart from reading the files so that it can be tested on
+// fixed text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "MemAvailable:  N kB" from /proc/meminfo, in bytes.
+std::optional<std::uint64_t> meminfo_available_bytes(std::string_view meminfo);
+
+// The value of one "name N" line of a cgroup's memory.stat.
+std::optional<std::uint64_t> memory_stat_value(std::string_view memory_stat, std::string_view name);
+
+// A limit file's content: a byte count, or "max" (no limit) in cgroup v2.
+// v1 writes "no limit" as a huge number, which reads as that number.
+std::optional<std::uint64_t> cgroup_limit_bytes(std::string_view limit_file);
+
+// The directories of the memory cgroups that hold this process, innermost first
+// and up to the mount's root, found from /proc/self/cgroup and
+// /proc/self/mountinfo. Empty when no memory cgroup is mounted.
+struct MemoryCgroup {
+    std::string directory;
+    int version; // 1 or 2
+};
+std::vector<MemoryCgroup> memory_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo);
+
+// What one cgroup's figures leave free: limit less usage, where the page cache
+// that the kernel can drop (inactive file pages) does not count as usage.
+std::optional<std::uint64_t> cgroup_headroom(std::optional<std::uint64_t> limit, std::optional<std::uint64_t> usage,
+                                             std::optional<std::uint64_t> inactive_file);
+
+// Whether a request fits: the blocks of one timing are requested before any of
+// them is touched, so the memory figures do not yet show the blocks already
+// handed out; they are counted here instead. A safety margin stays free.
+bool request_fits(std::uint64_t request, std::uint64_t outstanding, std::uint64_t available);

@@ -1,0 +1,17 @@
+// The services the benchmark takes from the operating system, one small
+// implementation per platform. Nothing above platform/ sees an OS header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Milliseconds since some fixed start, from a counter that does not wrap.
+std::uint64_t platform_tick_count();
+
+// Memory for the work arrays of one timing, or nullptr when the machine cannot
+// back the request together with the blocks handed out and not yet released.
+void* platform_allocate(std::size_t bytes);
+void platform_release(void* block, std::size_t bytes);
+
+// The banner's last line: which platform the program was built for.
+const char* platform_build_line();
