@@ -37,7 +37,9 @@ void* platform_allocate(std::size_t bytes)
 {
     const std::size_t request = script.requests++;
     script.requested_bytes.push_back(bytes);
-    if (request == script.failing_request)
+    // Large requests are refused as a real machine would, without trying.
+    constexpr std::size_t largest_grant = std::size_t{1} << 26;
+    if (request == script.failing_request || bytes > largest_grant)
         return nullptr;
     void* block = std::malloc(bytes);
     script.granted.push_back(block);
@@ -183,6 +185,8 @@ TEST_F(TrialRunner, AByteCountTooLargeForTheSizeTypeIsRefusedNotWrapped)
     run_trials<std::int64_t>(1, last_result, 1073741824, 1073741824, 1152921504606846975, 2147483647, status);
     for (const std::size_t bytes : script.requested_bytes)
         EXPECT_GE(bytes, std::size_t{2147483647}) << "never a small wrapped count";
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(script.kernel_calls, 0);
 }
 
 } // namespace
