@@ -5,10 +5,12 @@
 #include "tools/plot/plot.h"
 #include "tools/plot/results_file.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,11 +36,16 @@ bool ends_with(const std::string& text, const char* suffix)
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
-bool parse_size(const char* text, int& width, int& height)
+// WIDTHxHEIGHT, each 16 to 20000 pixels.
+bool parse_size(std::string_view text, int& width, int& height)
 {
-    char rest = 0;
-    return std::sscanf(text, "%dx%d%c", &width, &height, &rest) == 2 && width >= 16 && height >= 16 &&
-           width <= 20000 && height <= 20000;
+    const char* end = text.data() + text.size();
+    const auto [after_width, width_error] = std::from_chars(text.data(), end, width);
+    if (width_error != std::errc() || after_width == end || *after_width != 'x')
+        return false;
+    const auto [after_height, height_error] = std::from_chars(after_width + 1, end, height);
+    return height_error == std::errc() && after_height == end && width >= 16 && height >= 16 && width <= 20000 &&
+           height <= 20000;
 }
 
 // Returns an empty string when the command line is good, else what is wrong.

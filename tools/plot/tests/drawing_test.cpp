@@ -166,7 +166,9 @@ TEST(AnalyzerPlot, BadInputDrawsNothing)
         {"bad field", {column_fixture, "in/bad-field/RESULTS"}, 1, "in/bad-field/RESULTS:9: QUIPS \"x\" is not a number"},
         {"no file", {}, 2, "no data file given"},
         {"unknown picture type", {"-o", "quips.jpg", column_fixture}, 2, "the picture's name must end in .png or .svg"},
-        {"bad size", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"size too small", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"size out of range", {"--size", "99999999999x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"size with more after it", {"--size", "320x200px", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"unknown option", {"--colour", column_fixture}, 2, "unknown option --colour"},
     };
     for (const FailingRun& c : cases) {

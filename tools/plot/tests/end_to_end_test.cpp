@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -16,10 +17,9 @@ double final_line_figure(const std::string& console)
 {
     const std::string marker = "\nFinished with ";
     const std::size_t at = console.rfind(marker);
-    double figure = -1.0;
-    if (at != std::string::npos)
-        std::sscanf(console.c_str() + at + marker.size(), "%lf net QUIPs", &figure);
-    return figure;
+    if (at == std::string::npos)
+        return -1.0;
+    return std::strtod(console.c_str() + at + marker.size(), nullptr);
 }
 
 } // namespace
