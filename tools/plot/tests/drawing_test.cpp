@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -135,15 +136,18 @@ TEST(AnalyzerPlot, NetPrintsOneLinePerFile)
     ScratchFolder folder;
     const ProgramRun run = run_plot({"--net", column_fixture, csv_fixture}, folder);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::regex format("analyzer-f64: [0-9]+\\.[0-9]{6} net QUIPs \\(\\+/- [0-9]+ from the file's rounding\\)\n"
-                            "analyzer-f64-csv: [0-9]+\\.[0-9]{6} net QUIPs \\(\\+/- [0-9]+ from the file's rounding\\)\n");
-    EXPECT_TRUE(std::regex_match(run.out, format)) << run.out;
 
-    ResultsFile results;
-    ASSERT_EQ(parse_results(column_fixture, read_file(column_fixture), results), "");
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "analyzer-f64: %lf net QUIPs", net_quips(results.lines));
-    EXPECT_TRUE(run.out.starts_with(expected)) << run.out;
+    std::string expected;
+    for (const std::string& path : {column_fixture, csv_fixture}) {
+        ResultsFile results;
+        ASSERT_EQ(parse_results(path, read_file(path), results), "");
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
+                      results.label.c_str(), net_quips(results.lines), net_quips_rounding_bound(results.lines));
+        expected += line;
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_TRUE(run.out.starts_with("analyzer-f64: ")) << run.out;
 }
 
 struct FailingRun {
