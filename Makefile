@@ -12,11 +12,16 @@ build:
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 # Each program runs in its own folder so that the RESULTS files stay apart.
+# It also records the machine in results/system.txt and draws results/quips.png
+# (analyzer-plot exits 4 when it left out a run that wrote no data line).
 bench: build
+	@mkdir -p results && tools/system-info.sh $(BUILD)/release > results/system.txt
 	@for program in $(PROGRAMS); do \
 	  mkdir -p results/$$program && \
 	  ( cd results/$$program && $(CURDIR)/$(BUILD)/release/$$program ) || exit 1; \
 	done
+	@$(BUILD)/release/analyzer-plot -o results/quips.png $(PROGRAMS:%=results/%/RESULTS); \
+	  status=$$?; [ $$status -eq 0 ] || [ $$status -eq 4 ]
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
