@@ -1,4 +1,6 @@
 # Wraps CMake: `make bench` runs the five programs, `make test` every test.
+# A program that fails does not keep the others from running; make bench
+# still fails at the end.
 BUILD    ?= build
 PROGRAMS := analyzer-i64 analyzer-f64 analyzer-f32 analyzer-i16 analyzer-i32
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,12 +18,15 @@ build:
 # (analyzer-plot exits 4 when it left out a run that wrote no data line).
 bench: build
 	@mkdir -p results && tools/system-info.sh $(BUILD)/release > results/system.txt
-	@for program in $(PROGRAMS); do \
+	@failed=""; \
+	for program in $(PROGRAMS); do \
 	  mkdir -p results/$$program && \
-	  ( cd results/$$program && $(CURDIR)/$(BUILD)/release/$$program ) || exit 1; \
-	done
-	@$(BUILD)/release/analyzer-plot -o results/quips.png $(PROGRAMS:%=results/%/RESULTS); \
-	  status=$$?; [ $$status -eq 0 ] || [ $$status -eq 4 ]
+	  ( cd results/$$program && $(CURDIR)/$(BUILD)/release/$$program ) || failed="$$failed $$program"; \
+	done; \
+	$(BUILD)/release/analyzer-plot -o results/quips.png $(PROGRAMS:%=results/%/RESULTS); \
+	status=$$?; \
+	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi; \
+	[ $$status -eq 0 ] || [ $$status -eq 4 ]
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
