@@ -164,7 +164,8 @@ RunResult run_program(const Program& program, const fs::path& dir, const RunOpti
     const auto deadline = std::chrono::steady_clock::now() + run_deadline;
     bool killed = false;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             break;
@@ -364,8 +365,9 @@ void expect_memory_limited_run(const RunResult& run, const fs::path& dir)
     long long largest_bytes = 0;
     const std::size_t memory_line = run.console.find("\nThis run was memory limited at ");
     ASSERT_NE(memory_line, std::string::npos) << run.console;
-    EXPECT_EQ(std::sscanf(run.console.c_str() + memory_line, "\nThis run was memory limited at %d subintervals -> %lld bytes\n",
-                          &failed_size, &largest_bytes),
+    EXPECT_EQ(std::sscanf(run.console.c_str() + memory_line,
+                          "\nThis run was memory limited at %d subintervals -> %lld bytes\n", &failed_size,
+                          &largest_bytes),
               2);
     EXPECT_GT(failed_size, lines.front().integ);
     EXPECT_EQ(largest_bytes, static_cast<long long>(lines.front().integ) * 84);
@@ -413,6 +415,16 @@ struct CgroupMount {
     int version;
 };
 
+// Whether a comma-separated list names `item`.
+bool lists(const std::string& list, const std::string& item)
+{
+    std::istringstream items(list);
+    for (std::string entry; std::getline(items, entry, ',');)
+        if (entry == item)
+            return true;
+    return false;
+}
+
 std::vector<CgroupMount> memory_cgroup_mounts()
 {
     std::vector<CgroupMount> mounts;
@@ -426,7 +438,7 @@ std::vector<CgroupMount> memory_cgroup_mounts()
         fields >> type >> source >> options;
         if (type == "cgroup2")
             mounts.push_back({mount_point, root, 2});
-        else if (type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos)
+        else if (type == "cgroup" && lists(options, "memory"))
             mounts.push_back({mount_point, root, 1});
     }
     return mounts;
@@ -440,8 +452,8 @@ std::string own_cgroup_path(int version)
         const std::size_t second = line.find(':', first + 1);
         if (first == std::string::npos || second == std::string::npos)
             continue;
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        if (version == 2 ? controllers == ",," : controllers.find(",memory,") != std::string::npos)
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        if (version == 2 ? controllers.empty() : lists(controllers, "memory"))
             return line.substr(second + 1);
     }
     return "";
@@ -457,7 +469,8 @@ public:
             const std::string own = own_cgroup_path(mount.version);
             std::vector<fs::path> parents{mount.mount_point};
             if (!own.empty() && own.starts_with(mount.root))
-                parents.insert(parents.begin(), mount.mount_point / fs::path(own.substr(mount.root.size())).relative_path());
+                parents.insert(parents.begin(),
+                               mount.mount_point / fs::path(own.substr(mount.root.size())).relative_path());
             for (const fs::path& parent : parents) {
                 const fs::path child = parent / ("analyzer_e2e_" + std::to_string(getpid()));
                 if (mkdir(child.c_str(), 0755) != 0)

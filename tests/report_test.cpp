@@ -221,11 +221,14 @@ TEST_P(DataLineTest, FieldsKeepTheirWidthsInBothModes)
     EXPECT_EQ(results.contents(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DataLineTest,
-                         testing::Values(LineFormatCase{0, "12.5000000000         80         1000     30000000 2520000000\n"
-                                                           "0.0160000000      12345          198          100       8400\n"},
-                                         LineFormatCase{1, "12.5000000000,        80,        1000,    30000000,2520000000\n"
-                                                           "0.0160000000,     12345,         198,         100,      8400\n"}));
+const LineFormatCase line_format_cases[] = {
+    {0, "12.5000000000         80         1000     30000000 2520000000\n"
+        "0.0160000000      12345          198          100       8400\n"},
+    {1, "12.5000000000,        80,        1000,    30000000,2520000000\n"
+        "0.0160000000,     12345,         198,         100,      8400\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, DataLineTest, testing::ValuesIn(line_format_cases));
 
 // The Memory column of a size-100 sample in the build of Element.
 template <ElementType Element>
