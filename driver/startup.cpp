@@ -42,6 +42,8 @@ std::FILE* open_results(int csv_mode)
     std::fputs(csv_mode == 1 ? "Time,QUIPS,Quality,Integ,Memory\n"
                              : "Time               QUIPS        Quality      Integ    Memory\n",
                results_file);
+    // The header is on disk from the start, even if the run is cut short.
+    std::fflush(results_file);
     return results_file;
 }
 

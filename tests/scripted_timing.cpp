@@ -1,0 +1,101 @@
+#include "tests/scripted_timing.h"
+
+#include "timing/trial_runner.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Where standard output's descriptor stands: with the output captured to a
+// file, the bytes that have been flushed so far.
+long console_position()
+{
+#ifdef _WIN32
+    return _lseek(1, 0, SEEK_CUR);
+#else
+    return static_cast<long>(lseek(1, 0, SEEK_CUR));
+#endif
+}
+
+struct SizeScript {
+    std::vector<ScriptedOutcome> outcomes;
+    std::size_t next = 0;
+};
+
+std::map<Index, SizeScript> script;
+std::vector<TimingCall> calls;
+
+} // namespace
+
+void script_timing(Index subintervals, std::vector<ScriptedOutcome> outcomes)
+{
+    script[subintervals] = SizeScript{std::move(outcomes)};
+}
+
+void script_timings(const std::vector<Index>& sizes, ScriptedOutcome outcome)
+{
+    for (const Index size : sizes)
+        script_timing(size, {outcome});
+}
+
+ScriptedOutcome scripted_outcome(Index subintervals)
+{
+    return script.at(subintervals).outcomes.front();
+}
+
+void clear_timing_script()
+{
+    script.clear();
+    calls.clear();
+}
+
+const std::vector<TimingCall>& timing_calls()
+{
+    return calls;
+}
+
+std::vector<Index> timed_sizes()
+{
+    std::vector<Index> sizes;
+    for (const TimingCall& call : calls)
+        sizes.push_back(call.subintervals);
+    return sizes;
+}
+
+template <ElementType Element>
+double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
+                  Element max_whole, Index subintervals, RunStatus& status)
+{
+    calls.push_back({repetitions, subintervals, static_cast<double>(grid_width), static_cast<double>(grid_height),
+                     static_cast<double>(max_whole), console_position()});
+    const auto found = script.find(subintervals);
+    if (found == script.end()) {
+        ADD_FAILURE() << "no timing scripted for " << subintervals << " subintervals";
+        status = 1;
+        return 0.0;
+    }
+    SizeScript& size_script = found->second;
+    const ScriptedOutcome& outcome = size_script.outcomes.at(size_script.next);
+    if (size_script.next + 1 < size_script.outcomes.size())
+        size_script.next += 1;
+    status = outcome.status;
+    if (outcome.status != 2)
+        last_result = static_cast<Element>(outcome.bracket_width);
+    return outcome.time;
+}
+
+#define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
+    template double run_trials<Element>(Index, Element&, Element, Element, Element, Index, RunStatus&);
+INSTANTIATE_RUN_TRIALS(std::int16_t)
+INSTANTIATE_RUN_TRIALS(std::int32_t)
+INSTANTIATE_RUN_TRIALS(std::int64_t)
+INSTANTIATE_RUN_TRIALS(float)
+INSTANTIATE_RUN_TRIALS(double)
