@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts one Win32 program under Wine in a fresh folder and checks what it
-# prints up to and including the probe's grid line, then ends it: the programs
-# that measure would go on for minutes.
+# Starts one Win32 program under Wine in a fresh folder and checks how it
+# starts: what it prints up to the probe's grid line, and how it ends when it
+# ends by itself. A program that goes on to measure would run for minutes, so
+# it is ended once the grid line is there.
 #
 #   startup_test.sh CHECK WINE_LOADER PROGRAM.exe [LINUX_PROGRAM]
 #
@@ -40,28 +41,33 @@ fail() {
 # Runs a command in $work_dir and collects its standard output in $output,
 # with Unix line ends. When stop_at is set, ends the program after the first
 # line starting with it; otherwise waits for its exit, whose status goes into
-# $status.
+# $status. A program silent for line_timeout seconds is ended and fails.
 stop_at=""
 run() {
     output="" status=""
-    local from_program pid line ended_early=1
+    local from_program pid line read_status reached_stop=0
     exec {from_program}< <(cd "$work_dir" && exec "$@")
     pid=$!
-    while IFS= read -r -t "$line_timeout" line <&"$from_program"; do
-        output+="${line%$'\r'}"$'\n'
+    while true; do
+        read_status=0
+        IFS= read -r -t "$line_timeout" line <&"$from_program" || read_status=$?
+        ((read_status > 128)) && break # timed out
+        [[ $read_status == 0 || -n $line ]] && output+="${line%$'\r'}"$'\n'
+        ((read_status == 0)) || break # end of output
         if [[ -n $stop_at && $line == "$stop_at"* ]]; then
-            ended_early=0
+            reached_stop=1
             break
         fi
     done
-    if [[ -n $stop_at ]]; then
+    if [[ -n $stop_at || $read_status -gt 128 ]]; then
         kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        ((ended_early == 0)) || fail "ended or fell silent before a line starting with \"$stop_at\""
     else
         wait "$pid" && status=0 || status=$?
     fi
     exec {from_program}<&-
+    ((read_status <= 128)) || fail "printed nothing for $line_timeout s"
+    [[ -z $stop_at || $reached_stop == 1 ]] || fail "ended before a line starting with \"$stop_at\""
 }
 
 run_win32() { run "$wine_loader" "$program" "$@"; }
