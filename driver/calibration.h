@@ -6,6 +6,7 @@
 #include "timing/trial_runner.h"
 
 #include <cstdio>
+#include <limits>
 
 // Returns the workload the later phases scale their repetitions from. A
 // calib_time of 0.0 means the Element type yields no measurable time: the
@@ -30,7 +31,8 @@ Calibration calibrate_workload(const Grid<Element>& grid, const char* program_na
             break;
         // The grid bounds every size; the count handed on is the last one
         // timed, so that calib_time is its own time.
-        if (arith::index_reaches(2 * calibration.calib_count, grid.grid_width))
+        if (calibration.calib_count > std::numeric_limits<Index>::max() / 2 ||
+            arith::index_reaches(2 * calibration.calib_count, grid.grid_width))
             break;
         calibration.calib_count *= 2;
     }

@@ -86,7 +86,9 @@ std::optional<CgroupMount> find_cgroup_mount(std::string_view mountinfo, int ver
 void add_with_parents(std::vector<MemoryCgroup>& cgroups, const CgroupMount& mount, std::string_view path, int version)
 {
     if (mount.root != "/") {
-        if (path.substr(0, mount.root.size()) != mount.root)
+        const bool inside = path.substr(0, mount.root.size()) == mount.root &&
+                            (path.size() == mount.root.size() || path[mount.root.size()] == '/');
+        if (!inside)
             return;
         path.remove_prefix(mount.root.size());
     }

@@ -1,0 +1,192 @@
+// The trial runner with a substitute allocator, clock and kernel.
+#include "core/kernel.h"
+#include "platform/platform.h"
+#include "timing/clock.h"
+#include "timing/trial_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The substitutes record what the runner does with them, in order.
+struct Script {
+    std::vector<double> clock_readings;
+    std::size_t readings_taken = 0;
+    std::vector<RunStatus> kernel_statuses; // one per call; the last repeats
+    int kernel_calls = 0;
+    std::size_t failing_request = 99;       // which request (0, 1, 2) to refuse
+    std::size_t requests = 0;
+    std::vector<std::size_t> requested_bytes;
+    std::vector<void*> granted;
+    std::vector<void*> released;
+    std::vector<std::size_t> released_bytes;
+};
+Script script;
+
+} // namespace
+
+double now_seconds()
+{
+    return script.clock_readings.at(script.readings_taken++);
+}
+
+void* platform_allocate(std::size_t bytes)
+{
+    const std::size_t request = script.requests++;
+    script.requested_bytes.push_back(bytes);
+    // Large requests are refused as a real machine would, without trying.
+    constexpr std::size_t largest_grant = std::size_t{1} << 26;
+    if (request == script.failing_request || bytes > largest_grant)
+        return nullptr;
+    void* block = std::malloc(bytes);
+    script.granted.push_back(block);
+    return block;
+}
+
+void platform_release(void* block, std::size_t bytes)
+{
+    if (block == nullptr)
+        return;
+    script.released.push_back(block);
+    script.released_bytes.push_back(bytes);
+    std::free(block);
+}
+
+// The kernel's result is its call number, so the last result shows which call
+// wrote it last.
+template <ElementType Element>
+Element integrate(const Element&, const Element&, const Element&, const Index&, Interval<Element>*, Element*, Index*,
+                  RunStatus& status)
+{
+    const std::size_t call = static_cast<std::size_t>(script.kernel_calls++);
+    status = script.kernel_statuses.empty() ? 0
+             : call < script.kernel_statuses.size() ? script.kernel_statuses[call]
+                                                    : script.kernel_statuses.back();
+    return static_cast<Element>(script.kernel_calls);
+}
+
+template std::int16_t integrate<std::int16_t>(const std::int16_t&, const std::int16_t&, const std::int16_t&,
+                                              const Index&, Interval<std::int16_t>*, std::int16_t*, Index*,
+                                              RunStatus&);
+template std::int32_t integrate<std::int32_t>(const std::int32_t&, const std::int32_t&, const std::int32_t&,
+                                              const Index&, Interval<std::int32_t>*, std::int32_t*, Index*,
+                                              RunStatus&);
+template std::int64_t integrate<std::int64_t>(const std::int64_t&, const std::int64_t&, const std::int64_t&,
+                                              const Index&, Interval<std::int64_t>*, std::int64_t*, Index*,
+                                              RunStatus&);
+template float integrate<float>(const float&, const float&, const float&, const Index&, Interval<float>*, float*,
+                                Index*, RunStatus&);
+template double integrate<double>(const double&, const double&, const double&, const Index&, Interval<double>*,
+                                  double*, Index*, RunStatus&);
+
+namespace {
+
+struct TrialRunner : testing::Test {
+    void SetUp() override { script = Script{}; }
+};
+
+double run_double(Index repetitions, double& last_result, Index subintervals, RunStatus& status)
+{
+    return run_trials<double>(repetitions, last_result, 67108864.0, 134217728.0, 9007199254740991.0, subintervals,
+                              status);
+}
+
+TEST_F(TrialRunner, ReturnsTheBestOfThreeTrialsPerCall)
+{
+    // Trial lengths for 3 calls each; the best is the shortest, not the mean
+    // and not the last.
+    struct Case {
+        double lengths[3];
+        double best_length;
+    };
+    const Case cases[] = {{{0.060, 0.045, 0.045}, 0.045}, {{0.030, 0.090, 0.060}, 0.030}, {{0.9, 0.6, 0.3}, 0.3}};
+    for (const Case& c : cases) {
+        script = Script{};
+        script.clock_readings = {1.0, 1.0 + c.lengths[0], 2.0, 2.0 + c.lengths[1], 3.0, 3.0 + c.lengths[2]};
+        const double shortest_start = c.best_length == c.lengths[0] ? 1.0 : c.best_length == c.lengths[1] ? 2.0 : 3.0;
+        double last_result = -1;
+        RunStatus status = -1;
+        EXPECT_EQ(run_double(3, last_result, 1000, status), ((shortest_start + c.best_length) - shortest_start) / 3.0);
+        EXPECT_EQ(script.kernel_calls, 9);
+        EXPECT_EQ(script.readings_taken, 6u) << "two readings per trial, none inside the batch";
+        EXPECT_EQ(last_result, 9.0) << "the result of the very last call";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST_F(TrialRunner, MakesThreeTimesTheRepetitionsInCalls)
+{
+    for (const Index repetitions : {1, 3, 17}) {
+        script = Script{};
+        script.clock_readings.assign(6, 5.0);
+        double last_result = 0;
+        RunStatus status = 0;
+        run_double(repetitions, last_result, 10, status);
+        EXPECT_EQ(script.kernel_calls, 3 * repetitions);
+    }
+}
+
+TEST_F(TrialRunner, ATrialWithoutAClockTickGivesZero)
+{
+    script.clock_readings = {1.0, 1.5, 2.0, 2.0, 3.0, 3.5};
+    double last_result = 0;
+    RunStatus status = -1;
+    EXPECT_EQ(run_double(2, last_result, 10, status), 0.0);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrialRunner, AllocatesTheThreeArraysOutsideTheTrialsAndFreesThemInOrder)
+{
+    script.clock_readings.assign(6, 0.0);
+    std::int16_t last_result = 0;
+    RunStatus status = 0;
+    run_trials<std::int16_t>(1, last_result, 128, 256, 32767, 100, status);
+    EXPECT_EQ(script.requested_bytes, (std::vector<std::size_t>{1800, 400, 800}));
+    EXPECT_EQ(script.released, script.granted);
+    EXPECT_EQ(script.released_bytes, script.requested_bytes);
+}
+
+TEST_F(TrialRunner, KernelStatusOfTheLastCallIsLeftAndEveryCallStillRuns)
+{
+    script.clock_readings.assign(6, 0.0);
+    script.kernel_statuses = {1, 1, 0, 0, 0, 1};
+    double last_result = 0;
+    RunStatus status = -1;
+    EXPECT_EQ(run_double(2, last_result, 10, status), 0.0);
+    EXPECT_EQ(script.kernel_calls, 6);
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(TrialRunner, AnyArrayMissingFreesTheOthersAndReportsStatusTwo)
+{
+    for (std::size_t failing = 0; failing < 3; ++failing) {
+        script = Script{};
+        script.failing_request = failing;
+        double last_result = 123.0;
+        RunStatus status = 0;
+        EXPECT_EQ(run_double(3, last_result, 1000, status), -2.0) << "request " << failing;
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(script.requests, 3u) << "all three requested before any is tested";
+        EXPECT_EQ(script.kernel_calls, 0);
+        EXPECT_EQ(script.readings_taken, 0u);
+        EXPECT_EQ(last_result, 123.0) << "the last result is not touched";
+        EXPECT_EQ(script.released, script.granted) << "every array obtained is freed, in order";
+    }
+}
+
+TEST_F(TrialRunner, AByteCountTooLargeForTheSizeTypeIsRefusedNotWrapped)
+{
+    script.clock_readings.assign(6, 0.0);
+    std::int64_t last_result = 0;
+    RunStatus status = 0;
+    run_trials<std::int64_t>(1, last_result, 1073741824, 1073741824, 1152921504606846975, 2147483647, status);
+    for (const std::size_t bytes : script.requested_bytes)
+        EXPECT_GE(bytes, std::size_t{2147483647}) << "never a small wrapped count";
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(script.kernel_calls, 0);
+}
+
+} // namespace
