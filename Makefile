@@ -1,11 +1,13 @@
-# Wraps CMake: `make bench` runs the five programs, `make test` every test.
+# Wraps CMake: `make bench` runs the five programs, `make test` every test,
+# `make win32` cross-builds the Win32 programs into $(BUILD)/win32.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 BUILD    ?= build
 PROGRAMS := analyzer-i64 analyzer-f64 analyzer-f32 analyzer-i16 analyzer-i32
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
-.PHONY: all build bench test clean
+.PHONY: all build bench test test-win32 win32 clean
 
 all: build
 
@@ -36,6 +38,23 @@ test: build
 	  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) -L unit
+	@$(MAKE) --no-print-directory test-win32
+
+# The Win32 programs and unit tests, cross-built and run under Wine, their
+# output compared with the Linux programs'. Skipped where the cross compiler
+# or Wine is not installed (.ci/run installs both).
+win32:
+	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DANALYZER_LINUX_PROGRAM_DIR=$(CURDIR)/$(BUILD)/release
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+
+test-win32:
+	@if command -v $(MINGW_CXX) >/dev/null && { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; }; then \
+	  $(MAKE) --no-print-directory win32 && \
+	  ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS); \
+	else \
+	  echo "Win32 tests skipped: they need $(MINGW_CXX) and wine64 (Debian: g++-mingw-w64-x86-64 wine64)"; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

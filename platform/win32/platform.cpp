@@ -1,0 +1,28 @@
+// Win32: the system's millisecond tick count, and the C heap, which on Windows
+// commits memory when it is requested and so reports failure honestly.
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+std::uint64_t platform_tick_count()
+{
+    return GetTickCount64();
+}
+
+void* platform_allocate(std::size_t bytes)
+{
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void platform_release(void* block, std::size_t)
+{
+    std::free(block);
+}
+
+const char* platform_build_line()
+{
+    return "Win32 build\n";
+}
