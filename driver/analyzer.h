@@ -19,6 +19,8 @@ int run_analyzer(int argc, char** argv)
         return 1;
     const double timer_resolution = measure_timer_resolution();
     const Grid<Element> grid = probe_arithmetic<Element>();
+    // The calibration is silent for seconds: show what has been found so far.
+    std::fflush(stdout);
 
     RunStatus status = 0;
     Element last_result = 0;

@@ -29,7 +29,8 @@ public:
 
     std::string contents() const
     {
-        std::ifstream file(path_, std::ios::binary);
+        // Read as text, as it was written: line ends compare the same on Windows.
+        std::ifstream file(path_);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
     const std::filesystem::path& path() const { return path_; }
