@@ -1,9 +1,11 @@
-# Wraps CMake: `make bench` runs the five programs, `make test` every test.
+# Wraps CMake: `make bench` runs the five programs, `make test` every test,
+# `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
+# BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64").
 BUILD    ?= build
 PROGRAMS := analyzer-i64 analyzer-f64 analyzer-f32 analyzer-i16 analyzer-i32
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build bench test clean
+.PHONY: all build bench kernel-bench test clean
 
 all: build
 
@@ -17,6 +19,10 @@ bench: build
 	  mkdir -p results/$$program && \
 	  ( cd results/$$program && $(CURDIR)/$(BUILD)/release/$$program ) || exit 1; \
 	done
+
+kernel-bench: build
+	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
+	$(BUILD)/release/bench/kernel_bench $(BENCH_ARGS)
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
