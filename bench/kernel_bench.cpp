@@ -105,6 +105,8 @@ public:
                 std::printf("no memory for %d subintervals\n", n);
                 std::exit(1);
             }
+            // First touch here, not in the first timed call.
+            fill(std::byte{0}, bytes_);
         }
         return {reinterpret_cast<Interval<Element>*>(block_), reinterpret_cast<Element*>(block_ + interval_bytes),
                 reinterpret_cast<Index*>(block_ + interval_bytes + error_bytes)};
