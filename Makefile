@@ -1,4 +1,6 @@
 # Wraps CMake: `make bench` runs the five programs, `make test` every test,
+# `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
+# BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
@@ -7,7 +9,7 @@ PROGRAMS := analyzer-i64 analyzer-f64 analyzer-f32 analyzer-i16 analyzer-i32
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
-.PHONY: all build bench test test-win32 win32 clean
+.PHONY: all build bench kernel-bench test test-win32 win32 clean
 
 all: build
 
@@ -29,6 +31,10 @@ bench: build
 	status=$$?; \
 	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi; \
 	[ $$status -eq 0 ] || [ $$status -eq 4 ]
+
+kernel-bench: build
+	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
+	$(BUILD)/release/bench/kernel_bench $(BENCH_ARGS)
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,0 +1,130 @@
+// The kernel as first written, kept unchanged as the benchmark's baseline and
+// reference. Compiled with -O2 whatever the programs are built with
+// (bench/CMakeLists.txt).
+#include "bench/plain_kernel.h"
+
+namespace {
+
+template <ElementType Element>
+struct CurvePoint {
+    Element low;
+    Element high;
+};
+
+// The curve at a whole-number x, rounded down and up to whole numbers.
+template <ElementType Element>
+CurvePoint<Element> curve_value(Element x, Element grid_width, Element grid_height)
+{
+    using W = Wide<Element>;
+    const W dividend = arith::mul<W>(arith::sub<W>(grid_width, x), grid_height);
+    const W divisor = arith::add<W>(grid_width, x);
+    const Element low = arith::truncated_quotient<Element>(dividend, divisor);
+    const Element high =
+        arith::quotient_is_inexact(low, dividend, divisor) ? static_cast<Element>(arith::add<W>(low, 1)) : low;
+    return {low, high};
+}
+
+// The queue key of a subinterval: its bracket less the part of it that the
+// next level of halving cannot remove.
+template <ElementType Element>
+Wide<Element> interval_error(const Interval<Element>& part)
+{
+    using W = Wide<Element>;
+    W overlap = arith::mul<W>(arith::sub<W>(part.left_low, part.right_high), arith::sub<W>(part.width, 2));
+    if (overlap < 0)
+        overlap = 0;
+    const Element stored_overlap = static_cast<Element>(overlap);
+    const W end_spread = arith::sub<W>(arith::sub<W>(arith::add<W>(part.left_high, part.left_low), part.right_high),
+                                       part.right_low);
+    return arith::sub<W>(arith::mul<W>(arith::sub<W>(part.width, 1), end_spread), stored_overlap);
+}
+
+} // namespace
+
+template <ElementType Element>
+Element plain_integrate(const Element& grid_width, const Element& grid_height, const Element& max_whole,
+                        const Index& n, Interval<Element>* intervals, Element* errors, Index* slots,
+                        RunStatus& status)
+{
+    using W = Wide<Element>;
+    intervals[0] = {max_whole, 0, grid_width, grid_height, grid_height, 0, 0, 0, grid_width};
+    errors[0] = max_whole;
+    slots[0] = 0;
+    Index queue_end = 0;
+    Index split_count = 0;
+    W upper_sum = max_whole;
+    W lower_sum = 0;
+
+    // Every split consumes one queue entry and appends at least one, so the
+    // queue cannot run dry before n subintervals exist.
+    while (split_count + 1 < n) {
+        const Index j = slots[split_count];
+        split_count += 1;
+        const Index k = split_count;
+        Interval<Element>& left = intervals[j];
+        Interval<Element>& right = intervals[k];
+        const Element old_upper_area = left.upper_area;
+        const Element old_lower_area = left.lower_area;
+
+        const Element half = arith::halve(left.width);
+        left.width = half;
+        right.width = half;
+
+        right.right_x = left.right_x;
+        const Element middle = static_cast<Element>(arith::add<W>(left.left_x, half));
+        left.right_x = middle;
+        right.left_x = middle;
+        right.right_high = left.right_high;
+        right.right_low = left.right_low;
+
+        const CurvePoint<Element> point = curve_value(middle, grid_width, grid_height);
+        left.right_low = point.low;
+        left.right_high = point.high;
+        right.left_low = point.low;
+        right.left_high = point.high;
+
+        const Element left_error = static_cast<Element>(interval_error(left));
+        const W right_error = interval_error(right);
+        if (right_error > left_error) {
+            errors[queue_end + 1] = static_cast<Element>(right_error);
+            slots[queue_end + 1] = k;
+            errors[queue_end + 2] = left_error;
+            slots[queue_end + 2] = j;
+        } else {
+            errors[queue_end + 1] = left_error;
+            slots[queue_end + 1] = j;
+            errors[queue_end + 2] = static_cast<Element>(right_error);
+            slots[queue_end + 2] = k;
+        }
+        // A second half with nothing left to gain stays outside the queue.
+        queue_end += errors[queue_end + 2] == 0 ? 1 : 2;
+
+        left.lower_area = static_cast<Element>(arith::mul<W>(left.right_low, half));
+        right.lower_area = static_cast<Element>(arith::mul<W>(right.right_low, half));
+        lower_sum = arith::add<W>(arith::sub<W>(lower_sum, old_lower_area),
+                                  arith::add<W>(left.lower_area, right.lower_area));
+        left.upper_area = static_cast<Element>(arith::mul<W>(left.left_high, half));
+        right.upper_area = static_cast<Element>(arith::mul<W>(right.left_high, half));
+        upper_sum = arith::add<W>(arith::sub<W>(upper_sum, old_upper_area),
+                                  arith::add<W>(left.upper_area, right.upper_area));
+    }
+
+    status = 0;
+    if constexpr (std::is_same_v<Element, float>) {
+        // Single precision keeps its sums in double and rounds each once.
+        const double upper = static_cast<float>(upper_sum);
+        const double lower = static_cast<float>(lower_sum);
+        return static_cast<float>(upper - lower);
+    } else {
+        return arith::sub<W>(upper_sum, lower_sum);
+    }
+}
+
+#define INSTANTIATE_PLAIN_INTEGRATE(Element)                                                                         \
+    template Element plain_integrate<Element>(const Element&, const Element&, const Element&, const Index&,          \
+                                              Interval<Element>*, Element*, Index*, RunStatus&);
+INSTANTIATE_PLAIN_INTEGRATE(std::int16_t)
+INSTANTIATE_PLAIN_INTEGRATE(std::int32_t)
+INSTANTIATE_PLAIN_INTEGRATE(std::int64_t)
+INSTANTIATE_PLAIN_INTEGRATE(float)
+INSTANTIATE_PLAIN_INTEGRATE(double)
