@@ -19,7 +19,8 @@ build:
 
 # Each program runs in its own folder so that the RESULTS files stay apart.
 # It also records the machine in results/system.txt and draws results/quips.png
-# (analyzer-plot exits 4 when it left out a run that wrote no data line).
+# (analyzer-plot exits 4 when it left out a run that wrote no data line, and
+# 3 when gnuplot is missing: neither spoils the runs themselves).
 bench: build
 	@mkdir -p results && tools/system-info.sh $(BUILD)/release > results/system.txt
 	@failed=""; \
@@ -29,8 +30,9 @@ bench: build
 	done; \
 	$(BUILD)/release/analyzer-plot -o results/quips.png $(PROGRAMS:%=results/%/RESULTS); \
 	status=$$?; \
+	[ $$status -ne 3 ] || echo "make bench: no picture drawn (see above); the runs are complete"; \
 	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi; \
-	[ $$status -eq 0 ] || [ $$status -eq 4 ]
+	[ $$status -eq 0 ] || [ $$status -eq 3 ] || [ $$status -eq 4 ]
 
 kernel-bench: build
 	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
@@ -39,11 +41,11 @@ kernel-bench: build
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
-	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/release --output-on-failure --no-tests=error -j $(JOBS)
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) -L unit
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure --no-tests=error -j $(JOBS) -L unit
 	@$(MAKE) --no-print-directory test-win32
 
 # The Win32 programs and unit tests, cross-built and run under Wine, their
