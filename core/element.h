@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <utility>
 
+// The five element types, the one list of them: applies `apply` to each, for
+// the explicit instantiations of what is compiled once per type.
+#define FOR_EACH_ELEMENT_TYPE(apply) apply(std::int16_t) apply(std::int32_t) apply(std::int64_t) apply(float) apply(double)
+
 // Counts subintervals and repetitions, numbers slots and queue positions.
 using Index = std::int32_t;
 

@@ -116,11 +116,4 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
     }
 }
 
-#define INSTANTIATE_INTEGRATE(Element)                                                                               \
-    template Element integrate<Element>(const Element&, const Element&, const Element&, const Index&,                \
-                                        Interval<Element>*, Element*, Index*, RunStatus&);
-INSTANTIATE_INTEGRATE(std::int16_t)
-INSTANTIATE_INTEGRATE(std::int32_t)
-INSTANTIATE_INTEGRATE(std::int64_t)
-INSTANTIATE_INTEGRATE(float)
-INSTANTIATE_INTEGRATE(double)
+FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE)

@@ -24,3 +24,9 @@ struct Interval {
 template <ElementType Element>
 Element integrate(const Element& grid_width, const Element& grid_height, const Element& max_whole, const Index& n,
                   Interval<Element>* intervals, Element* errors, Index* slots, RunStatus& status);
+
+// The definition is compiled once per element type:
+// FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE) beside it.
+#define INSTANTIATE_INTEGRATE(Element)                                                                               \
+    template Element integrate<Element>(const Element&, const Element&, const Element&, const Index&,                \
+                                        Interval<Element>*, Element*, Index*, RunStatus&);

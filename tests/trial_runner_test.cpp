@@ -68,19 +68,7 @@ Element integrate(const Element&, const Element&, const Element&, const Index&, 
     return static_cast<Element>(script.kernel_calls);
 }
 
-template std::int16_t integrate<std::int16_t>(const std::int16_t&, const std::int16_t&, const std::int16_t&,
-                                              const Index&, Interval<std::int16_t>*, std::int16_t*, Index*,
-                                              RunStatus&);
-template std::int32_t integrate<std::int32_t>(const std::int32_t&, const std::int32_t&, const std::int32_t&,
-                                              const Index&, Interval<std::int32_t>*, std::int32_t*, Index*,
-                                              RunStatus&);
-template std::int64_t integrate<std::int64_t>(const std::int64_t&, const std::int64_t&, const std::int64_t&,
-                                              const Index&, Interval<std::int64_t>*, std::int64_t*, Index*,
-                                              RunStatus&);
-template float integrate<float>(const float&, const float&, const float&, const Index&, Interval<float>*, float*,
-                                Index*, RunStatus&);
-template double integrate<double>(const double&, const double&, const double&, const Index&, Interval<double>*,
-                                  double*, Index*, RunStatus&);
+FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE)
 
 namespace {
 

@@ -53,10 +53,4 @@ double run_trials(Index repetitions, Element& last_result, Element grid_width, E
     return best_time;
 }
 
-#define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
-    template double run_trials<Element>(Index, Element&, Element, Element, Element, Index, RunStatus&);
-INSTANTIATE_RUN_TRIALS(std::int16_t)
-INSTANTIATE_RUN_TRIALS(std::int32_t)
-INSTANTIATE_RUN_TRIALS(std::int64_t)
-INSTANTIATE_RUN_TRIALS(float)
-INSTANTIATE_RUN_TRIALS(double)
+FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)

@@ -10,3 +10,8 @@
 template <ElementType Element>
 double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
                   Element max_whole, Index subintervals, RunStatus& status);
+
+// The definition is compiled once per element type:
+// FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS) beside it.
+#define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
+    template double run_trials<Element>(Index, Element&, Element, Element, Element, Index, RunStatus&);
