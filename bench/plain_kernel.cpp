@@ -123,8 +123,4 @@ Element plain_integrate(const Element& grid_width, const Element& grid_height, c
 #define INSTANTIATE_PLAIN_INTEGRATE(Element)                                                                         \
     template Element plain_integrate<Element>(const Element&, const Element&, const Element&, const Index&,          \
                                               Interval<Element>*, Element*, Index*, RunStatus&);
-INSTANTIATE_PLAIN_INTEGRATE(std::int16_t)
-INSTANTIATE_PLAIN_INTEGRATE(std::int32_t)
-INSTANTIATE_PLAIN_INTEGRATE(std::int64_t)
-INSTANTIATE_PLAIN_INTEGRATE(float)
-INSTANTIATE_PLAIN_INTEGRATE(double)
+FOR_EACH_ELEMENT_TYPE(INSTANTIATE_PLAIN_INTEGRATE)
