@@ -245,6 +245,14 @@ void time_division(benchmark::State& state)
         benchmark::Counter(elapsed.count() / point_count, benchmark::Counter::kAvgIterations);
 }
 
+// With --benchmark_repetitions the best repetition is reported beside the
+// mean and median: on a shared machine other work only ever adds time, so the
+// least is the figure closest to the kernel's own.
+double least(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 template <ElementType Element>
 void register_type()
 {
@@ -258,7 +266,9 @@ void register_type()
             tuned->Arg(n);
             plain->Arg(n);
         }
-    benchmark::RegisterBenchmark(("division/" + type).c_str(), time_division<Element>);
+    auto* division = benchmark::RegisterBenchmark(("division/" + type).c_str(), time_division<Element>);
+    for (auto* timing : {tuned, plain, division})
+        timing->ComputeStatistics("min", least);
 }
 
 } // namespace
