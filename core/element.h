@@ -3,15 +3,13 @@
 // here is resolved per type by the compiler, never at run time.
 #pragma once
 
+#include "core/element_types.h"
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-
-// The five element types, the one list of them: applies `apply` to each, for
-// the explicit instantiations of what is compiled once per type.
-#define FOR_EACH_ELEMENT_TYPE(apply) apply(std::int16_t) apply(std::int32_t) apply(std::int64_t) apply(float) apply(double)
 
 // Counts subintervals and repetitions, numbers slots and queue positions.
 using Index = std::int32_t;
@@ -19,15 +17,21 @@ using Index = std::int32_t;
 // 0: timing valid; 1: a kernel call's work queue ran dry; 2: no work arrays.
 using RunStatus = int;
 
+// The types of the table in core/element_types.h, and no other.
 template <typename Element>
-concept ElementType = std::same_as<Element, std::int16_t> || std::same_as<Element, std::int32_t> ||
-                      std::same_as<Element, std::int64_t> || std::same_as<Element, float> ||
-                      std::same_as<Element, double>;
+concept ElementType = is_listed_element<Element>;
 
 // The figure reported as the memory of one subinterval: one Interval, one
 // Element and one Index (the runner allocates a second queue entry on top).
 template <ElementType Element>
-inline constexpr std::int64_t bytes_per_subinterval = 10 * sizeof(Element) + sizeof(Index);
+inline constexpr std::int64_t bytes_per_subinterval = element_row<Element>.bytes_per_subinterval;
+static_assert([] {
+    bool all_agree = true;
+    for_each_element_type([&]<typename Element>() {
+        all_agree = all_agree && bytes_per_subinterval<Element> == 10 * sizeof(Element) + sizeof(Index);
+    });
+    return all_agree;
+}(), "bytes_per_subinterval is one Interval (nine Elements), one Element and one Index");
 
 // The type in which sums, differences and products are evaluated before they
 // are stored. Integers stay in their own type (with wrap-around, below); single
