@@ -22,6 +22,15 @@ inline Index repetitions_for(Index n, const Calibration& calibration)
     return static_cast<Index>(calls);
 }
 
+// The size after n in the sweep: n × 1.2589 truncated, or n + 1 where that
+// does not grow (up to 8), so the sweep runs 2, 3, 4, ..., 8, 10, 12, 15, ...
+inline Index next_sweep_size(Index n)
+{
+    constexpr double growth = 1.2589;
+    const auto next = static_cast<Index>(static_cast<double>(n) * growth);
+    return next > n ? next : n + 1;
+}
+
 // (max_whole + 1) / w − 1: how many times finer than the whole grid the
 // bracket of width w is, less the one the starting interval already has.
 template <ElementType Element>
@@ -51,7 +60,6 @@ template <ElementType Element>
 Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration& calibration,
                   double timer_resolution, RunStatus& status, Element& last_result)
 {
-    constexpr double growth = 1.2589;
     constexpr double time_limit = 100.0;
     constexpr double quips_floor = 0.1;
     Index n = 2;
@@ -73,8 +81,7 @@ Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration&
         quips_ratio = quips / peak_quips;
         sample_count += 1;
 
-        const auto next = static_cast<Index>(static_cast<double>(n) * growth);
-        n = next > n ? next : n + 1;
+        n = next_sweep_size(n);
         if (sample_count >= sample_capacity)
             break;
     }
