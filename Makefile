@@ -1,11 +1,10 @@
-# Wraps CMake: `make bench` runs the five programs, `make test` every test,
+# Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 BUILD    ?= build
-PROGRAMS := analyzer-i64 analyzer-f64 analyzer-f32 analyzer-i16 analyzer-i32
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
@@ -17,22 +16,10 @@ build:
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-# Each program runs in its own folder so that the RESULTS files stay apart.
-# It also records the machine in results/system.txt and draws results/quips.png
-# (analyzer-plot exits 4 when it left out a run that wrote no data line, and
-# 3 when gnuplot is missing: neither spoils the runs themselves).
+# zorm runs each program in results/<program>/1/ and writes results/result.json,
+# results/system.txt and results/quips.png (README: zorm run).
 bench: build
-	@mkdir -p results && tools/system-info.sh $(BUILD)/release > results/system.txt
-	@failed=""; \
-	for program in $(PROGRAMS); do \
-	  mkdir -p results/$$program && \
-	  ( cd results/$$program && $(CURDIR)/$(BUILD)/release/$$program ) || failed="$$failed $$program"; \
-	done; \
-	$(BUILD)/release/analyzer-plot -o results/quips.png $(PROGRAMS:%=results/%/RESULTS); \
-	status=$$?; \
-	[ $$status -ne 3 ] || echo "make bench: no picture drawn (see above); the runs are complete"; \
-	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi; \
-	[ $$status -eq 0 ] || [ $$status -eq 3 ] || [ $$status -eq 4 ]
+	$(BUILD)/release/zorm run --out results
 
 kernel-bench: build
 	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench

@@ -62,9 +62,9 @@ struct CgroupMount {
     std::string_view mount_point;
 };
 
-// The mount of the given cgroup version (v1: the one carrying the memory
-// controller) from /proc/self/mountinfo.
-std::optional<CgroupMount> find_cgroup_mount(std::string_view mountinfo, int version)
+// The mount of the given cgroup version (v1: the one carrying the controller)
+// from /proc/self/mountinfo.
+std::optional<CgroupMount> find_cgroup_mount(std::string_view mountinfo, int version, std::string_view controller)
 {
     std::optional<CgroupMount> found;
     for_each_line(mountinfo, [&](std::string_view line) {
@@ -74,7 +74,7 @@ std::optional<CgroupMount> find_cgroup_mount(std::string_view mountinfo, int ver
             return false;
         const std::string_view type = dash[1];
         const std::string_view super_options = dash[3];
-        const bool wanted = version == 2 ? type == "cgroup2" : type == "cgroup" && lists(super_options, "memory");
+        const bool wanted = version == 2 ? type == "cgroup2" : type == "cgroup" && lists(super_options, controller);
         if (wanted)
             found = CgroupMount{fields[3], fields[4]};
         return wanted;
@@ -83,7 +83,7 @@ std::optional<CgroupMount> find_cgroup_mount(std::string_view mountinfo, int ver
 }
 
 // The cgroup's own directory and every parent up to the mount point.
-void add_with_parents(std::vector<MemoryCgroup>& cgroups, const CgroupMount& mount, std::string_view path, int version)
+void add_with_parents(std::vector<Cgroup>& cgroups, const CgroupMount& mount, std::string_view path, int version)
 {
     if (mount.root != "/") {
         const bool inside = path.substr(0, mount.root.size()) == mount.root &&
@@ -144,9 +144,10 @@ std::optional<std::uint64_t> cgroup_limit_bytes(std::string_view limit_file)
     return parse_count(value);
 }
 
-std::vector<MemoryCgroup> memory_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo)
+std::vector<Cgroup> controller_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo,
+                                       std::string_view controller)
 {
-    std::vector<MemoryCgroup> cgroups;
+    std::vector<Cgroup> cgroups;
     for_each_line(proc_self_cgroup, [&](std::string_view line) {
         const auto first = line.find(':');
         const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
@@ -154,14 +155,19 @@ std::vector<MemoryCgroup> memory_cgroups(std::string_view proc_self_cgroup, std:
             return false;
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         const std::string_view path = line.substr(second + 1);
-        const int version = controllers.empty() ? 2 : lists(controllers, "memory") ? 1 : 0;
+        const int version = controllers.empty() ? 2 : lists(controllers, controller) ? 1 : 0;
         if (version == 0)
             return false;
-        if (const auto mount = find_cgroup_mount(mountinfo, version))
+        if (const auto mount = find_cgroup_mount(mountinfo, version, controller))
             add_with_parents(cgroups, *mount, path, version);
         return false;
     });
     return cgroups;
+}
+
+std::vector<Cgroup> memory_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo)
+{
+    return controller_cgroups(proc_self_cgroup, mountinfo, "memory");
 }
 
 std::optional<std::uint64_t> cgroup_headroom(std::optional<std::uint64_t> limit, std::optional<std::uint64_t> usage,

@@ -19,14 +19,16 @@ std::optional<std::uint64_t> memory_stat_value(std::string_view memory_stat, std
 // v1 writes "no limit" as a huge number, which reads as that number.
 std::optional<std::uint64_t> cgroup_limit_bytes(std::string_view limit_file);
 
-// The directories of the memory cgroups that hold this process, innermost first
-// and up to the mount's root, found from /proc/self/cgroup and
-// /proc/self/mountinfo. Empty when no memory cgroup is mounted.
-struct MemoryCgroup {
+// The directories of the cgroups of one controller ("memory", "cpu") that hold
+// this process, innermost first and up to the mount's root, found from
+// /proc/self/cgroup and /proc/self/mountinfo. Empty when no such cgroup is mounted.
+struct Cgroup {
     std::string directory;
     int version; // 1 or 2
 };
-std::vector<MemoryCgroup> memory_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo);
+std::vector<Cgroup> controller_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo,
+                                       std::string_view controller);
+std::vector<Cgroup> memory_cgroups(std::string_view proc_self_cgroup, std::string_view mountinfo);
 
 // What one cgroup's figures leave free: limit less usage, where the page cache
 // that the kernel can drop (inactive file pages) does not count as usage.

@@ -30,7 +30,7 @@ std::uint64_t available_bytes()
 {
     std::uint64_t available = meminfo_available_bytes(read_file("/proc/meminfo")).value_or(UINT64_MAX);
     const auto cgroups = memory_cgroups(read_file("/proc/self/cgroup"), read_file("/proc/self/mountinfo"));
-    for (const MemoryCgroup& cgroup : cgroups) {
+    for (const Cgroup& cgroup : cgroups) {
         const std::string& dir = cgroup.directory;
         const bool v2 = cgroup.version == 2;
         const std::string stat = read_file(dir + "/memory.stat");

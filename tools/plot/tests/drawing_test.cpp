@@ -13,10 +13,14 @@ const std::string fixtures = PLOT_FIXTURES;
 const std::string column_fixture = fixtures + "/analyzer-f64/RESULTS";
 const std::string csv_fixture = fixtures + "/analyzer-f64-csv/RESULTS";
 
-ProgramRun run_plot(const std::vector<std::string>& arguments, const ScratchFolder& folder,
+// zorm plot, or zorm net when the first argument is "--net".
+ProgramRun run_plot(std::vector<std::string> arguments, const ScratchFolder& folder,
                     const std::vector<std::string>& environment = {})
 {
-    std::vector<std::string> command = {ANALYZER_PLOT};
+    const bool net = !arguments.empty() && arguments.front() == "--net";
+    if (net)
+        arguments.erase(arguments.begin());
+    std::vector<std::string> command = {ZORM, net ? "net" : "plot"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return run_program(command, folder.path, environment);
 }
@@ -77,7 +81,7 @@ struct PictureCase {
     std::uint32_t height;
 };
 
-TEST(AnalyzerPlot, DrawsPngAndSvgOfTheRequestedSize)
+TEST(ZormPlot, DrawsPngAndSvgOfTheRequestedSize)
 {
     const PictureCase cases[] = {
         {"quips.png", {}, 1024, 768},
@@ -114,7 +118,7 @@ TEST(AnalyzerPlot, DrawsPngAndSvgOfTheRequestedSize)
 }
 
 // File names reach gnuplot only as curve titles, inside quoted strings.
-TEST(AnalyzerPlot, FileNamesCannotBreakOrInjectIntoTheScript)
+TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
 {
     ScratchFolder folder;
     const std::string names[] = {"it's a \"run\"", "x'); system('touch injected'); print('", "line\nbreak"};
@@ -131,7 +135,7 @@ TEST(AnalyzerPlot, FileNamesCannotBreakOrInjectIntoTheScript)
     EXPECT_NE(svg.find("touch injected"), std::string::npos);
 }
 
-TEST(AnalyzerPlot, NetPrintsOneLinePerFile)
+TEST(ZormPlot, NetPrintsOneLinePerFile)
 {
     ScratchFolder folder;
     const ProgramRun run = run_plot({"--net", column_fixture, csv_fixture}, folder);
@@ -157,7 +161,7 @@ struct FailingRun {
     std::string message;
 };
 
-TEST(AnalyzerPlot, BadInputDrawsNothing)
+TEST(ZormPlot, BadInputDrawsNothing)
 {
     ScratchFolder folder;
     write_file(folder.path / "in/bad-header/RESULTS", "Zeit QUIPS Qualitaet Integ Memory\n");
@@ -173,42 +177,44 @@ TEST(AnalyzerPlot, BadInputDrawsNothing)
         {"size too small", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size out of range", {"--size", "99999999999x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size with more after it", {"--size", "320x200px", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
-        {"unknown option", {"--colour", column_fixture}, 2, "unknown option --colour"},
+        {"unknown option", {"--colour", column_fixture}, 2, "The following argument was not expected: --colour"},
     };
     for (const FailingRun& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = run_plot(c.arguments, folder);
         EXPECT_EQ(run.exit_status, c.exit_status);
-        EXPECT_NE(run.err.find("analyzer-plot: " + c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.starts_with("zorm")) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"in"});
     }
 }
 
-TEST(AnalyzerPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
+TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
 {
     ScratchFolder folder;
     write_file(folder.path / "analyzer-i16/RESULTS", "Time,QUIPS,Quality,Integ,Memory\n");
-    const std::string note = "analyzer-plot: analyzer-i16/RESULTS: holds the header and no data line: the run ended early; left out\n";
+    const std::string note = "analyzer-i16/RESULTS: holds the header and no data line: the run ended early; left out\n";
 
     const ProgramRun drawn = run_plot({"-o", "quips.svg", "analyzer-i16/RESULTS", column_fixture}, folder);
     EXPECT_EQ(drawn.exit_status, 4);
-    EXPECT_EQ(drawn.err, note);
+    EXPECT_EQ(drawn.err, "zorm plot: " + note);
     const std::string svg = read_file(folder.path / "quips.svg");
     EXPECT_NE(svg.find("analyzer-f64: "), std::string::npos);
     EXPECT_EQ(svg.find("analyzer-i16"), std::string::npos);
 
     const ProgramRun net = run_plot({"--net", "analyzer-i16/RESULTS", column_fixture}, folder);
     EXPECT_EQ(net.exit_status, 4);
+    EXPECT_EQ(net.err, "zorm net: " + note);
     EXPECT_TRUE(net.out.starts_with("analyzer-f64: ")) << net.out;
 
     const ProgramRun alone = run_plot({"-o", "alone.png", "analyzer-i16/RESULTS"}, folder);
     EXPECT_EQ(alone.exit_status, 1);
-    EXPECT_EQ(alone.err, note + "analyzer-plot: no file holds a data line: nothing to show\n");
+    EXPECT_EQ(alone.err, "zorm plot: " + note + "zorm plot: no file holds a data line: nothing to show\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "alone.png"));
 }
 
-TEST(AnalyzerPlot, MissingGnuplotNamesItsPackage)
+TEST(ZormPlot, MissingGnuplotNamesItsPackage)
 {
     ScratchFolder folder;
     const ProgramRun run = run_plot({"-o", "quips.png", column_fixture}, folder, {"PATH=" + folder.path.string()});

@@ -50,7 +50,7 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
     EXPECT_LE(std::fabs(file_figure - console_figure), net_quips_rounding_bound(results.lines))
         << "file " << file_figure << ", console " << console_figure;
 
-    const ProgramRun net = run_program({ANALYZER_PLOT, "--net", "RESULTS"}, folder.path);
+    const ProgramRun net = run_program({ZORM, "net", "RESULTS"}, folder.path);
     ASSERT_EQ(net.exit_status, 0) << net.err;
     char expected[96];
     std::snprintf(expected, sizeof expected, "%s: %lf net QUIPs (+/- ", folder.path.filename().c_str(), file_figure);

@@ -1,4 +1,4 @@
-// Shared by the analyzer-plot tests: a scratch folder per test, and running a
+// Shared by the tests of zorm and its plot library: a scratch folder per test, and running a
 // program with its output captured in files (no pipes that could fill up).
 #pragma once
 
@@ -19,7 +19,7 @@ struct ScratchFolder {
 
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "analyzer-plot-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorm-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a scratch folder");
         path = pattern;

@@ -1,0 +1,23 @@
+// What a program's console says about its run: the output mode, the final
+// line and its figure, the lines that say the run was limited, and how often
+// the second pass had to re-time a size. The texts are the programs' own
+// (driver/); a console cut short by a crash yields what it holds so far.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ConsoleFindings {
+    std::optional<std::string> mode; // "column" or "csv"
+    std::optional<std::string> final_line;
+    std::optional<double> net_quips; // the final line's figure, as printed
+    std::vector<std::string> limit_lines;
+    bool memory_limited = false;
+    bool too_small = false;
+    int retimings = 0;
+    int forced_times = 0;
+};
+
+ConsoleFindings read_console(std::string_view console);

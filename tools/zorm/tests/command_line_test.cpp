@@ -1,0 +1,138 @@
+// zorm's command line, good and bad, as one table: a bad one is refused with
+// one line on standard error and exit status 2 before anything runs.
+#include "tools/zorm/run_settings.h"
+#include "tools/zorm/tests/zorm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sched.h>
+
+namespace {
+
+int first_allowed_cpu()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            return cpu;
+    return 0;
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments; // after "zorm"; "OUT" and "PROGRAMS" stand for the test's folders
+    int exit_status;
+    std::string message; // a part of the one line on standard error; empty for a good case
+};
+
+} // namespace
+
+TEST(ZormCommandLine, GoodAndBadCases)
+{
+    const std::string cpu = std::to_string(first_allowed_cpu());
+    const CommandCase cases[] = {
+        {"one program", {"run", "analyzer-f64", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
+        {"all settings",
+         {"run", "analyzer-f64", "analyzer-i16", "--repeat", "2", "--cpu", cpu, "--memory", "200000K", "--out", "OUT",
+          "--programs-dir", "PROGRAMS"},
+         0, ""},
+        {"unpinned, memory in bytes",
+         {"run", "analyzer-i32", "--cpu", "none", "--memory", "300000000", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         0, ""},
+        {"all five by default", {"run", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
+        {"unknown program", {"run", "analyzer-f16", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: unknown program \"analyzer-f16\": the programs are analyzer-i64, analyzer-f64"},
+        {"repeat zero", {"run", "--repeat", "0", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: --repeat 0: not a positive whole number"},
+        {"repeat negative", {"run", "--repeat=-2", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--repeat -2: not a positive whole number"},
+        {"repeat fraction", {"run", "--repeat", "1.5", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--repeat 1.5: not a positive whole number"},
+        {"repeat too large", {"run", "--repeat", "99999999999", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--repeat 99999999999: not a positive whole number"},
+        {"cpu outside the mask", {"run", "--cpu", "100000", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--cpu 100000: not among the CPUs this process may use"},
+        {"cpu not a number", {"run", "--cpu", "fast", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--cpu fast: not a CPU number nor \"none\""},
+        {"memory with a bad suffix", {"run", "--memory", "200000KB", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--memory 200000KB: not a byte count"},
+        {"memory zero", {"run", "--memory", "0", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--memory 0: not a byte count"},
+        {"memory overflowing", {"run", "--memory", "99999999999G", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "--memory 99999999999G: not a byte count"},
+        {"output folder not creatable", {"run", "--out", "/proc/zorm-test/out", "--programs-dir", "PROGRAMS"}, 2,
+         "--out /proc/zorm-test/out: cannot create the folder"},
+        {"output folder under a file", {"run", "--out", "OUT/file/out", "--programs-dir", "PROGRAMS"}, 2,
+         "--out OUT/file/out: cannot create the folder"},
+        {"programs missing", {"run", "analyzer-f64", "--out", "OUT", "--programs-dir", "OUT"}, 2,
+         "analyzer-f64: not found in OUT"},
+        {"unknown option", {"run", "--colour", "--out", "OUT"}, 2, "zorm: The following argument"},
+        {"option without value", {"run", "--repeat"}, 2, "zorm: "},
+        {"no subcommand", {}, 2, "zorm: A subcommand is required"},
+        {"unknown subcommand", {"bench"}, 2, "zorm: "},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        write_file(out / "file", "not a folder\n");
+        std::vector<std::string> arguments;
+        std::string message = c.message;
+        for (std::string argument : c.arguments) {
+            for (const auto& [token, value] : {std::pair{std::string("OUT"), out.string()},
+                                               std::pair{std::string("PROGRAMS"), programs.string()}}) {
+                if (const std::size_t at = argument.find(token); at != std::string::npos)
+                    argument.replace(at, token.size(), value);
+                if (const std::size_t at = message.find(token); at != std::string::npos)
+                    message.replace(at, token.size(), value);
+            }
+            arguments.push_back(argument);
+        }
+        const ProgramRun run = run_program(zorm_command(arguments), folder.path, standin_environment(""));
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        if (c.exit_status == 0) {
+            EXPECT_TRUE(std::filesystem::exists(out / "result.json"));
+            continue;
+        }
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out / "result.json"));
+    }
+}
+
+TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
+{
+    ScratchFolder folder;
+    for (const char* subcommand : {"run", "plot", "net"}) {
+        SCOPED_TRACE(subcommand);
+        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+        EXPECT_EQ(help.exit_status, 0);
+        EXPECT_NE(help.out.find(std::string("Usage: zorm ") + subcommand), std::string::npos) << help.out;
+    }
+    const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
+    EXPECT_NE(run_help.out.find("K, M or G"), std::string::npos) << run_help.out;
+    const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_TRUE(version.out.starts_with("zorm 1.0 (revision ")) << version.out;
+}
+
+TEST(ZormCommandLine, ByteCountsAndRepeats)
+{
+    const std::pair<const char*, std::optional<std::int64_t>> bytes[] = {
+        {"1", 1},          {"200000K", 204800000}, {"512M", 536870912}, {"2G", 2147483648}, {"", std::nullopt},
+        {"K", std::nullopt}, {"-5", std::nullopt},   {"+5", std::nullopt},  {"5k", std::nullopt}, {"5 M", std::nullopt},
+        {"0K", std::nullopt}, {"9223372036854775807", INT64_MAX}, {"8589934592G", std::nullopt},
+    };
+    for (const auto& [text, expected] : bytes)
+        EXPECT_EQ(parse_byte_count(text), expected) << text;
+    const std::pair<const char*, std::optional<int>> counts[] = {
+        {"1", 1}, {"25", 25}, {"0", std::nullopt}, {"-1", std::nullopt}, {"2x", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : counts)
+        EXPECT_EQ(parse_positive_count(text), expected) << text;
+}

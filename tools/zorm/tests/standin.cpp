@@ -1,0 +1,88 @@
+// A stand-in for the five programs, for zorm run's tests: it prints console
+// lines like a real program and writes RESULTS in their format, in a few
+// milliseconds. What it does is chosen per program by the environment
+// variable ZORM_STANDIN, "program=behaviour,...":
+//   complete   a memory-limited run with two re-timings and one forced time;
+//              its net figure is 2750 plus ten times the run's number
+//   too-small  "Data type for ... is too small", RESULTS with its header only
+//   crash      a few marks, then abort()
+//   exit3      a complete console, then exit status 3
+//   hang       a mark, a file "started" in its folder, then waits to be ended
+#include "core/element_types.h"
+#include "driver/results_format.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string behaviour_of(const std::string& program)
+{
+    const char* setting = std::getenv("ZORM_STANDIN");
+    std::string rest = setting == nullptr ? "" : setting;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string entry = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        if (entry.starts_with(program + "="))
+            return entry.substr(program.size() + 1);
+    }
+    return "complete";
+}
+
+long long bytes_per_subinterval(const std::string& program)
+{
+    long long bytes = 0;
+    for_each_element_type([&]<typename Element>() {
+        if (element_row<Element>.program == program)
+            bytes = element_row<Element>.bytes_per_subinterval;
+    });
+    return bytes;
+}
+
+// The run's number: the name of the folder it runs in (DIR/<program>/<i>).
+int run_number()
+{
+    return std::atoi(std::filesystem::current_path().filename().c_str());
+}
+
+} // namespace
+
+int main(int, char** argv)
+{
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    const std::string behaviour = behaviour_of(program);
+    std::FILE* results = std::fopen(results_name, "w");
+    if (results == nullptr)
+        return 1;
+    std::fputs(results_header(OutputMode::column), results);
+    std::printf("Stand-in for %s\nUsing original output mode\n", argv[0]);
+    if (behaviour == "too-small") {
+        std::printf("Data type for %s is too small\n", argv[0]);
+        return 0;
+    }
+    std::printf("...");
+    std::fflush(stdout);
+    if (behaviour == "crash")
+        std::abort();
+    if (behaviour == "hang") {
+        std::fclose(std::fopen("started", "w"));
+        while (true)
+            ::pause();
+    }
+    const long long bytes = bytes_per_subinterval(program);
+    std::printf("\nThis run was memory limited at 5 subintervals -> %lld bytes\n", 4 * bytes);
+    std::printf("\nDone with first pass. Now computing net QUIPS\n##");
+    std::printf(" Forcing a time for 3 subintervals\n");
+    std::fprintf(results, data_line_format(OutputMode::column), 0.004, 2000.0 + 10.0 * run_number(), 8.0, 4.0,
+                 4 * bytes);
+    std::fprintf(results, data_line_format(OutputMode::column), 0.004, 1000.0, 4.0, 3.0, 3 * bytes);
+    std::fprintf(results, data_line_format(OutputMode::column), 0.001, 1000.0, 1.0, 2.0, 2 * bytes);
+    std::fclose(results);
+    std::printf("\nFinished with %lf net QUIPs\n", 2750.0 + 10.0 * run_number());
+    return behaviour == "exit3" ? 3 : 0;
+}

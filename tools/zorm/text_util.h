@@ -1,0 +1,20 @@
+// Small helpers the zorm commands share: reading a system file whole,
+// trimming, and showing byte counts to people.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The whole file, or none when it cannot be read.
+std::optional<std::string> read_whole_file(const std::string& path);
+
+std::string_view trimmed(std::string_view text);
+
+// "5.50 GB", "812 MB": decimal units, three significant digits.
+std::string format_bytes(double bytes);
+
+// Writes text to path through a temporary name in the same folder, renamed
+// into place once complete. Empty when done, else what went wrong.
+std::string write_file_atomically(const std::string& path, const std::string& text);
