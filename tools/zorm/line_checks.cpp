@@ -83,16 +83,30 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
         for (const ProgramFacts& program : program_facts())
             candidates.push_back(&program);
 
-    for (auto line = data.lines.rbegin(); line != data.lines.rend() && candidates.size() > 1; ++line) {
+    // The programs that share a figure of bytes part within the first few
+    // thousand sizes (analyzer-f64's coarser grid shows from about 12000
+    // subintervals); larger sizes would cost much and tell nothing more.
+    constexpr double largest_telling_size = 1 << 20;
+    bool all_matched = true;
+    for (auto line = data.lines.rbegin();
+         line != data.lines.rend() && candidates.size() > 1 && line->integ <= largest_telling_size; ++line) {
         std::vector<const ProgramFacts*> matching;
         for (const ProgramFacts* program : candidates) {
             bool computed = false;
-            if (matches_at(reference, *program, *line, computed))
+            // A size whose arrays could not be had tells nothing either way.
+            const bool matches = matches_at(reference, *program, *line, computed);
+            if (matches || (!computed && below_grid(size_of(*line), *program)))
                 matching.push_back(program);
         }
-        if (!matching.empty())
+        if (matching.empty())
+            all_matched = false;
+        else
             candidates = matching;
     }
+    // Programs the lines cannot tell apart are named together only when
+    // their kernels agree with every line looked at.
+    if (!all_matched)
+        candidates.resize(1);
     return candidates;
 }
 

@@ -227,6 +227,10 @@ std::vector<Problem> read_result_record(const std::string& path, const std::stri
         const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
         problems.push_back(path + ":" + std::to_string(line_of(text, at)) + ": not JSON: " + error.what());
         return problems;
+    } catch (const Json::exception& error) {
+        // A number beyond a double's range, for one; the parser gives no position.
+        problems.push_back(path + ": not JSON: " + error.what());
+        return problems;
     }
     FieldReader reader{path, problems};
     if (!reader.is_object(document, "1"))

@@ -269,6 +269,7 @@ TEST(VerifyResultJson, BadDocumentsAreReported)
 {
     const BadInput cases[] = {
         {"not JSON", "{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not JSON"},
+        {"number out of range", "{\"schema\": 1e400}", "result.json: not JSON: [json.exception.out_of_range.406]"},
         {"other schema", "{\"schema\": 2}", "result.json:schema: schema 2, but this zorm reads schema 1"},
         {"missing field", "{\"schema\": 1, \"host\": \"h\", \"date\": \"d\", \"interrupted\": false}",
          "result.json: no field \"tool\""},
