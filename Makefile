@@ -1,6 +1,7 @@
 # Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
+# `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
@@ -8,7 +9,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
-.PHONY: all build bench kernel-bench test test-win32 win32 clean
+.PHONY: all build bench kernel-bench test test-win32 win32 fuzz clean
 
 all: build
 
@@ -34,6 +35,9 @@ test: build
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure --no-tests=error -j $(JOBS) -L unit
 	@$(MAKE) --no-print-directory test-win32
+
+fuzz:
+	tools/zorm/fuzz/run.sh $(CURDIR) $(BUILD)/fuzz -max_total_time=60
 
 # The Win32 programs and unit tests, cross-built and run under Wine, their
 # output compared with the Linux programs'. Skipped where the cross compiler
