@@ -15,7 +15,11 @@ namespace {
 // Results are named A, B, C, ... in the order given.
 std::string result_name(std::size_t i)
 {
-    return i < 26 ? std::string(1, static_cast<char>('A' + i)) : "R" + std::to_string(i + 1);
+    if (i < 26)
+        return std::string(1, static_cast<char>('A' + i));
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'R');
+    return name;
 }
 
 std::string figure(double value, const char* format = "%.0f")
