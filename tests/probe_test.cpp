@@ -3,10 +3,10 @@
 #include "driver/probe.h"
 
 #include "tests/support/element_test_types.h"
+#include "tests/support/probe_lines.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -28,41 +28,6 @@ Probed<Element> probe()
     return {testing::internal::GetCapturedStdout(), grid};
 }
 
-std::string whole(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0lf", value);
-    return text;
-}
-
-// The bits of a power of two.
-template <typename Element>
-int bits_of(Element power_of_two)
-{
-    return std::countr_zero(static_cast<unsigned long long>(power_of_two));
-}
-
-template <typename Element>
-std::string expected_lines()
-{
-    const auto& row = element_row<Element>;
-    const int usable_bits = bits_of(row.grid_width) + bits_of(row.grid_height);
-    return "Apparent number of bits of accuracy: " + std::to_string(row.apparent_bits) +
-           "\n"
-           "Maximum associative whole number:    " +
-           whole(static_cast<double>(row.associative_whole)) +
-           "\n"
-           "Maximum number of bits of index:     30\n"
-           "Maximum representable index:         1073741824\n"
-           "\n"
-           "Index-limited data accuracy:         " +
-           std::to_string(usable_bits) +
-           " bits\n"
-           "Maximum usable whole number:         " +
-           whole(static_cast<double>(row.max_whole)) + "\nGrid: " + whole(static_cast<double>(row.grid_width)) +
-           " wide by " + whole(static_cast<double>(row.grid_height)) + " high.\n";
-}
-
 template <typename Element>
 struct ProbeTest : testing::Test {};
 TYPED_TEST_SUITE(ProbeTest, ElementTestTypes);
@@ -70,7 +35,7 @@ TYPED_TEST_SUITE(ProbeTest, ElementTestTypes);
 TYPED_TEST(ProbeTest, PrintsWhatTheTableListsAndReturnsItsGrid)
 {
     const auto probed = probe<TypeParam>();
-    EXPECT_EQ(probed.lines, expected_lines<TypeParam>());
+    EXPECT_EQ(probed.lines, probe_lines<TypeParam>());
     EXPECT_EQ(probed.grid.grid_width, element_row<TypeParam>.grid_width);
     EXPECT_EQ(probed.grid.grid_height, element_row<TypeParam>.grid_height);
     EXPECT_EQ(probed.grid.max_whole, element_row<TypeParam>.max_whole);
@@ -88,7 +53,7 @@ TYPED_TEST(ProbeTest, TableGridHoldsMaxWholePlusOneSquares)
 // The table itself, pinned to the figures each program has always printed.
 TEST(Probe, SixtyFourBitIntegersAreLimitedByTheIndex)
 {
-    EXPECT_EQ(expected_lines<std::int64_t>(),
+    EXPECT_EQ(probe_lines<std::int64_t>(),
               "Apparent number of bits of accuracy: 63\n"
               "Maximum associative whole number:    9223372036854775808\n"
               "Maximum number of bits of index:     30\n"
@@ -101,19 +66,19 @@ TEST(Probe, SixtyFourBitIntegersAreLimitedByTheIndex)
 
 TEST(Probe, GridsOfTheOtherTypes)
 {
-    EXPECT_TRUE(expected_lines<double>().ends_with(
+    EXPECT_TRUE(probe_lines<double>().ends_with(
         "accuracy:         53 bits\nMaximum usable whole number:         9007199254740991\n"
         "Grid: 67108864 wide by 134217728 high.\n"));
-    EXPECT_TRUE(expected_lines<float>().starts_with("Apparent number of bits of accuracy: 24\n"
+    EXPECT_TRUE(probe_lines<float>().starts_with("Apparent number of bits of accuracy: 24\n"
                                                     "Maximum associative whole number:    16777215\n"));
-    EXPECT_TRUE(expected_lines<float>().ends_with("Grid: 4096 wide by 4096 high.\n"));
-    EXPECT_TRUE(expected_lines<std::int16_t>().starts_with("Apparent number of bits of accuracy: 15\n"
+    EXPECT_TRUE(probe_lines<float>().ends_with("Grid: 4096 wide by 4096 high.\n"));
+    EXPECT_TRUE(probe_lines<std::int16_t>().starts_with("Apparent number of bits of accuracy: 15\n"
                                                            "Maximum associative whole number:    32767\n"));
-    EXPECT_TRUE(expected_lines<std::int16_t>().ends_with(
+    EXPECT_TRUE(probe_lines<std::int16_t>().ends_with(
         "accuracy:         15 bits\nMaximum usable whole number:         32767\nGrid: 128 wide by 256 high.\n"));
-    EXPECT_TRUE(expected_lines<std::int32_t>().starts_with("Apparent number of bits of accuracy: 31\n"
+    EXPECT_TRUE(probe_lines<std::int32_t>().starts_with("Apparent number of bits of accuracy: 31\n"
                                                            "Maximum associative whole number:    2147483647\n"));
-    EXPECT_TRUE(expected_lines<std::int32_t>().ends_with(
+    EXPECT_TRUE(probe_lines<std::int32_t>().ends_with(
         "accuracy:         31 bits\nMaximum usable whole number:         2147483647\n"
         "Grid: 32768 wide by 65536 high.\n"));
 }
