@@ -57,7 +57,6 @@ const Program& f64 = program_of("f64");
 const Program& i16 = program_of("i16");
 
 const std::string column_header = results_header(OutputMode::column);
-const std::string csv_header = results_header(OutputMode::csv);
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -121,7 +120,7 @@ std::vector<std::string> expect_banner_and_mode(const std::string& console, cons
 struct StartupCase {
     const char* name;
     std::vector<std::string> arguments;
-    bool csv_mode;
+    OutputMode mode;
 };
 
 void PrintTo(const StartupCase& c, std::ostream* out)
@@ -130,14 +129,14 @@ void PrintTo(const StartupCase& c, std::ostream* out)
 }
 
 const StartupCase startup_cases[] = {
-    {"NoArgument", {}, false},
-    {"Csv", {"-csv"}, true},
-    {"CsvWithMoreArguments", {"-csv", "-x", "more"}, true},
-    {"UpperCase", {"-CSV"}, false},
-    {"TwoHyphens", {"--csv"}, false},
-    {"OneCharacterShort", {"-cs"}, false},
-    {"TrailingCharacter", {"-csvx"}, false},
-    {"CsvOnlySecond", {"other", "-csv"}, false},
+    {"NoArgument", {}, OutputMode::column},
+    {"Csv", {"-csv"}, OutputMode::csv},
+    {"CsvWithMoreArguments", {"-csv", "-x", "more"}, OutputMode::csv},
+    {"UpperCase", {"-CSV"}, OutputMode::column},
+    {"TwoHyphens", {"--csv"}, OutputMode::column},
+    {"OneCharacterShort", {"-cs"}, OutputMode::column},
+    {"TrailingCharacter", {"-csvx"}, OutputMode::column},
+    {"CsvOnlySecond", {"other", "-csv"}, OutputMode::column},
 };
 
 class StartupTest : public testing::TestWithParam<std::tuple<Program, StartupCase>> {};
@@ -153,10 +152,10 @@ TEST_P(StartupTest, PrintsTheModeAndReplacesResultsWithTheHeader)
     const RunResult run = run_analyzer(program, dir.path, {c.arguments, {}, {}, "Grid:"});
 
     const std::vector<std::string> after_mode =
-        expect_banner_and_mode(run.console, c.csv_mode ? "Using CSV output mode" : "Using original output mode");
+        expect_banner_and_mode(run.console, c.mode == OutputMode::csv ? "Using CSV output mode" : "Using original output mode");
     ASSERT_FALSE(after_mode.empty());
     EXPECT_EQ(after_mode, lines_of(program.probe_lines));
-    EXPECT_EQ(read_file(dir.path / "RESULTS"), c.csv_mode ? csv_header : column_header);
+    EXPECT_EQ(read_file(dir.path / "RESULTS"), results_header(c.mode));
     EXPECT_EQ(run.errors, "");
 }
 

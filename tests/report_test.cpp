@@ -5,6 +5,7 @@
 
 #include "tests/scripted_timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,16 @@ std::string data_line(double time, double quips, Index subintervals)
 
 const std::string first_pass_done = "\nDone with first pass. Now computing net QUIPS\n";
 
+// The bytes a text takes on the console: Windows' text mode writes "\n" as "\r\n".
+long console_size(const std::string& text)
+{
+#ifdef _WIN32
+    return static_cast<long>(text.size() + std::count(text.begin(), text.end(), '\n'));
+#else
+    return static_cast<long>(text.size());
+#endif
+}
+
 std::string console_around(const std::string& marks, double net_quips)
 {
     char final_line[128];
@@ -124,7 +135,7 @@ TEST_F(ReportTest, SlowerSampleIsRetimedUntilItSettlesAgainstItsRepairedNeighbou
         const TimingCall& call = timing_calls()[k];
         EXPECT_EQ(call.repetitions, repetitions_for(call.subintervals, calibration));
         // Each "#" reached the console, flushed, before its timing began.
-        EXPECT_EQ(call.console_bytes, static_cast<long>(first_pass_done.size() + k + 1)) << "re-timing " << k;
+        EXPECT_EQ(call.console_bytes, console_size(first_pass_done) + static_cast<long>(k + 1)) << "re-timing " << k;
     }
     EXPECT_EQ(results.contents(),
               data_line(0.005, 2000, 4) + data_line(0.0045, quips_3, 3) + data_line(0.004, quips_2, 2));
