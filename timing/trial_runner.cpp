@@ -19,8 +19,7 @@ std::size_t array_bytes(Index entries, std::size_t entry_bytes)
 } // namespace
 
 template <ElementType Element>
-double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
-                  Element max_whole, Index subintervals, RunStatus& status)
+Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index subintervals)
 {
     const std::size_t interval_bytes = array_bytes(subintervals, sizeof(Interval<Element>));
     const std::size_t error_bytes = array_bytes(subintervals, 2 * sizeof(Element));
@@ -32,25 +31,25 @@ double run_trials(Index repetitions, Element& last_result, Element grid_width, E
         platform_release(intervals, interval_bytes);
         platform_release(errors, error_bytes);
         platform_release(slots, slot_bytes);
-        status = 2;
-        return -2.0;
+        return {-2.0, 0, RunStatus::no_work_arrays};
     }
 
-    double best_time = 1e32;
+    Timing<Element> timing{1e32, 0, RunStatus::valid};
     const double calls = static_cast<double>(repetitions);
     for (int trial = 0; trial < 3; ++trial) {
         const double start = now_seconds();
         for (Index call = 0; call < repetitions; ++call)
-            last_result = integrate(grid_width, grid_height, max_whole, subintervals, intervals, errors, slots, status);
+            timing.bracket_width = integrate(grid.grid_width, grid.grid_height, grid.max_whole, subintervals, intervals,
+                                             errors, slots, timing.status);
         const double time_per_call = (now_seconds() - start) / calls;
-        if (time_per_call < best_time)
-            best_time = time_per_call;
+        if (time_per_call < timing.time_per_call)
+            timing.time_per_call = time_per_call;
     }
 
     platform_release(intervals, interval_bytes);
     platform_release(errors, error_bytes);
     platform_release(slots, slot_bytes);
-    return best_time;
+    return timing;
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)

@@ -55,7 +55,7 @@ void compute_for(KernelReference& reference, std::string_view program, const std
         if (arrays.capacity < size &&
             (entry.bytes_needed > reference.work_bytes_limit || !arrays.obtain(size)))
             continue;
-        RunStatus status = 0;
+        RunStatus status = RunStatus::valid;
         const Element width =
             integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals, arrays.errors,
                       arrays.slots, status);
