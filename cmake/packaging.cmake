@@ -100,3 +100,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU benchmark: how fast a computer improves a numeric answer")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
 include(CPack)
+
+# The package's tests come last, once every installed target, zorm included,
+# is known.
+if(ANALYZER_BUILD_TESTS)
+  add_subdirectory(tests/package)
+endif()
