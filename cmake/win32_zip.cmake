@@ -23,3 +23,10 @@ add_custom_command(OUTPUT ${win32_zip}
   DEPENDS ${win32_programs} ${win32_stage}/README.txt ${PROJECT_SOURCE_DIR}/README.md
   COMMENT "Packing ${win32_folder}.zip")
 add_custom_target(win32_zip ALL DEPENDS ${win32_zip})
+
+if(ANALYZER_BUILD_TESTS)
+  add_test(NAME win32_zip_contents
+    COMMAND ${CMAKE_COMMAND} -DZIP=${win32_zip} -DFOLDER=${win32_folder} "-DPROGRAMS=${ANALYZER_PROGRAMS}"
+            -P ${PROJECT_SOURCE_DIR}/tests/package/check_win32_zip.cmake)
+  set_tests_properties(win32_zip_contents PROPERTIES LABELS package)
+endif()
