@@ -1,37 +1,18 @@
 #include "timing/trial_runner.h"
 
 #include "core/kernel.h"
-#include "platform/platform.h"
 #include "timing/clock.h"
-
-#include <cstdint>
-
-namespace {
-
-// entries × entry_bytes, or SIZE_MAX (which no allocator grants) when the
-// product does not fit the size type.
-std::size_t array_bytes(Index entries, std::size_t entry_bytes)
-{
-    const auto count = static_cast<std::size_t>(entries < 1 ? 1 : entries);
-    return count > SIZE_MAX / entry_bytes ? SIZE_MAX : count * entry_bytes;
-}
-
-} // namespace
+#include "timing/work_arrays.h"
 
 template <ElementType Element>
 double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
                   Element max_whole, Index subintervals, RunStatus& status)
 {
-    const std::size_t interval_bytes = array_bytes(subintervals, sizeof(Interval<Element>));
-    const std::size_t error_bytes = array_bytes(subintervals, 2 * sizeof(Element));
-    const std::size_t slot_bytes = array_bytes(subintervals, 2 * sizeof(Index));
-    auto* intervals = static_cast<Interval<Element>*>(platform_allocate(interval_bytes));
-    auto* errors = static_cast<Element*>(platform_allocate(error_bytes));
-    auto* slots = static_cast<Index*>(platform_allocate(slot_bytes));
-    if (intervals == nullptr || errors == nullptr || slots == nullptr) {
-        platform_release(intervals, interval_bytes);
-        platform_release(errors, error_bytes);
-        platform_release(slots, slot_bytes);
+    const WorkArrays<Element> arrays = allocate_work_arrays<Element>(subintervals);
+    Interval<Element>* const intervals = arrays.intervals;
+    Element* const errors = arrays.errors;
+    Index* const slots = arrays.slots;
+    if (arrays.block == nullptr) {
         status = 2;
         return -2.0;
     }
@@ -47,9 +28,7 @@ double run_trials(Index repetitions, Element& last_result, Element grid_width, E
             best_time = time_per_call;
     }
 
-    platform_release(intervals, interval_bytes);
-    platform_release(errors, error_bytes);
-    platform_release(slots, slot_bytes);
+    release_work_arrays(arrays);
     return best_time;
 }
 
