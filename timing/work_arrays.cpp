@@ -41,47 +41,36 @@ std::size_t next_offset_at(std::size_t from, std::size_t page_offset)
 
 } // namespace
 
-WorkArrayLayout work_array_layout(const EntryBytes& entry_bytes, Index subintervals, std::size_t stack_offset)
+WorkArrayLayout work_array_layout(const EntryBytes& entry_bytes, Index subintervals)
 {
     WorkArrayLayout layout{};
     layout.interval_bytes = array_bytes(subintervals, entry_bytes.interval);
     layout.error_bytes = array_bytes(subintervals, entry_bytes.error);
     layout.slot_bytes = array_bytes(subintervals, entry_bytes.slot);
 
-    // What the page leaves beyond the stack's reach on both sides, the gaps
-    // and what rounding each share up to a cache line can take, shared in
-    // proportion to the entry bytes.
-    const std::size_t shared = aliasing_period - 2 * stack_reach - 3 * share_gap - 2 * (cache_line - 1);
-    const std::size_t total_entry_bytes = entry_bytes.interval + entry_bytes.error + entry_bytes.slot;
-    layout.shared_subintervals = shared / total_entry_bytes;
-    const std::size_t stack_line = stack_offset % aliasing_period / cache_line * cache_line;
-    const std::size_t slot_page_offset = (stack_line + stack_reach) % aliasing_period;
+    // What a page leaves after the gaps behind each share and what rounding
+    // the first two shares up to a cache line can take, shared in proportion
+    // to the entry bytes.
+    const std::size_t shared = aliasing_period - 3 * share_gap - 2 * (cache_line - 1);
+    layout.shared_subintervals = shared / (entry_bytes.interval + entry_bytes.error + entry_bytes.slot);
     const std::size_t error_page_offset =
-        (slot_page_offset + round_up_to_line(entry_bytes.slot * layout.shared_subintervals) + share_gap) %
-        aliasing_period;
-    const std::size_t interval_page_offset =
-        (error_page_offset + round_up_to_line(entry_bytes.error * layout.shared_subintervals) + share_gap) %
-        aliasing_period;
+        round_up_to_line(entry_bytes.interval * layout.shared_subintervals) + share_gap;
+    const std::size_t slot_page_offset =
+        error_page_offset + round_up_to_line(entry_bytes.error * layout.shared_subintervals) + share_gap;
 
-    const std::size_t error_offset =
-        next_offset_at(sum_or_no_fit(slot_page_offset, layout.slot_bytes), error_page_offset);
-    const std::size_t interval_offset =
-        next_offset_at(sum_or_no_fit(error_offset, layout.error_bytes), interval_page_offset);
-    const std::size_t block_bytes = sum_or_no_fit(interval_offset, layout.interval_bytes);
+    const std::size_t error_offset = next_offset_at(layout.interval_bytes, error_page_offset);
+    const std::size_t slot_offset = next_offset_at(sum_or_no_fit(error_offset, layout.error_bytes), slot_page_offset);
+    const std::size_t block_bytes = sum_or_no_fit(slot_offset, layout.slot_bytes);
     if (block_bytes != no_fit)
-        layout = {layout.interval_bytes, layout.error_bytes, layout.slot_bytes, slot_page_offset, error_offset,
-                  interval_offset, block_bytes, layout.shared_subintervals};
+        layout = {layout.interval_bytes, layout.error_bytes, layout.slot_bytes, 0, error_offset, slot_offset,
+                  block_bytes, layout.shared_subintervals};
     return layout;
 }
 
 template <ElementType Element>
 WorkArrays<Element> allocate_work_arrays(Index subintervals)
 {
-    // The kernel's frame and the grid values it reads lie next to this frame:
-    // the caller calls the kernel from where it called this.
-    const volatile char frame_marker = 0;
-    const auto stack_offset = reinterpret_cast<std::uintptr_t>(&frame_marker) % aliasing_period;
-    const WorkArrayLayout layout = work_array_layout(entry_bytes_of<Element>, subintervals, stack_offset);
+    const WorkArrayLayout layout = work_array_layout(entry_bytes_of<Element>, subintervals);
     void* block = layout.block_bytes == 0 ? nullptr : platform_allocate(layout.block_bytes);
     if (block == nullptr)
         return {nullptr, nullptr, nullptr, nullptr, 0};

@@ -1,10 +1,10 @@
-// Where the three work arrays of one timing lie. A load whose address shares
-// its low 12 bits with a store still in flight waits for that store (4K
-// aliasing), so a timing depends on the arrays' offsets within a page and on
-// their distance from the stack, where the kernel keeps the grid values and
-// its spills. Arrays taken from the heap land wherever earlier allocations
-// left room, differently from timing to timing; here they are carved from one
-// block at offsets that depend on the size and on the stack's offset alone.
+// Where the three work arrays of one timing lie. A kernel call's time depends
+// on the arrays' offsets within a page: an Interval whose field pairs straddle
+// a page boundary costs a split access on every split that touches it, and a
+// load whose address shares its low 12 bits with a store still in flight
+// waits for that store (4K aliasing). Arrays taken from the heap land wherever
+// earlier allocations left room, differently from timing to timing; here they
+// are carved from one block at offsets that depend on the size alone.
 #pragma once
 
 #include "core/element.h"
@@ -14,9 +14,6 @@
 
 // The period of 4K aliasing: addresses that agree in their low 12 bits.
 inline constexpr std::size_t aliasing_period = 4096;
-// The stack around the runner's frame that the kernel reads on every split,
-// on either side of the address the placement is given.
-inline constexpr std::size_t stack_reach = 384;
 // Free space between the arrays' shares of a page: one cache line.
 inline constexpr std::size_t share_gap = 64;
 
@@ -33,25 +30,24 @@ inline constexpr EntryBytes entry_bytes_of{sizeof(Interval<Element>), 2 * sizeof
 // The arrays' byte counts and offsets in a block aligned to aliasing_period.
 // block_bytes is 0 when an array or the block does not fit the size type.
 //
-// The page is shared between the arrays in proportion to their entry bytes,
-// slots first, then errors, then intervals, beginning just beyond the stack's
-// reach: up to shared_subintervals subintervals, no two arrays and no array
-// and the stack share a low-12-bit offset. Larger sizes wrap around the page;
-// the few splits that then meet another array's offset are the same splits
-// in every timing of that size.
+// The page is shared between the arrays in proportion to their entry bytes:
+// intervals from its start, then errors, then slots. Up to
+// shared_subintervals subintervals no Interval straddles a page and no two
+// arrays share a low-12-bit offset. Larger sizes wrap around the page; the
+// few splits that then meet a page boundary or another array's offset are the
+// same splits in every timing of that size.
 struct WorkArrayLayout {
     std::size_t interval_bytes;
     std::size_t error_bytes;
     std::size_t slot_bytes;
-    std::size_t slot_offset;
-    std::size_t error_offset;
     std::size_t interval_offset;
+    std::size_t error_offset;
+    std::size_t slot_offset;
     std::size_t block_bytes;
     std::size_t shared_subintervals;
 };
 
-// stack_offset: where, within a page, the runner's frame lies.
-WorkArrayLayout work_array_layout(const EntryBytes& entry_bytes, Index subintervals, std::size_t stack_offset);
+WorkArrayLayout work_array_layout(const EntryBytes& entry_bytes, Index subintervals);
 
 // The arrays of one timing; all null when they cannot be had.
 template <ElementType Element>
@@ -64,8 +60,6 @@ struct WorkArrays {
 };
 
 // Requests the block for n subintervals from the platform and carves it.
-// Placed relative to the caller's frame, so call it from the function that
-// calls the kernel.
 template <ElementType Element>
 WorkArrays<Element> allocate_work_arrays(Index subintervals);
 
