@@ -1,5 +1,6 @@
 // The real analyzer-f64 under an address-space limit: memory runs out after a
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
+// prlimit sets the limit and execs the program: no shell sees the command.
 #include "tools/plot/results_file.h"
 #include "tools/plot/tests/test_support.h"
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr const char* address_space_kib = "200000";
+// As the programs' own end-to-end tests cap analyzer-f64: 32 MiB.
+constexpr const char* address_space_limit = "--as=33554432";
 
 double final_line_figure(const std::string& console)
 {
@@ -30,8 +32,9 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
 {
     ScratchFolder folder;
     const std::string mode_switch = GetParam();
-    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$2\" $3", "sh", address_space_kib,
-                                        ANALYZER_F64, mode_switch};
+    std::vector<std::string> command = {"prlimit", address_space_limit, ANALYZER_F64};
+    if (!mode_switch.empty())
+        command.push_back(mode_switch);
     const ProgramRun run = run_program(command, folder.path);
     ASSERT_EQ(run.exit_status, 0) << run.out;
     const double console_figure = final_line_figure(run.out);
