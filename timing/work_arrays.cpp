@@ -61,9 +61,11 @@ WorkArrayLayout work_array_layout(const EntryBytes& entry_bytes, Index subinterv
     const std::size_t error_offset = next_offset_at(layout.interval_bytes, error_page_offset);
     const std::size_t slot_offset = next_offset_at(sum_or_no_fit(error_offset, layout.error_bytes), slot_page_offset);
     const std::size_t block_bytes = sum_or_no_fit(slot_offset, layout.slot_bytes);
-    if (block_bytes != no_fit)
-        layout = {layout.interval_bytes, layout.error_bytes, layout.slot_bytes, 0, error_offset, slot_offset,
-                  block_bytes, layout.shared_subintervals};
+    if (block_bytes == no_fit)
+        return layout;
+    layout.error_offset = error_offset;
+    layout.slot_offset = slot_offset;
+    layout.block_bytes = block_bytes;
     return layout;
 }
 

@@ -4,7 +4,9 @@
 // load whose address shares its low 12 bits with a store still in flight
 // waits for that store (4K aliasing). Arrays taken from the heap land wherever
 // earlier allocations left room, differently from timing to timing; here they
-// are carved from one block at offsets that depend on the size alone.
+// are carved from one block at offsets that depend on the size alone. The
+// block holds nothing else; where the stack lies (the kernel reloads the grid
+// values from it on every split) made no measurable difference.
 #pragma once
 
 #include "core/element.h"
