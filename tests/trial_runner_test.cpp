@@ -3,10 +3,11 @@
 #include "platform/platform.h"
 #include "timing/clock.h"
 #include "timing/trial_runner.h"
+#include "timing/work_arrays.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -17,7 +18,7 @@ struct Script {
     std::size_t readings_taken = 0;
     std::vector<RunStatus> kernel_statuses; // one per call; the last repeats
     int kernel_calls = 0;
-    std::size_t failing_request = 99;       // which request (0, 1, 2) to refuse
+    std::size_t failing_request = 99;       // which request to refuse
     std::size_t requests = 0;
     std::vector<std::size_t> requested_bytes;
     std::vector<void*> granted;
@@ -41,7 +42,7 @@ void* platform_allocate(std::size_t bytes)
     constexpr std::size_t largest_grant = std::size_t{1} << 26;
     if (request == script.failing_request || bytes > largest_grant)
         return nullptr;
-    void* block = std::malloc(bytes);
+    void* block = ::operator new(bytes, std::align_val_t{platform_block_alignment});
     script.granted.push_back(block);
     return block;
 }
@@ -52,7 +53,7 @@ void platform_release(void* block, std::size_t bytes)
         return;
     script.released.push_back(block);
     script.released_bytes.push_back(bytes);
-    std::free(block);
+    ::operator delete(block, std::align_val_t{platform_block_alignment});
 }
 
 // The kernel's result is its call number, so the last result shows which call
@@ -121,11 +122,15 @@ TEST_F(TrialRunner, ATrialWithoutAClockTickGivesZero)
     EXPECT_EQ(timing.status, RunStatus::valid);
 }
 
-TEST_F(TrialRunner, AllocatesTheThreeArraysOutsideTheTrialsAndFreesThemInOrder)
+TEST_F(TrialRunner, AllocatesTheArraysInOneBlockOutsideTheTrialsAndFreesIt)
 {
     script.clock_readings.assign(6, 0.0);
     run_trials<std::int16_t>(1, Grid<std::int16_t>{128, 256, 32767}, 100);
-    EXPECT_EQ(script.requested_bytes, (std::vector<std::size_t>{1800, 400, 800}));
+    // The arrays of 1800, 400 and 800 bytes, and gaps of less than a period
+    // before each.
+    ASSERT_EQ(script.requests, 1u);
+    EXPECT_GE(script.requested_bytes[0], std::size_t{3000});
+    EXPECT_LT(script.requested_bytes[0], std::size_t{3000} + 3 * aliasing_period);
     EXPECT_EQ(script.released, script.granted);
     EXPECT_EQ(script.released_bytes, script.requested_bytes);
 }
@@ -142,20 +147,18 @@ TEST_F(TrialRunner, KernelStatusOfTheLastCallIsLeftAndEveryCallStillRuns)
     EXPECT_EQ(timing.status, RunStatus::precision_ran_out);
 }
 
-TEST_F(TrialRunner, AnyArrayMissingFreesTheOthersAndReportsStatusTwo)
+TEST_F(TrialRunner, ArraysMissingReportStatusTwoAndCallNothing)
 {
-    for (std::size_t failing = 0; failing < 3; ++failing) {
-        script = Script{};
-        script.failing_request = failing;
-        const Timing<double> timing = run_double(3, 1000);
-        EXPECT_EQ(timing.time_per_call, -2.0) << "request " << failing;
-        EXPECT_EQ(timing.status, RunStatus::no_work_arrays);
-        EXPECT_EQ(script.requests, 3u) << "all three requested before any is tested";
-        EXPECT_EQ(script.kernel_calls, 0);
-        EXPECT_EQ(script.readings_taken, 0u);
-        EXPECT_EQ(timing.bracket_width, 0.0) << "no bracket: no call was made";
-        EXPECT_EQ(script.released, script.granted) << "every array obtained is freed, in order";
-    }
+    script.failing_request = 0;
+    const Timing<double> timing = run_double(3, 1000);
+    EXPECT_EQ(timing.time_per_call, -2.0);
+    EXPECT_EQ(timing.status, RunStatus::no_work_arrays);
+    EXPECT_EQ(script.requests, 1u);
+    EXPECT_EQ(script.kernel_calls, 0);
+    EXPECT_EQ(script.readings_taken, 0u);
+    EXPECT_EQ(timing.bracket_width, 0.0) << "no bracket: no call was made";
+    EXPECT_TRUE(script.granted.empty());
+    EXPECT_TRUE(script.released.empty());
 }
 
 TEST_F(TrialRunner, AByteCountTooLargeForTheSizeTypeIsRefusedNotWrapped)

@@ -1,5 +1,6 @@
 // The real analyzer-f64 under an address-space limit: memory runs out after a
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
+// prlimit sets the limit and execs the program: no shell sees the command.
 #include "tools/plot/results_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr rlim_t address_space = rlim_t{200000} << 10;
+// As the programs' own end-to-end tests cap analyzer-f64: 32 MiB.
+constexpr rlim_t address_space = rlim_t{32} << 20;
 
 double final_line_figure(const std::string& console)
 {
