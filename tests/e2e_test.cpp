@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -151,9 +153,15 @@ TEST_P(StartupTest, PrintsTheModeAndReplacesResultsWithTheHeader)
 
     const RunResult run = run_analyzer(program, dir.path, {c.arguments, {}, {}, "Grid:"});
 
-    const std::vector<std::string> after_mode =
+    std::vector<std::string> after_mode =
         expect_banner_and_mode(run.console, c.mode == OutputMode::csv ? "Using CSV output mode" : "Using original output mode");
     ASSERT_FALSE(after_mode.empty());
+    // A program that ends by itself (analyzer-i16, too small) may print its
+    // last line before the stop reaches it: compare up to the grid line.
+    const auto grid_line = std::find_if(after_mode.begin(), after_mode.end(),
+                                        [](const std::string& line) { return line.starts_with("Grid:"); });
+    if (grid_line != after_mode.end())
+        after_mode.erase(grid_line + 1, after_mode.end());
     EXPECT_EQ(after_mode, lines_of(program.probe_lines));
     EXPECT_EQ(read_file(dir.path / "RESULTS"), results_header(c.mode));
     EXPECT_EQ(run.errors, "");
