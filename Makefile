@@ -2,14 +2,16 @@
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
-# `make win32` cross-builds the Win32 programs into $(BUILD)/win32.
+# `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
+# `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
+# of them for Windows users.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
-.PHONY: all build bench kernel-bench test test-win32 win32 fuzz clean
+.PHONY: all build bench kernel-bench package test test-win32 win32 fuzz clean
 
 all: build
 
@@ -25,6 +27,11 @@ bench: build
 kernel-bench: build
 	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
 	$(BUILD)/release/bench/kernel_bench $(BENCH_ARGS)
+
+# CPack's DEB generator; it computes the library dependencies with
+# dpkg-shlibdeps (Debian: dpkg-dev).
+package: build
+	cmake --build $(BUILD)/release --target package
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -14,8 +14,14 @@
 // Counts subintervals and repetitions, numbers slots and queue positions.
 using Index = std::int32_t;
 
-// 0: timing valid; 1: a kernel call's work queue ran dry; 2: no work arrays.
-using RunStatus = int;
+// What a timing tells besides its time. The values are fixed: 0, 1, 2.
+//   precision_ran_out: a kernel call's work queue ran dry before it had n
+//     subintervals, that is, the element type's grid could not be split any
+//     finer. The kernel here appends at least one queue entry for each it
+//     takes, so its queue cannot run dry and it never reports this; the phases
+//     still end a calibration or a sweep on it, as on any status but valid.
+//   no_work_arrays: the trial runner could not have the kernel's arrays.
+enum class RunStatus { valid = 0, precision_ran_out = 1, no_work_arrays = 2 };
 
 // The types of the table in core/element_types.h, and no other.
 template <typename Element>

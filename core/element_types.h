@@ -49,7 +49,9 @@ struct ElementRow {
     std::string_view program; // the program's name, "analyzer-" and the type's short name
     std::string_view type_name;  // the short name: "i64", "f64", ...
     std::string_view description; // the element type in words
-    Element grid_width;           // the grid the probe derives from the type's exact bits
+    int apparent_bits;            // what the probe finds: bits of exact whole-number arithmetic
+    Element associative_whole;    // and the largest whole number they hold
+    Element grid_width;           // the grid the probe derives from them, limited by the Index
     Element grid_height;
     Element max_whole;                    // the largest usable whole number
     std::int64_t bytes_per_subinterval;  // one Interval, one Element and one Index
@@ -64,7 +66,8 @@ struct ElementTable {
 template <>
 struct ElementTable<std::int64_t> {
     static constexpr ElementRow<std::int64_t> row{
-        "analyzer-i64", "i64", "signed 64-bit integer", 1073741824, 1073741824, 1152921504606846975, 84,
+        "analyzer-i64", "i64", "signed 64-bit integer", 63, 9223372036854775807,
+        1073741824, 1073741824, 1152921504606846975, 84,
         {{{1, 1152921504606846975},
           {2, 576460752840294400},
           {3, 384307168918110208},
@@ -75,7 +78,8 @@ struct ElementTable<std::int64_t> {
 template <>
 struct ElementTable<double> {
     static constexpr ElementRow<double> row{
-        "analyzer-f64", "f64", "double precision", 67108864.0, 134217728.0, 9007199254740991.0, 84,
+        "analyzer-f64", "f64", "double precision", 53, 9007199254740991.0,
+        67108864.0, 134217728.0, 9007199254740991.0, 84,
         {{{1, 9007199254740991.0},
           {2, 4503599660924928.0},
           {3, 3002399790727168.0},
@@ -86,22 +90,22 @@ struct ElementTable<double> {
 template <>
 struct ElementTable<float> {
     static constexpr ElementRow<float> row{
-        "analyzer-f32", "f32", "single precision (evaluated in double, stored in single)", 4096.0f, 4096.0f,
-        16777215.0f, 44,
+        "analyzer-f32", "f32", "single precision (evaluated in double, stored in single)", 24, 16777215.0f,
+        4096.0f, 4096.0f, 16777215.0f, 44,
         {{{1, 16777215.0f}, {2, 8390656.0f}, {3, 5595136.0f}, {10, 1681408.0f}, {100, 171808.0f}}}};
 };
 
 template <>
 struct ElementTable<std::int16_t> {
     static constexpr ElementRow<std::int16_t> row{
-        "analyzer-i16", "i16", "signed 16-bit integer", 128, 256, 32767, 24,
+        "analyzer-i16", "i16", "signed 16-bit integer", 15, 32767, 128, 256, 32767, 24,
         {{{1, 32767}, {2, 16448}, {3, 11008}, {10, 3392}, {100, 454}}}};
 };
 
 template <>
 struct ElementTable<std::int32_t> {
     static constexpr ElementRow<std::int32_t> row{
-        "analyzer-i32", "i32", "signed 32-bit integer", 32768, 65536, 2147483647, 44,
+        "analyzer-i32", "i32", "signed 32-bit integer", 31, 2147483647, 32768, 65536, 2147483647, 44,
         {{{1, 2147483647}, {2, 1073758208}, {3, 715849728}, {10, 214777856}, {100, 21507328}}}};
 };
 

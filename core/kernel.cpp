@@ -105,7 +105,7 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
                                   arith::add<W>(left.upper_area, right.upper_area));
     }
 
-    status = 0;
+    status = RunStatus::valid;
     if constexpr (std::is_same_v<Element, float>) {
         // Single precision keeps its sums in double and rounds each once.
         const double upper = static_cast<float>(upper_sum);

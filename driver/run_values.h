@@ -1,15 +1,7 @@
 // The plain values the phases of a run hand each other.
 #pragma once
 
-#include "core/element.h"
-
-// The integration grid, found by the arithmetic probe and fixed for the run.
-template <ElementType Element>
-struct Grid {
-    Element grid_width;
-    Element grid_height;
-    Element max_whole;
-};
+#include "core/grid.h"
 
 // The workload that makes one kernel call last about half a second: every
 // repetition count of the run is derived from it.
@@ -26,3 +18,13 @@ struct Sample {
 };
 
 inline constexpr Index sample_capacity = 200;
+
+// What a program's exit status tells whoever started it.
+enum ExitStatus : int {
+    // A whole run; also the end after the calibration when the element type
+    // yields no measurable time (its message says so).
+    exit_completed = 0,
+    // RESULTS could not be created or written in full, or no problem size
+    // could be timed and it holds no data line.
+    exit_results_incomplete = 1,
+};

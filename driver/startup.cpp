@@ -20,28 +20,26 @@ void print_banner()
     std::printf("%s", platform_build_line());
 }
 
-int read_output_mode(int argc, char** argv)
+OutputMode read_output_mode(int argc, char** argv)
 {
-    int csv_mode = 0;
+    OutputMode mode = OutputMode::column;
     if (argc > 1 && std::strcmp(argv[1], "-csv") == 0) {
-        csv_mode = 1;
+        mode = OutputMode::csv;
         std::printf("Using CSV output mode\n");
     }
-    if (csv_mode == 0)
+    if (mode == OutputMode::column)
         std::printf("Using original output mode\n");
-    return csv_mode;
+    return mode;
 }
 
-std::FILE* open_results(int csv_mode)
+std::FILE* open_results(OutputMode mode)
 {
     std::FILE* results_file = std::fopen(results_name, "w");
     if (results_file == nullptr) {
         std::printf("Could not open data file %s\n", results_name);
         return nullptr;
     }
-    std::fputs(csv_mode == 1 ? "Time,QUIPS,Quality,Integ,Memory\n"
-                             : "Time               QUIPS        Quality      Integ    Memory\n",
-               results_file);
+    std::fputs(results_header(mode), results_file);
     // The header is on disk from the start, even if the run is cut short.
     std::fflush(results_file);
     return results_file;

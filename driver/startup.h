@@ -1,19 +1,20 @@
 // The program's start: banner, output mode and the data file.
 #pragma once
 
-#include <cstdio>
+#include "driver/results_format.h"
 
-inline constexpr const char* results_name = "RESULTS";
+#include <cstdio>
 
 void print_banner();
 
-// 1 (CSV mode) when the first argument is exactly "-csv", else 0 (column
-// mode); prints the mode line. Further arguments are ignored.
-int read_output_mode(int argc, char** argv);
+// CSV mode when the first argument is exactly "-csv", else column mode;
+// prints the mode line. Further arguments are ignored.
+OutputMode read_output_mode(int argc, char** argv);
 
 // Creates or empties the data file and writes the header of the mode. On
-// failure prints why and returns nullptr: the run must end with status 1.
-std::FILE* open_results(int csv_mode);
+// failure prints why and returns nullptr: the run must end with
+// exit_results_incomplete.
+std::FILE* open_results(OutputMode mode);
 
 // Closes the data file; false (with a message) when anything written to it
 // was lost, so that a full disk never passes for a complete run.

@@ -23,11 +23,6 @@ const std::string memory_warning = "Memory is not sufficient for > 0.5 second ru
 const std::string precision_warning = "Precision is not sufficient for > 0.5 second runs.\n";
 const std::string too_small = "Data type for analyzer-test is too small\n";
 
-constexpr ScriptedOutcome seconds(double time)
-{
-    return {time, 0, 1.0};
-}
-
 const CalibrationCase calibration_cases[] = {
     {"HalfSecondIsNotAboveTheThreshold", 1024, {{2, seconds(0.5)}, {4, seconds(0.7)}}, {2, 4}, {4, 0.7}, ""},
     {"ZeroTimesThenAboveHalfSecond",
@@ -51,7 +46,7 @@ const CalibrationCase calibration_cases[] = {
      memory_warning},
     {"PrecisionRunsOut",
      1024,
-     {{2, seconds(0.1)}, {4, seconds(0.2)}, {8, seconds(0.4)}, {16, {0.3, 1, 1.0}}},
+     {{2, seconds(0.1)}, {4, seconds(0.2)}, {8, seconds(0.4)}, {16, precision_failure}},
      {2, 4, 8, 16},
      {8, 0.4},
      precision_warning},
@@ -80,7 +75,7 @@ const CalibrationCase calibration_cases[] = {
      too_small},
     {"GridTooNarrowForAnyTiming", 2, {}, {}, {2, 0.0}, too_small},
     {"MemoryFailsAtTheFirstCount", 1024, {{2, memory_failure}}, {2}, {1, 0.0}, too_small},
-    {"PrecisionFailsAtTheFirstCount", 1024, {{2, {0.3, 1, 1.0}}}, {2}, {1, 0.0}, too_small},
+    {"PrecisionFailsAtTheFirstCount", 1024, {{2, precision_failure}}, {2}, {1, 0.0}, too_small},
 };
 
 class CalibrationTest : public ScriptedTimingTest, public testing::WithParamInterface<CalibrationCase> {};
@@ -91,12 +86,9 @@ TEST_P(CalibrationTest, HandsOnTheWorkloadAndWarnsAsScripted)
     for (const auto& [size, outcome] : c.script)
         script_timing(size, {outcome});
     const Grid<std::int32_t> grid{c.grid_width, 2 * c.grid_width, 2 * c.grid_width * c.grid_width - 1};
-    RunStatus status = 0;
-    std::int32_t last_result = 0;
     Calibration calibration{};
 
-    const std::string console =
-        console_of([&] { calibration = calibrate_workload(grid, "analyzer-test", status, last_result); });
+    const std::string console = console_of([&] { calibration = calibrate_workload(grid, "analyzer-test"); });
 
     EXPECT_EQ(calibration.calib_count, c.expected.calib_count);
     EXPECT_EQ(calibration.calib_time, c.expected.calib_time);

@@ -1,5 +1,7 @@
 // The kernel on the grids the probe finds, in every element type.
+#include "core/grid.h"
 #include "core/kernel.h"
+#include "tests/support/element_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +11,6 @@
 
 namespace {
 
-template <typename Element>
-struct ProbeGrid {
-    Element width;
-    Element height;
-    Element max_whole;
-};
-
-template <typename Element>
-ProbeGrid<Element> probe_grid();
-template <>
-ProbeGrid<std::int64_t> probe_grid() { return {1073741824, 1073741824, 1152921504606846975}; }
-template <>
-ProbeGrid<double> probe_grid() { return {67108864.0, 134217728.0, 9007199254740991.0}; }
-template <>
-ProbeGrid<float> probe_grid() { return {4096.0f, 4096.0f, 16777215.0f}; }
-template <>
-ProbeGrid<std::int16_t> probe_grid() { return {128, 256, 32767}; }
-template <>
-ProbeGrid<std::int32_t> probe_grid() { return {32768, 65536, 2147483647}; }
-
 // One call on arrays filled with markers, so that what the kernel wrote shows.
 template <typename Element>
 struct KernelCall {
@@ -36,7 +18,7 @@ struct KernelCall {
     std::vector<Element> errors;
     std::vector<Index> slots;
     Element result{};
-    RunStatus status = -1;
+    RunStatus status = static_cast<RunStatus>(-1);
 
     // The last queue position in use: the last split writes two positions,
     // and the second stays outside the queue when its error is zero.
@@ -53,14 +35,14 @@ struct KernelCall {
 template <typename Element>
 KernelCall<Element> integrate_on_probe_grid(Index n)
 {
-    const ProbeGrid<Element> grid = probe_grid<Element>();
+    constexpr Grid<Element> grid = table_grid<Element>();
     KernelCall<Element> call;
     const auto entries = static_cast<std::size_t>(n < 1 ? 1 : n);
     const Element marker = std::numeric_limits<Element>::lowest();
     call.intervals.assign(entries, Interval<Element>{marker, marker, marker, marker, marker, marker, marker, marker, marker});
     call.errors.assign(2 * entries, marker);
     call.slots.assign(2 * entries, -1);
-    call.result = integrate(grid.width, grid.height, grid.max_whole, n, call.intervals.data(), call.errors.data(),
+    call.result = integrate(grid.grid_width, grid.grid_height, grid.max_whole, n, call.intervals.data(), call.errors.data(),
                             call.slots.data(), call.status);
     return call;
 }
@@ -74,48 +56,31 @@ std::vector<Element> fields(const Interval<Element>& part)
 
 template <typename Element>
 struct KernelTest : testing::Test {};
-using ElementTypes = testing::Types<std::int64_t, double, float, std::int16_t, std::int32_t>;
-TYPED_TEST_SUITE(KernelTest, ElementTypes);
-
-template <typename Element>
-std::vector<Element> expected_results();
-template <>
-std::vector<std::int64_t> expected_results()
-{
-    return {1152921504606846975, 576460752840294400, 384307168918110208, 115292151440474112, 11529216105381888};
-}
-template <>
-std::vector<double> expected_results()
-{
-    return {9007199254740991.0, 4503599660924928.0, 3002399790727168.0, 900719985033216.0, 90072058691584.0};
-}
-template <>
-std::vector<float> expected_results() { return {16777215.0f, 8390656.0f, 5595136.0f, 1681408.0f, 171808.0f}; }
-template <>
-std::vector<std::int16_t> expected_results() { return {32767, 16448, 11008, 3392, 454}; }
-template <>
-std::vector<std::int32_t> expected_results() { return {2147483647, 1073758208, 715849728, 214777856, 21507328}; }
+TYPED_TEST_SUITE(KernelTest, ElementTestTypes);
 
 TYPED_TEST(KernelTest, ResultsOnTheProbeGrid)
 {
     const Index sizes[] = {1, 2, 3, 10, 100};
-    const std::vector<TypeParam> expected = expected_results<TypeParam>();
+    const auto& known = element_row<TypeParam>.known_results;
+    ASSERT_EQ(known.size(), std::size(sizes));
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        const auto call = integrate_on_probe_grid<TypeParam>(sizes[i]);
-        EXPECT_EQ(call.result, expected[i]) << "n = " << sizes[i];
-        EXPECT_EQ(call.status, 0) << "n = " << sizes[i];
+        EXPECT_EQ(known[i].n, sizes[i]);
+        const auto call = integrate_on_probe_grid<TypeParam>(known[i].n);
+        EXPECT_EQ(call.result, known[i].width) << "n = " << known[i].n;
+        EXPECT_EQ(call.status, RunStatus::valid) << "n = " << known[i].n;
     }
 }
 
 TYPED_TEST(KernelTest, OneSubintervalIsTheStartingInterval)
 {
-    const ProbeGrid<TypeParam> grid = probe_grid<TypeParam>();
+    constexpr Grid<TypeParam> grid = table_grid<TypeParam>();
     for (const Index n : {1, 0, -5}) {
         const auto call = integrate_on_probe_grid<TypeParam>(n);
         EXPECT_EQ(call.result, grid.max_whole);
-        EXPECT_EQ(call.status, 0);
+        EXPECT_EQ(call.status, RunStatus::valid);
         EXPECT_EQ(fields(call.intervals[0]),
-                  (std::vector<TypeParam>{grid.max_whole, 0, grid.width, grid.height, grid.height, 0, 0, 0, grid.width}));
+                  (std::vector<TypeParam>{grid.max_whole, 0, grid.grid_width, grid.grid_height, grid.grid_height, 0, 0, 0,
+                                          grid.grid_width}));
         EXPECT_EQ(call.errors[0], grid.max_whole);
         EXPECT_EQ(call.slots[0], 0);
         EXPECT_EQ(call.slots[1], -1) << "nothing queued beyond the start";
@@ -129,23 +94,23 @@ TYPED_TEST(KernelTest, EverySplitQueuesBothHalvesWhileNoErrorIsZero)
 
 TYPED_TEST(KernelTest, SlotsCoverTheGridWithoutOverlap)
 {
-    const ProbeGrid<TypeParam> grid = probe_grid<TypeParam>();
+    constexpr Grid<TypeParam> grid = table_grid<TypeParam>();
     const Index n = 100;
     auto call = integrate_on_probe_grid<TypeParam>(n);
     std::sort(call.intervals.begin(), call.intervals.end(),
               [](const auto& a, const auto& b) { return a.left_x < b.left_x; });
     EXPECT_EQ(call.intervals.front().left_x, 0);
-    EXPECT_EQ(call.intervals.back().right_x, grid.width);
+    EXPECT_EQ(call.intervals.back().right_x, grid.grid_width);
     for (Index slot = 1; slot < n; ++slot)
         EXPECT_EQ(call.intervals[slot].left_x, call.intervals[slot - 1].right_x);
 }
 
 TYPED_TEST(KernelTest, CallsDoNotDependOnWhatTheArraysHeld)
 {
-    const ProbeGrid<TypeParam> grid = probe_grid<TypeParam>();
+    constexpr Grid<TypeParam> grid = table_grid<TypeParam>();
     auto call = integrate_on_probe_grid<TypeParam>(100);
     const auto first_intervals = call.intervals;
-    const TypeParam again = integrate(grid.width, grid.height, grid.max_whole, Index{100}, call.intervals.data(),
+    const TypeParam again = integrate(grid.grid_width, grid.grid_height, grid.max_whole, Index{100}, call.intervals.data(),
                                       call.errors.data(), call.slots.data(), call.status);
     EXPECT_EQ(again, call.result);
     for (std::size_t slot = 0; slot < first_intervals.size(); ++slot)

@@ -1,8 +1,13 @@
-// The arithmetic probe's seven lines and grid, in every build.
+// The arithmetic probe's seven lines and grid, in every build, against the
+// table of element types.
 #include "driver/probe.h"
+
+#include "tests/support/element_test_types.h"
+#include "tests/support/probe_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -23,63 +28,59 @@ Probed<Element> probe()
     return {testing::internal::GetCapturedStdout(), grid};
 }
 
-std::string expected_lines(int apparent_bits, const char* associative, int usable_bits, const char* usable,
-                           const char* width, const char* height)
+template <typename Element>
+struct ProbeTest : testing::Test {};
+TYPED_TEST_SUITE(ProbeTest, ElementTestTypes);
+
+TYPED_TEST(ProbeTest, PrintsWhatTheTableListsAndReturnsItsGrid)
 {
-    return "Apparent number of bits of accuracy: " + std::to_string(apparent_bits) +
-           "\n"
-           "Maximum associative whole number:    " +
-           associative +
-           "\n"
-           "Maximum number of bits of index:     30\n"
-           "Maximum representable index:         1073741824\n"
-           "\n"
-           "Index-limited data accuracy:         " +
-           std::to_string(usable_bits) +
-           " bits\n"
-           "Maximum usable whole number:         " +
-           usable + "\nGrid: " + width + " wide by " + height + " high.\n";
+    const auto probed = probe<TypeParam>();
+    EXPECT_EQ(probed.lines, probe_lines<TypeParam>());
+    EXPECT_EQ(probed.grid.grid_width, element_row<TypeParam>.grid_width);
+    EXPECT_EQ(probed.grid.grid_height, element_row<TypeParam>.grid_height);
+    EXPECT_EQ(probed.grid.max_whole, element_row<TypeParam>.max_whole);
 }
 
+// The grid's three values belong together: the largest usable whole number
+// is one less than the number of grid squares.
+TYPED_TEST(ProbeTest, TableGridHoldsMaxWholePlusOneSquares)
+{
+    const auto& row = element_row<TypeParam>;
+    EXPECT_EQ(static_cast<long double>(row.grid_width) * static_cast<long double>(row.grid_height),
+              static_cast<long double>(row.max_whole) + 1.0L);
+}
+
+// The table itself, pinned to the figures each program has always printed.
 TEST(Probe, SixtyFourBitIntegersAreLimitedByTheIndex)
 {
-    const auto probed = probe<std::int64_t>();
-    EXPECT_EQ(probed.lines, expected_lines(63, "9223372036854775808", 60, "1152921504606846976", "1073741824",
-                                           "1073741824"));
-    EXPECT_EQ(probed.grid.grid_width, 1073741824);
-    EXPECT_EQ(probed.grid.grid_height, 1073741824);
-    EXPECT_EQ(probed.grid.max_whole, 1152921504606846975);
+    EXPECT_EQ(probe_lines<std::int64_t>(),
+              "Apparent number of bits of accuracy: 63\n"
+              "Maximum associative whole number:    9223372036854775808\n"
+              "Maximum number of bits of index:     30\n"
+              "Maximum representable index:         1073741824\n"
+              "\n"
+              "Index-limited data accuracy:         60 bits\n"
+              "Maximum usable whole number:         1152921504606846976\n"
+              "Grid: 1073741824 wide by 1073741824 high.\n");
 }
 
-TEST(Probe, DoublePrecisionHasFiftyThreeBits)
+TEST(Probe, GridsOfTheOtherTypes)
 {
-    const auto probed = probe<double>();
-    EXPECT_EQ(probed.lines, expected_lines(53, "9007199254740991", 53, "9007199254740991", "67108864", "134217728"));
-    EXPECT_EQ(probed.grid.max_whole, 9007199254740991.0);
-}
-
-TEST(Probe, SinglePrecisionIsRoundedToItsOwnTwentyFourBits)
-{
-    const auto probed = probe<float>();
-    EXPECT_EQ(probed.lines, expected_lines(24, "16777215", 24, "16777215", "4096", "4096"));
-    EXPECT_EQ(probed.grid.grid_width, 4096.0f);
-    EXPECT_EQ(probed.grid.max_whole, 16777215.0f);
-}
-
-TEST(Probe, SixteenBitIntegersGiveAGridTwiceAsHighAsWide)
-{
-    const auto probed = probe<std::int16_t>();
-    EXPECT_EQ(probed.lines, expected_lines(15, "32767", 15, "32767", "128", "256"));
-    EXPECT_EQ(probed.grid.grid_width, 128);
-    EXPECT_EQ(probed.grid.grid_height, 256);
-    EXPECT_EQ(probed.grid.max_whole, 32767);
-}
-
-TEST(Probe, ThirtyTwoBitIntegers)
-{
-    const auto probed = probe<std::int32_t>();
-    EXPECT_EQ(probed.lines, expected_lines(31, "2147483647", 31, "2147483647", "32768", "65536"));
-    EXPECT_EQ(probed.grid.max_whole, 2147483647);
+    EXPECT_TRUE(probe_lines<double>().ends_with(
+        "accuracy:         53 bits\nMaximum usable whole number:         9007199254740991\n"
+        "Grid: 67108864 wide by 134217728 high.\n"));
+    EXPECT_TRUE(probe_lines<float>().starts_with("Apparent number of bits of accuracy: 24\n"
+                                                    "Maximum associative whole number:    16777215\n"));
+    EXPECT_TRUE(probe_lines<float>().ends_with("Grid: 4096 wide by 4096 high.\n"));
+    EXPECT_TRUE(probe_lines<std::int16_t>().starts_with("Apparent number of bits of accuracy: 15\n"
+                                                           "Maximum associative whole number:    32767\n"));
+    EXPECT_TRUE(probe_lines<std::int16_t>().ends_with(
+        "accuracy:         15 bits\nMaximum usable whole number:         32767\nGrid: 128 wide by 256 high.\n"));
+    EXPECT_TRUE(probe_lines<std::int32_t>().starts_with("Apparent number of bits of accuracy: 31\n"
+                                                           "Maximum associative whole number:    2147483647\n"));
+    EXPECT_TRUE(probe_lines<std::int32_t>().ends_with(
+        "accuracy:         31 bits\nMaximum usable whole number:         2147483647\n"
+        "Grid: 32768 wide by 65536 high.\n"));
 }
 
 } // namespace

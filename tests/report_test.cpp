@@ -1,9 +1,11 @@
 // The second pass: re-measurement, data lines and net QUIPS, driven by
 // scripted timings.
 #include "driver/report.h"
+#include "driver/sweep.h"
 
 #include "tests/scripted_timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,38 +54,48 @@ const Calibration calibration{4096, 0.25};
 constexpr double timer_resolution = 0.001;
 
 template <ElementType Element>
-ReportRun run_report(std::vector<Sample>& samples, int csv_mode, std::FILE* results_file,
+ReportRun run_report(std::vector<Sample>& samples, OutputMode mode, std::FILE* results_file,
                      const Grid<Element>& run_grid)
 {
-    RunStatus status = 0;
-    Element last_result = 0;
     ReportRun run{};
     run.console = console_of([&] {
-        run.exit_status = report_samples(samples.data(), static_cast<Index>(samples.size()), csv_mode, results_file,
-                                         run_grid, calibration, timer_resolution, status, last_result);
+        run.exit_status = report_samples(samples.data(), static_cast<Index>(samples.size()), mode, results_file,
+                                         run_grid, calibration, timer_resolution);
     });
     return run;
 }
 
 ReportRun run_report(std::vector<Sample>& samples, std::FILE* results_file)
 {
-    return run_report(samples, 0, results_file, grid);
+    return run_report(samples, OutputMode::column, results_file, grid);
 }
 
 // A column-mode data line of the double build (84 bytes per subinterval).
 std::string data_line(double time, double quips, Index subintervals)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "%12.10lf %10.0lf %12.0lf %12.0lf %10lld\n", time, quips, time * quips,
+    std::snprintf(line, sizeof line, data_line_format(OutputMode::column), time, quips, time * quips,
                   static_cast<double>(subintervals), subintervals * 84LL);
     return line;
+}
+
+const std::string first_pass_done = "\nDone with first pass. Now computing net QUIPS\n";
+
+// The bytes a text takes on the console: Windows' text mode writes "\n" as "\r\n".
+long console_size(const std::string& text)
+{
+#ifdef _WIN32
+    return static_cast<long>(text.size() + std::count(text.begin(), text.end(), '\n'));
+#else
+    return static_cast<long>(text.size());
+#endif
 }
 
 std::string console_around(const std::string& marks, double net_quips)
 {
     char final_line[128];
     std::snprintf(final_line, sizeof final_line, "\nFinished with %lf net QUIPs\n", net_quips);
-    return "\nDone with first pass. Now computing net QUIPS\n" + marks + final_line;
+    return first_pass_done + marks + final_line;
 }
 
 using ReportTest = ScriptedTimingTest;
@@ -106,9 +118,10 @@ TEST_F(ReportTest, MonotoneTimesAreWrittenUnchangedLargestFirst)
 TEST_F(ReportTest, SlowerSampleIsRetimedUntilItSettlesAgainstItsRepairedNeighbour)
 {
     std::vector<Sample> samples = {{0.0048, 1000, 2}, {0.006, 1500, 3}, {0.005, 2000, 4}};
-    script_timing(3, {{0.007, 0, 8.0}, {0.0052, 0, 4.0}, {0.0045, 0, 2.0}});
+    constexpr RunStatus valid = RunStatus::valid;
+    script_timing(3, {{0.007, valid, 8.0}, {0.0052, valid, 4.0}, {0.0045, valid, 2.0}});
     // Slower than the repaired 0.0045 s, though not than the first 0.006 s.
-    script_timing(2, {{0.004, 0, 1.0}});
+    script_timing(2, {{0.004, valid, 1.0}});
     ResultsFile results;
 
     const ReportRun run = run_report(samples, results.stream);
@@ -118,8 +131,12 @@ TEST_F(ReportTest, SlowerSampleIsRetimedUntilItSettlesAgainstItsRepairedNeighbou
     const double net_quips = (quips_2 - (quips_2 / 0.0045) * 0.004) + ((quips_3 - (quips_3 / 0.005) * 0.0045) + 2000);
     EXPECT_EQ(run.console, console_around("####", net_quips));
     EXPECT_EQ(timed_sizes(), (std::vector<Index>{3, 3, 3, 2}));
-    for (const TimingCall& call : timing_calls())
+    for (std::size_t k = 0; k < timing_calls().size(); ++k) {
+        const TimingCall& call = timing_calls()[k];
         EXPECT_EQ(call.repetitions, repetitions_for(call.subintervals, calibration));
+        // Each "#" reached the console, flushed, before its timing began.
+        EXPECT_EQ(call.console_bytes, console_size(first_pass_done) + static_cast<long>(k + 1)) << "re-timing " << k;
+    }
     EXPECT_EQ(results.contents(),
               data_line(0.005, 2000, 4) + data_line(0.0045, quips_3, 3) + data_line(0.004, quips_2, 2));
 }
@@ -127,7 +144,7 @@ TEST_F(ReportTest, SlowerSampleIsRetimedUntilItSettlesAgainstItsRepairedNeighbou
 TEST_F(ReportTest, SampleThatNeverSettlesIsForcedAfter999Retimings)
 {
     std::vector<Sample> samples = {{0.005, 1000, 2}, {0.004, 2000, 3}};
-    script_timing(2, {{0.006, 0, 4.0}, {0.005, 0, 2.0}});
+    script_timing(2, {{0.006, RunStatus::valid, 4.0}, {0.005, RunStatus::valid, 2.0}});
     ResultsFile results;
 
     const ReportRun run = run_report(samples, results.stream);
@@ -148,9 +165,9 @@ struct FailedRetimingCase {
 
 const FailedRetimingCase failed_retiming_cases[] = {
     {"MemoryAtTheFirstTry", {memory_failure}, 1, 0.005 * 600.0},
-    {"PrecisionAtTheFirstTry", {{0.3, 1, 1.0}}, 1, 0.005 * 600.0},
+    {"PrecisionAtTheFirstTry", {precision_failure}, 1, 0.005 * 600.0},
     {"MemoryAfterASlowerTry",
-     {{0.006, 0, 4.0}, memory_failure},
+     {{0.006, RunStatus::valid, 4.0}, memory_failure},
      2,
      0.006 * (quality_improvement(4.0, max_whole) / 0.006)},
 };
@@ -204,7 +221,7 @@ TEST_F(ReportTest, OneSampleGivesOneLineAndItsOwnQuips)
 }
 
 struct LineFormatCase {
-    int csv_mode;
+    OutputMode mode;
     std::string expected;
 };
 
@@ -217,15 +234,15 @@ TEST_P(DataLineTest, FieldsKeepTheirWidthsInBothModes)
     std::vector<Sample> samples = {{0.016, 12345, 100}, {12.5, 80, 30000000}};
     ResultsFile results;
 
-    run_report(samples, GetParam().csv_mode, results.stream, grid);
+    run_report(samples, GetParam().mode, results.stream, grid);
 
     EXPECT_EQ(results.contents(), GetParam().expected);
 }
 
 const LineFormatCase line_format_cases[] = {
-    {0, "12.5000000000         80         1000     30000000 2520000000\n"
+    {OutputMode::column, "12.5000000000         80         1000     30000000 2520000000\n"
         "0.0160000000      12345          198          100       8400\n"},
-    {1, "12.5000000000,        80,        1000,    30000000,2520000000\n"
+    {OutputMode::csv, "12.5000000000,        80,        1000,    30000000,2520000000\n"
         "0.0160000000,     12345,         198,         100,      8400\n"},
 };
 
@@ -237,7 +254,7 @@ std::string memory_column_at_size_100()
 {
     std::vector<Sample> samples = {{0.5, 10, 100}};
     ResultsFile results;
-    run_report(samples, 0, results.stream, Grid<Element>{64, 64, 4095});
+    run_report(samples, OutputMode::column, results.stream, Grid<Element>{64, 64, 4095});
     const std::string line = results.contents();
     return line.size() < 11 ? line : line.substr(line.size() - 11);
 }

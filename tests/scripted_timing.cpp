@@ -71,25 +71,20 @@ std::vector<Index> timed_sizes()
 }
 
 template <ElementType Element>
-double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
-                  Element max_whole, Index subintervals, RunStatus& status)
+Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index subintervals)
 {
-    calls.push_back({repetitions, subintervals, static_cast<double>(grid_width), static_cast<double>(grid_height),
-                     static_cast<double>(max_whole), console_position()});
+    calls.push_back({repetitions, subintervals, static_cast<double>(grid.grid_width),
+                     static_cast<double>(grid.grid_height), static_cast<double>(grid.max_whole), console_position()});
     const auto found = script.find(subintervals);
     if (found == script.end()) {
         ADD_FAILURE() << "no timing scripted for " << subintervals << " subintervals";
-        status = 1;
-        return 0.0;
+        return {0.0, 0, RunStatus::precision_ran_out};
     }
     SizeScript& size_script = found->second;
     const ScriptedOutcome& outcome = size_script.outcomes.at(size_script.next);
     if (size_script.next + 1 < size_script.outcomes.size())
         size_script.next += 1;
-    status = outcome.status;
-    if (outcome.status != 2)
-        last_result = static_cast<Element>(outcome.bracket_width);
-    return outcome.time;
+    return {outcome.time, static_cast<Element>(outcome.bracket_width), outcome.status};
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)

@@ -3,7 +3,7 @@
 // scripted for its size, and is recorded.
 #pragma once
 
-#include "core/element.h"
+#include "core/grid.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -12,12 +12,19 @@
 
 struct ScriptedOutcome {
     double time;          // seconds per call, as the trial runner returns it
-    RunStatus status;     // 0, 1 (precision) or 2 (memory)
-    double bracket_width; // left in the caller's last-result variable
+    RunStatus status;
+    double bracket_width; // the last call's result
 };
 
 // The runner's answer when the work arrays cannot be had.
-inline constexpr ScriptedOutcome memory_failure{-2.0, 2, 1.0};
+inline constexpr ScriptedOutcome memory_failure{-2.0, RunStatus::no_work_arrays, 0.0};
+// A timing whose kernel ran its queue dry.
+inline constexpr ScriptedOutcome precision_failure{0.3, RunStatus::precision_ran_out, 1.0};
+// A valid timing of the given seconds per call, bracket width 1.
+constexpr ScriptedOutcome seconds(double time)
+{
+    return {time, RunStatus::valid, 1.0};
+}
 
 struct TimingCall {
     Index repetitions;

@@ -16,7 +16,7 @@ const std::vector<Index> size_sequence = {2,    3,    4,    5,    6,    7,    8,
                                           157,  197,  248,  312,  392,  493,  620,  780,  981,  1234,
                                           1553, 1955, 2461, 3098, 3900, 4909, 6179, 7778, 9791, 12325};
 
-constexpr ScriptedOutcome steady{0.001, 0, 1.0};
+constexpr ScriptedOutcome steady = seconds(0.001);
 const Calibration calibration{4096, 0.25};
 constexpr double timer_resolution = 0.001;
 
@@ -54,13 +54,10 @@ TEST_F(SweepTest, TimesTheSizesOfTheGrowthRuleUpToTheGridWidth)
     script_timings(size_sequence, steady);
     const Grid<std::int32_t> grid{12326, 24652, 303860551};
     Sample samples[sample_capacity];
-    // A status left over from the calibration must not stop the first timing.
-    RunStatus status = 2;
-    std::int32_t last_result = 0;
     Index sample_count = 0;
 
-    const std::string console = console_of(
-        [&] { sample_count = sweep_sizes(samples, grid, calibration, timer_resolution, status, last_result); });
+    const std::string console =
+        console_of([&] { sample_count = sweep_sizes(samples, grid, calibration, timer_resolution); });
 
     EXPECT_EQ(timed_sizes(), size_sequence);
     EXPECT_EQ(stored_sizes(samples, sample_count), size_sequence);
@@ -88,16 +85,16 @@ struct SweepEndCase {
 constexpr double max_whole = 2097151.0;
 
 const SweepEndCase sweep_end_cases[] = {
-    {"HundredSecondCallStaysAndEnds", 1024, {{4, {100.0, 0, 1.0}}}, {2, 3, 4}, {2, 3, 4}, ""},
+    {"HundredSecondCallStaysAndEnds", 1024, {{4, seconds(100.0)}}, {2, 3, 4}, {2, 3, 4}, ""},
     {"GridWidthReached", 8, {}, {2, 3, 4, 5, 6, 7}, {2, 3, 4, 5, 6, 7}, ""},
     {"GridWidthEqualToASize", 12325, {}, sizes_up_to(9791), sizes_up_to(9791), ""},
     {"QuipsAtATenthOfThePeakStaysAndEnds",
      1024,
-     {{2, {1.0, 0, 1.0}}, {3, {10.0, 0, 1.0}}},
+     {{2, seconds(1.0)}, {3, seconds(10.0)}},
      {2, 3},
      {2, 3},
      ""},
-    {"PrecisionRunsOut", 1024, {{4, {0.3, 1, 1.0}}}, {2, 3, 4}, {2, 3}, ""},
+    {"PrecisionRunsOut", 1024, {{4, precision_failure}}, {2, 3, 4}, {2, 3}, ""},
     {"MemoryRunsOut",
      1024,
      {{620, memory_failure}},
@@ -117,12 +114,10 @@ TEST_P(SweepEndTest, StoresWhatTimedAndStops)
         script_timing(size, {outcome});
     const Grid<double> grid{c.grid_width, 2 * c.grid_width, max_whole};
     Sample samples[sample_capacity];
-    RunStatus status = 0;
-    double last_result = 0;
     Index sample_count = 0;
 
-    const std::string console = console_of(
-        [&] { sample_count = sweep_sizes(samples, grid, calibration, timer_resolution, status, last_result); });
+    const std::string console =
+        console_of([&] { sample_count = sweep_sizes(samples, grid, calibration, timer_resolution); });
 
     EXPECT_EQ(timed_sizes(), c.expected_timed);
     EXPECT_EQ(stored_sizes(samples, sample_count), c.expected_stored);
@@ -146,16 +141,14 @@ TEST(SweepPrecondition, QuipsAtTenSecondsIsExactlyATenthOfThePeak)
 
 TEST_F(SweepTest, ZeroTimeCountsAsOneClockStep)
 {
-    script_timing(2, {{0.0, 0, 4.0}});
+    script_timing(2, {{0.0, RunStatus::valid, 4.0}});
     script_timing(3, {steady});
     const Grid<double> grid{4, 8, 31};
     Sample samples[sample_capacity];
-    RunStatus status = 0;
-    double last_result = 0;
     const double resolution = 0.016;
     Index sample_count = 0;
 
-    console_of([&] { sample_count = sweep_sizes(samples, grid, calibration, resolution, status, last_result); });
+    console_of([&] { sample_count = sweep_sizes(samples, grid, calibration, resolution); });
 
     ASSERT_EQ(sample_count, 2);
     EXPECT_EQ(samples[0].time, resolution);

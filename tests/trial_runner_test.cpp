@@ -3,10 +3,11 @@
 #include "platform/platform.h"
 #include "timing/clock.h"
 #include "timing/trial_runner.h"
+#include "timing/work_arrays.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -17,7 +18,7 @@ struct Script {
     std::size_t readings_taken = 0;
     std::vector<RunStatus> kernel_statuses; // one per call; the last repeats
     int kernel_calls = 0;
-    std::size_t failing_request = 99;       // which request (0, 1, 2) to refuse
+    std::size_t failing_request = 99;       // which request to refuse
     std::size_t requests = 0;
     std::vector<std::size_t> requested_bytes;
     std::vector<void*> granted;
@@ -41,7 +42,7 @@ void* platform_allocate(std::size_t bytes)
     constexpr std::size_t largest_grant = std::size_t{1} << 26;
     if (request == script.failing_request || bytes > largest_grant)
         return nullptr;
-    void* block = std::malloc(bytes);
+    void* block = ::operator new(bytes, std::align_val_t{platform_block_alignment});
     script.granted.push_back(block);
     return block;
 }
@@ -52,7 +53,7 @@ void platform_release(void* block, std::size_t bytes)
         return;
     script.released.push_back(block);
     script.released_bytes.push_back(bytes);
-    std::free(block);
+    ::operator delete(block, std::align_val_t{platform_block_alignment});
 }
 
 // The kernel's result is its call number, so the last result shows which call
@@ -62,7 +63,7 @@ Element integrate(const Element&, const Element&, const Element&, const Index&, 
                   RunStatus& status)
 {
     const std::size_t call = static_cast<std::size_t>(script.kernel_calls++);
-    status = script.kernel_statuses.empty() ? 0
+    status = script.kernel_statuses.empty()           ? RunStatus::valid
              : call < script.kernel_statuses.size() ? script.kernel_statuses[call]
                                                     : script.kernel_statuses.back();
     return static_cast<Element>(script.kernel_calls);
@@ -76,10 +77,9 @@ struct TrialRunner : testing::Test {
     void SetUp() override { script = Script{}; }
 };
 
-double run_double(Index repetitions, double& last_result, Index subintervals, RunStatus& status)
+Timing<double> run_double(Index repetitions, Index subintervals)
 {
-    return run_trials<double>(repetitions, last_result, 67108864.0, 134217728.0, 9007199254740991.0, subintervals,
-                              status);
+    return run_trials<double>(repetitions, Grid<double>{67108864.0, 134217728.0, 9007199254740991.0}, subintervals);
 }
 
 TEST_F(TrialRunner, ReturnsTheBestOfThreeTrialsPerCall)
@@ -95,13 +95,12 @@ TEST_F(TrialRunner, ReturnsTheBestOfThreeTrialsPerCall)
         script = Script{};
         script.clock_readings = {1.0, 1.0 + c.lengths[0], 2.0, 2.0 + c.lengths[1], 3.0, 3.0 + c.lengths[2]};
         const double shortest_start = c.best_length == c.lengths[0] ? 1.0 : c.best_length == c.lengths[1] ? 2.0 : 3.0;
-        double last_result = -1;
-        RunStatus status = -1;
-        EXPECT_EQ(run_double(3, last_result, 1000, status), ((shortest_start + c.best_length) - shortest_start) / 3.0);
+        const Timing<double> timing = run_double(3, 1000);
+        EXPECT_EQ(timing.time_per_call, ((shortest_start + c.best_length) - shortest_start) / 3.0);
         EXPECT_EQ(script.kernel_calls, 9);
         EXPECT_EQ(script.readings_taken, 6u) << "two readings per trial, none inside the batch";
-        EXPECT_EQ(last_result, 9.0) << "the result of the very last call";
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(timing.bracket_width, 9.0) << "the result of the very last call";
+        EXPECT_EQ(timing.status, RunStatus::valid);
     }
 }
 
@@ -110,9 +109,7 @@ TEST_F(TrialRunner, MakesThreeTimesTheRepetitionsInCalls)
     for (const Index repetitions : {1, 3, 17}) {
         script = Script{};
         script.clock_readings.assign(6, 5.0);
-        double last_result = 0;
-        RunStatus status = 0;
-        run_double(repetitions, last_result, 10, status);
+        run_double(repetitions, 10);
         EXPECT_EQ(script.kernel_calls, 3 * repetitions);
     }
 }
@@ -120,19 +117,20 @@ TEST_F(TrialRunner, MakesThreeTimesTheRepetitionsInCalls)
 TEST_F(TrialRunner, ATrialWithoutAClockTickGivesZero)
 {
     script.clock_readings = {1.0, 1.5, 2.0, 2.0, 3.0, 3.5};
-    double last_result = 0;
-    RunStatus status = -1;
-    EXPECT_EQ(run_double(2, last_result, 10, status), 0.0);
-    EXPECT_EQ(status, 0);
+    const Timing<double> timing = run_double(2, 10);
+    EXPECT_EQ(timing.time_per_call, 0.0);
+    EXPECT_EQ(timing.status, RunStatus::valid);
 }
 
-TEST_F(TrialRunner, AllocatesTheThreeArraysOutsideTheTrialsAndFreesThemInOrder)
+TEST_F(TrialRunner, AllocatesTheArraysInOneBlockOutsideTheTrialsAndFreesIt)
 {
     script.clock_readings.assign(6, 0.0);
-    std::int16_t last_result = 0;
-    RunStatus status = 0;
-    run_trials<std::int16_t>(1, last_result, 128, 256, 32767, 100, status);
-    EXPECT_EQ(script.requested_bytes, (std::vector<std::size_t>{1800, 400, 800}));
+    run_trials<std::int16_t>(1, Grid<std::int16_t>{128, 256, 32767}, 100);
+    // The arrays of 1800, 400 and 800 bytes, and gaps of less than a period
+    // before each.
+    ASSERT_EQ(script.requests, 1u);
+    EXPECT_GE(script.requested_bytes[0], std::size_t{3000});
+    EXPECT_LT(script.requested_bytes[0], std::size_t{3000} + 3 * aliasing_period);
     EXPECT_EQ(script.released, script.granted);
     EXPECT_EQ(script.released_bytes, script.requested_bytes);
 }
@@ -140,40 +138,36 @@ TEST_F(TrialRunner, AllocatesTheThreeArraysOutsideTheTrialsAndFreesThemInOrder)
 TEST_F(TrialRunner, KernelStatusOfTheLastCallIsLeftAndEveryCallStillRuns)
 {
     script.clock_readings.assign(6, 0.0);
-    script.kernel_statuses = {1, 1, 0, 0, 0, 1};
-    double last_result = 0;
-    RunStatus status = -1;
-    EXPECT_EQ(run_double(2, last_result, 10, status), 0.0);
+    constexpr RunStatus dry = RunStatus::precision_ran_out;
+    constexpr RunStatus valid = RunStatus::valid;
+    script.kernel_statuses = {dry, dry, valid, valid, valid, dry};
+    const Timing<double> timing = run_double(2, 10);
+    EXPECT_EQ(timing.time_per_call, 0.0);
     EXPECT_EQ(script.kernel_calls, 6);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(timing.status, RunStatus::precision_ran_out);
 }
 
-TEST_F(TrialRunner, AnyArrayMissingFreesTheOthersAndReportsStatusTwo)
+TEST_F(TrialRunner, ArraysMissingReportStatusTwoAndCallNothing)
 {
-    for (std::size_t failing = 0; failing < 3; ++failing) {
-        script = Script{};
-        script.failing_request = failing;
-        double last_result = 123.0;
-        RunStatus status = 0;
-        EXPECT_EQ(run_double(3, last_result, 1000, status), -2.0) << "request " << failing;
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(script.requests, 3u) << "all three requested before any is tested";
-        EXPECT_EQ(script.kernel_calls, 0);
-        EXPECT_EQ(script.readings_taken, 0u);
-        EXPECT_EQ(last_result, 123.0) << "the last result is not touched";
-        EXPECT_EQ(script.released, script.granted) << "every array obtained is freed, in order";
-    }
+    script.failing_request = 0;
+    const Timing<double> timing = run_double(3, 1000);
+    EXPECT_EQ(timing.time_per_call, -2.0);
+    EXPECT_EQ(timing.status, RunStatus::no_work_arrays);
+    EXPECT_EQ(script.requests, 1u);
+    EXPECT_EQ(script.kernel_calls, 0);
+    EXPECT_EQ(script.readings_taken, 0u);
+    EXPECT_EQ(timing.bracket_width, 0.0) << "no bracket: no call was made";
+    EXPECT_TRUE(script.granted.empty());
+    EXPECT_TRUE(script.released.empty());
 }
 
 TEST_F(TrialRunner, AByteCountTooLargeForTheSizeTypeIsRefusedNotWrapped)
 {
     script.clock_readings.assign(6, 0.0);
-    std::int64_t last_result = 0;
-    RunStatus status = 0;
-    run_trials<std::int64_t>(1, last_result, 1073741824, 1073741824, 1152921504606846975, 2147483647, status);
+    const Timing<std::int64_t> timing = run_trials<std::int64_t>(1, table_grid<std::int64_t>(), 2147483647);
     for (const std::size_t bytes : script.requested_bytes)
         EXPECT_GE(bytes, std::size_t{2147483647}) << "never a small wrapped count";
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(timing.status, RunStatus::no_work_arrays);
     EXPECT_EQ(script.kernel_calls, 0);
 }
 

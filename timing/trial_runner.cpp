@@ -1,56 +1,30 @@
 #include "timing/trial_runner.h"
 
 #include "core/kernel.h"
-#include "platform/platform.h"
 #include "timing/clock.h"
-
-#include <cstdint>
-
-namespace {
-
-// entries × entry_bytes, or SIZE_MAX (which no allocator grants) when the
-// product does not fit the size type.
-std::size_t array_bytes(Index entries, std::size_t entry_bytes)
-{
-    const auto count = static_cast<std::size_t>(entries < 1 ? 1 : entries);
-    return count > SIZE_MAX / entry_bytes ? SIZE_MAX : count * entry_bytes;
-}
-
-} // namespace
+#include "timing/work_arrays.h"
 
 template <ElementType Element>
-double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
-                  Element max_whole, Index subintervals, RunStatus& status)
+Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index subintervals)
 {
-    const std::size_t interval_bytes = array_bytes(subintervals, sizeof(Interval<Element>));
-    const std::size_t error_bytes = array_bytes(subintervals, 2 * sizeof(Element));
-    const std::size_t slot_bytes = array_bytes(subintervals, 2 * sizeof(Index));
-    auto* intervals = static_cast<Interval<Element>*>(platform_allocate(interval_bytes));
-    auto* errors = static_cast<Element*>(platform_allocate(error_bytes));
-    auto* slots = static_cast<Index*>(platform_allocate(slot_bytes));
-    if (intervals == nullptr || errors == nullptr || slots == nullptr) {
-        platform_release(intervals, interval_bytes);
-        platform_release(errors, error_bytes);
-        platform_release(slots, slot_bytes);
-        status = 2;
-        return -2.0;
-    }
+    const WorkArrays<Element> arrays = allocate_work_arrays<Element>(subintervals);
+    if (arrays.block == nullptr)
+        return {-2.0, 0, RunStatus::no_work_arrays};
 
-    double best_time = 1e32;
+    Timing<Element> timing{1e32, 0, RunStatus::valid};
     const double calls = static_cast<double>(repetitions);
     for (int trial = 0; trial < 3; ++trial) {
         const double start = now_seconds();
         for (Index call = 0; call < repetitions; ++call)
-            last_result = integrate(grid_width, grid_height, max_whole, subintervals, intervals, errors, slots, status);
+            timing.bracket_width = integrate(grid.grid_width, grid.grid_height, grid.max_whole, subintervals,
+                                             arrays.intervals, arrays.errors, arrays.slots, timing.status);
         const double time_per_call = (now_seconds() - start) / calls;
-        if (time_per_call < best_time)
-            best_time = time_per_call;
+        if (time_per_call < timing.time_per_call)
+            timing.time_per_call = time_per_call;
     }
 
-    platform_release(intervals, interval_bytes);
-    platform_release(errors, error_bytes);
-    platform_release(slots, slot_bytes);
-    return best_time;
+    release_work_arrays(arrays);
+    return timing;
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)

@@ -1,17 +1,23 @@
 // Times the kernel for one problem size: the only place that calls it.
 #pragma once
 
-#include "core/element.h"
+#include "core/grid.h"
+
+// What one timing found.
+template <ElementType Element>
+struct Timing {
+    double time_per_call;  // the best trial's seconds per call; -2.0 without work arrays
+    Element bracket_width; // the last call's result; 0 when no call was made
+    RunStatus status;      // as the last call left it, or no_work_arrays
+};
 
 // Allocates the work arrays for n subintervals, runs three trials of
-// `repetitions` back-to-back kernel calls and returns the best trial's time per
-// call. Every call leaves its bracket width in last_result and writes status.
-// When the arrays cannot be had: status 2, result -2.0, no kernel call.
+// `repetitions` back-to-back kernel calls on the grid and returns the best
+// trial's time per call. When the arrays cannot be had no kernel call is made.
 template <ElementType Element>
-double run_trials(Index repetitions, Element& last_result, Element grid_width, Element grid_height,
-                  Element max_whole, Index subintervals, RunStatus& status);
+Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index subintervals);
 
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS) beside it.
 #define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
-    template double run_trials<Element>(Index, Element&, Element, Element, Element, Index, RunStatus&);
+    template Timing<Element> run_trials<Element>(Index, const Grid<Element>&, Index);

@@ -60,9 +60,10 @@ void* platform_allocate(std::size_t bytes)
 {
     if (!request_fits(bytes, outstanding_bytes, available_bytes()))
         return nullptr;
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr)
-        outstanding_bytes += bytes;
+    void* block = nullptr;
+    if (posix_memalign(&block, platform_block_alignment, bytes == 0 ? 1 : bytes) != 0)
+        return nullptr;
+    outstanding_bytes += bytes;
     return block;
 }
 

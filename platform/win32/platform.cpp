@@ -1,8 +1,9 @@
 // Win32: the system's millisecond tick count, and the C heap, which on Windows
 // commits memory when it is requested and so reports failure honestly.
+// Aligned blocks come from the CRT's own aligned heap and go back to it.
 #include "platform/platform.h"
 
-#include <cstdlib>
+#include <malloc.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -14,12 +15,12 @@ std::uint64_t platform_tick_count()
 
 void* platform_allocate(std::size_t bytes)
 {
-    return std::malloc(bytes == 0 ? 1 : bytes);
+    return _aligned_malloc(bytes == 0 ? 1 : bytes, platform_block_alignment);
 }
 
 void platform_release(void* block, std::size_t)
 {
-    std::free(block);
+    _aligned_free(block);
 }
 
 const char* platform_build_line()

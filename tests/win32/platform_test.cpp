@@ -26,6 +26,7 @@ TEST(Win32Platform, AllocatesWritableMemory)
     constexpr std::size_t bytes = 1 << 20;
     void* block = platform_allocate(bytes);
     ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % platform_block_alignment, 0u);
     std::memset(block, 0xA5, bytes);
     EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0xA5);
     platform_release(block, bytes);

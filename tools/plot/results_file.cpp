@@ -12,7 +12,14 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> column_names = {"Time", "QUIPS", "Quality", "Integ", "Memory"};
+// The column names joined by `between`: "Time, QUIPS, ..." for a message.
+std::string joined_columns(std::string_view between)
+{
+    std::string joined;
+    for (const std::string_view column : results_columns)
+        joined += (joined.empty() ? std::string() : std::string(between)) + std::string(column);
+    return joined;
+}
 
 std::string at_line(const std::string& path, int line_number, const std::string& message)
 {
@@ -55,11 +62,11 @@ std::vector<std::string_view> split_fields(std::string_view line, ResultsMode mo
     std::vector<std::string_view> fields;
     if (mode == ResultsMode::csv) {
         while (true) {
-            const std::size_t comma = line.find(',');
-            fields.push_back(trim_blanks(line.substr(0, comma)));
-            if (comma == std::string_view::npos)
+            const std::size_t separator = line.find(field_separator(mode));
+            fields.push_back(trim_blanks(line.substr(0, separator)));
+            if (separator == std::string_view::npos)
                 break;
-            line.remove_prefix(comma + 1);
+            line.remove_prefix(separator + 1);
         }
         return fields;
     }
@@ -78,7 +85,7 @@ std::vector<std::string_view> split_fields(std::string_view line, ResultsMode mo
 
 bool fields_are_column_names(const std::vector<std::string_view>& fields)
 {
-    return std::equal(fields.begin(), fields.end(), column_names.begin(), column_names.end());
+    return std::equal(fields.begin(), fields.end(), results_columns.begin(), results_columns.end());
 }
 
 // Plain decimal notation only, as the programs print it; the whole field must
@@ -127,28 +134,29 @@ Problem parse_results(const std::string& path, const std::string& text, ResultsF
         return path + ": empty file: no header line";
 
     const std::string_view header = lines[0];
-    if (header.find(',') != std::string_view::npos && fields_are_column_names(split_fields(header, ResultsMode::csv)))
+    const bool has_comma = header.find(field_separator(ResultsMode::csv)) != std::string_view::npos;
+    if (has_comma && fields_are_column_names(split_fields(header, ResultsMode::csv)))
         results.mode = ResultsMode::csv;
-    else if (header.find(',') == std::string_view::npos &&
-             fields_are_column_names(split_fields(header, ResultsMode::column)))
+    else if (!has_comma && fields_are_column_names(split_fields(header, ResultsMode::column)))
         results.mode = ResultsMode::column;
     else
-        return at_line(path, 1, "header is neither \"Time QUIPS Quality Integ Memory\" (column mode) "
-                                "nor \"Time,QUIPS,Quality,Integ,Memory\" (CSV mode)");
+        return at_line(path, 1, "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
+                                    joined_columns(",") + "\" (CSV mode)");
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int line_number = static_cast<int>(i) + 1;
         const std::vector<std::string_view> fields = split_fields(lines[i], results.mode);
-        if (fields.size() != column_names.size())
+        if (fields.size() != results_columns.size())
             return at_line(path, line_number,
-                           "expected 5 " + std::string(results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
-                               " fields (Time, QUIPS, Quality, Integ, Memory), found " + std::to_string(fields.size()));
-        std::array<double, 5> values{};
-        std::array<double, 5> half_units{};
+                           "expected " + std::to_string(results_columns.size()) + " " +
+                               (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
+                               " fields (" + joined_columns(", ") + "), found " + std::to_string(fields.size()));
+        std::array<double, results_columns.size()> values{};
+        std::array<double, results_columns.size()> half_units{};
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (!parse_number(fields[f], values[f], half_units[f]))
                 return at_line(path, line_number,
-                               std::string(column_names[f]) + " \"" + std::string(fields[f]) + "\" is not a number");
+                               std::string(results_columns[f]) + " \"" + std::string(fields[f]) + "\" is not a number");
         }
         results.lines.push_back(
             {values[0], values[1], values[2], values[3], values[4], half_units[0], half_units[1], line_number});
@@ -181,7 +189,7 @@ Problem check_results(const ResultsFile& results)
 std::string curve_label(const std::string& path)
 {
     const std::filesystem::path file(path);
-    if (file.filename() != "RESULTS")
+    if (file.filename() != results_name)
         return file.filename().string();
     const std::filesystem::path folder = std::filesystem::absolute(file).lexically_normal().parent_path().filename();
     return folder.empty() ? file.filename().string() : folder.string();

@@ -3,10 +3,13 @@
 // lines exactly as the benchmark folds it from its samples.
 #pragma once
 
+#include "driver/results_format.h"
+
 #include <string>
 #include <vector>
 
-enum class ResultsMode { column, csv };
+// The file's mode, as the programs write it.
+using ResultsMode = OutputMode;
 
 // One data line as printed; the half units say how far the printed Time and
 // QUIPS may lie from the values the program held (half the last digit shown).

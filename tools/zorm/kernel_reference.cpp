@@ -2,7 +2,7 @@
 
 #include "core/kernel.h"
 #include "driver/sweep.h"
-#include "platform/platform.h"
+#include "timing/work_arrays.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,59 +10,33 @@
 namespace {
 
 template <ElementType Element>
-constexpr std::uint64_t allocated_bytes_per_subinterval =
-    sizeof(Interval<Element>) + 2 * sizeof(Element) + 2 * sizeof(Index);
-
-// The kernel's three arrays for up to `capacity` subintervals, all requested
-// before any is tested, as the trial runner does.
-template <ElementType Element>
-struct WorkArrays {
-    Index capacity = 0;
-    Interval<Element>* intervals = nullptr;
-    Element* errors = nullptr;
-    Index* slots = nullptr;
-
-    bool obtain(Index size)
-    {
-        const auto count = static_cast<std::size_t>(size);
-        intervals = static_cast<Interval<Element>*>(platform_allocate(count * sizeof(Interval<Element>)));
-        errors = static_cast<Element*>(platform_allocate(2 * count * sizeof(Element)));
-        slots = static_cast<Index*>(platform_allocate(2 * count * sizeof(Index)));
-        capacity = size;
-        if (intervals != nullptr && errors != nullptr && slots != nullptr)
-            return true;
-        release();
-        return false;
-    }
-    void release()
-    {
-        const auto count = static_cast<std::size_t>(capacity);
-        platform_release(intervals, count * sizeof(Interval<Element>));
-        platform_release(errors, 2 * count * sizeof(Element));
-        platform_release(slots, 2 * count * sizeof(Index));
-        *this = {};
-    }
-};
-
-template <ElementType Element>
 void compute_for(KernelReference& reference, std::string_view program, const std::vector<Index>& largest_first)
 {
     const ElementRow<Element>& row = element_row<Element>;
-    WorkArrays<Element> arrays;
+    // Obtained once, for the largest size they can be had for, and reused by
+    // every smaller size.
+    WorkArrays<Element> arrays{};
+    Index capacity = 0;
     for (const Index size : largest_first) {
         ReferenceQuality& entry = reference.known[{program, size}];
-        entry.bytes_needed = static_cast<std::uint64_t>(size) * allocated_bytes_per_subinterval<Element>;
-        if (arrays.capacity < size &&
-            (entry.bytes_needed > reference.work_bytes_limit || !arrays.obtain(size)))
-            continue;
-        RunStatus status = 0;
+        entry.bytes_needed = work_array_layout(entry_bytes_of<Element>, size).block_bytes;
+        if (capacity < size) {
+            if (entry.bytes_needed > reference.work_bytes_limit)
+                continue;
+            arrays = allocate_work_arrays<Element>(size);
+            if (arrays.block == nullptr)
+                continue;
+            capacity = size;
+        }
+        RunStatus status = RunStatus::valid;
         const Element width =
             integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals, arrays.errors,
                       arrays.slots, status);
         entry.quality = quality_improvement(width, row.max_whole);
         entry.computed = true;
     }
-    arrays.release();
+    if (arrays.block != nullptr)
+        release_work_arrays(arrays);
 }
 
 } // namespace
@@ -73,8 +47,7 @@ const std::vector<ProgramFacts>& program_facts()
         std::vector<ProgramFacts> table;
         for_each_element_type([&]<typename Element>() {
             const ElementRow<Element>& row = element_row<Element>;
-            table.push_back({row.program, row.bytes_per_subinterval, allocated_bytes_per_subinterval<Element>,
-                             static_cast<double>(row.grid_width)});
+            table.push_back({row.program, row.bytes_per_subinterval, static_cast<double>(row.grid_width)});
         });
         return table;
     }();

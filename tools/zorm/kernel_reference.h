@@ -1,6 +1,7 @@
 // What the real kernel gives at a size, for checking a file's Quality column:
 // the facts verify needs of each program, from the element-type table, and
-// the kernel run on work arrays obtained the way the programs obtain theirs.
+// the kernel run on work arrays obtained and placed as the trial runner
+// obtains and places them.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 struct ProgramFacts {
     std::string_view program;
     std::int64_t bytes_per_subinterval;            // as the Memory column reports it
-    std::uint64_t allocated_bytes_per_subinterval; // what the work arrays really take
     double grid_width;                             // every size a program times lies below it
 };
 
@@ -23,7 +23,7 @@ const ProgramFacts* find_program(std::string_view program);
 struct ReferenceQuality {
     bool computed = false; // false when the work arrays could not be had
     double quality = 0.0;  // quality_improvement of the kernel's bracket width
-    std::uint64_t bytes_needed = 0;
+    std::uint64_t bytes_needed = 0; // the work arrays' block at this size
 };
 
 // The qualities computed so far, kept across files: the kernel is

@@ -1,5 +1,6 @@
 #include "tools/plot/plot.h"
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST(ZormPlot, BadInputDrawsNothing)
 TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
 {
     ScratchFolder folder;
-    write_file(folder.path / "analyzer-i16/RESULTS", "Time,QUIPS,Quality,Integ,Memory\n");
+    write_file(folder.path / "analyzer-i16/RESULTS", results_header(OutputMode::csv));
     const std::string note = "analyzer-i16/RESULTS: holds the header and no data line: the run ended early; left out\n";
 
     const ProgramRun drawn = run_plot({"-o", "quips.svg", "analyzer-i16/RESULTS", column_fixture}, folder);

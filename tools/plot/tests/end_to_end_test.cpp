@@ -1,7 +1,9 @@
 // The real analyzer-f64 under an address-space limit: memory runs out after a
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
+// prlimit sets the limit and execs the program: no shell sees the command.
 #include "tools/plot/results_file.h"
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,8 @@
 
 namespace {
 
-constexpr const char* address_space_kib = "200000";
+// As the programs' own end-to-end tests cap analyzer-f64: 32 MiB.
+constexpr rlim_t address_space = rlim_t{32} << 20;
 
 double final_line_figure(const std::string& console)
 {
@@ -30,9 +33,12 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
 {
     ScratchFolder folder;
     const std::string mode_switch = GetParam();
-    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$2\" $3", "sh", address_space_kib,
-                                        ANALYZER_F64, mode_switch};
-    const ProgramRun run = run_program(command, folder.path);
+    std::vector<std::string> command = {ANALYZER_F64};
+    if (!mode_switch.empty())
+        command.push_back(mode_switch);
+    RunOptions options;
+    options.address_space_limit = address_space;
+    const ProgramRun run = run_program(command, folder.path, options);
     ASSERT_EQ(run.exit_status, 0) << run.out;
     const double console_figure = final_line_figure(run.out);
     ASSERT_GT(console_figure, 0.0) << run.out;

@@ -1,5 +1,5 @@
 #include "tools/plot/results_file.h"
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ Problem examine(const std::string& text, ResultsFile& results)
     return problem.empty() ? check_results(results) : problem;
 }
 
-const std::string column_header = "Time               QUIPS        Quality      Integ    Memory\n";
-const std::string csv_header = "Time,QUIPS,Quality,Integ,Memory\n";
+const std::string column_header = results_header(OutputMode::column);
+const std::string csv_header = results_header(OutputMode::csv);
 
 } // namespace
 
@@ -168,7 +168,7 @@ TEST(NetQuips, RoundingBoundHoldsForPrintedRuns)
         std::string text = column_header;
         char line[128];
         for (std::size_t k = sizes.size(); k-- > 0;) {
-            std::snprintf(line, sizeof line, "%12.10lf %10.0lf %12.0lf %12.0lf %10lld\n", times[k], quips[k],
+            std::snprintf(line, sizeof line, data_line_format(OutputMode::column), times[k], quips[k],
                           times[k] * quips[k], static_cast<double>(sizes[k]), sizes[k] * 84LL);
             text += line;
         }

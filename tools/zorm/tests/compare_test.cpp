@@ -1,6 +1,7 @@
 #include "tools/zorm/compare.h"
 
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

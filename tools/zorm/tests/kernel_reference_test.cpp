@@ -2,6 +2,7 @@
 
 #include "core/element.h"
 #include "driver/sweep.h"
+#include "timing/work_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,13 @@ TEST(KernelReference, GivesTheKernelsKnownResults)
 TEST(KernelReference, RefusedArraysLeaveTheSizeNotComputed)
 {
     KernelReference reference;
-    reference.work_bytes_limit = 100 * 96;
+    reference.work_bytes_limit = work_array_layout(entry_bytes_of<double>, 100).block_bytes;
     const ProgramFacts& f64 = *find_program("analyzer-f64");
     compute_qualities(reference, f64, {1000, 100, 10});
     EXPECT_FALSE(reference_quality(reference, f64, 1000).computed);
-    EXPECT_EQ(reference_quality(reference, f64, 1000).bytes_needed, 96000u);
+    EXPECT_EQ(reference_quality(reference, f64, 1000).bytes_needed,
+              work_array_layout(entry_bytes_of<double>, 1000).block_bytes);
+    EXPECT_GE(reference_quality(reference, f64, 1000).bytes_needed, 96000u) << "96 bytes per subinterval";
     EXPECT_TRUE(reference_quality(reference, f64, 100).computed);
     EXPECT_TRUE(reference_quality(reference, f64, 10).computed);
 }

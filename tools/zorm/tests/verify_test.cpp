@@ -1,7 +1,8 @@
 #include "tools/zorm/verify.h"
 
 #include "driver/results_format.h"
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/element_types.h"
-#include "tools/plot/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 #include <cstdlib>
 #include <string>

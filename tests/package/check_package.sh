@@ -1,0 +1,153 @@
+#!/bin/bash
+# Checks the Debian package without installing it into the machine.
+# Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
+# The environment (set by tests/package/CMakeLists.txt) names the package
+# (PACKAGE_DEB, PACKAGE_VERSION), the trees (SOURCE_DIR, BUILD_DIR), the
+# programs' types (PROGRAM_TYPES), whether zorm is built (WITH_ZORM), and
+# CPACK and CMAKE.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+scratch=$(mktemp -d)
+trap 'rm -rf -- "$scratch"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    command -v "$1" >/dev/null || fail "$1 is not installed (Debian: $2)"
+}
+
+# The package unpacked into a root of its own, as dpkg would install it.
+unpack() {
+    mkdir -p "$scratch/root"
+    dpkg-deb -x "$PACKAGE_DEB" "$scratch/root"
+    root=$scratch/root
+}
+
+# What the install rules promise, relative to the prefix: "f PATH" for a
+# file, "l PATH -> TARGET" for a symbolic link, sorted.
+expected_tree() {
+    local type file
+    for type in $PROGRAM_TYPES; do
+        echo "f bin/analyzer-$type"
+        echo "l share/man/man1/analyzer-$type.1.gz -> analyzer.1.gz"
+    done
+    echo "f share/man/man1/analyzer.1.gz"
+    if [ "$WITH_ZORM" = 1 ]; then
+        echo "f bin/zorm"
+        echo "f share/man/man1/zorm.1.gz"
+    fi
+    for file in README.md copyright changelog.gz; do
+        echo "f share/doc/zorm/$file"
+    done
+    (cd "$SOURCE_DIR" && find docs -type f -printf 'f share/doc/zorm/%p\n')
+}
+
+# The same listing of an installed tree; anything but files, links and
+# folders shows as "?".
+listed_tree() {
+    find "$1" -mindepth 1 \( -type f -printf 'f %P\n' \) -o \( -type l -printf 'l %P -> %l\n' \) \
+        -o \( ! -type d -printf '? %P\n' \)
+}
+
+compare_trees() {
+    local what=$1 actual=$2
+    expected_tree | LC_ALL=C sort > "$scratch/expected"
+    LC_ALL=C sort "$actual" > "$scratch/actual"
+    diff -u "$scratch/expected" "$scratch/actual" ||
+        fail "$what: the files differ from the install rules' (- missing, + unexpected)"
+}
+
+check_build() {
+    need dpkg-shlibdeps dpkg-dev
+    rm -rf -- "$(dirname "$PACKAGE_DEB")"
+    "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$(dirname "$PACKAGE_DEB")"
+    [ -f "$PACKAGE_DEB" ] || fail "cpack did not write $PACKAGE_DEB"
+}
+
+# Every file of the package, and of `cmake --install --prefix`, lies where the
+# install rules say, and nothing else is there.
+check_contents() {
+    unpack
+    [ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "the package holds files outside /usr"
+    listed_tree "$root/usr" > "$scratch/package-tree"
+    compare_trees "the package" "$scratch/package-tree"
+
+    "$CMAKE" --install "$BUILD_DIR" --prefix "$scratch/prefix" > /dev/null
+    listed_tree "$scratch/prefix" > "$scratch/install-tree"
+    compare_trees "cmake --install" "$scratch/install-tree"
+}
+
+control_field() {
+    dpkg-deb --field "$PACKAGE_DEB" "$1"
+}
+
+check_control() {
+    [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
+    [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
+    [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
+    # Computed from the programs' libraries by dpkg-shlibdeps.
+    control_field Depends | grep -q 'libc6 (>=' || fail "Depends lacks libc6: $(control_field Depends)"
+    [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
+    control_field Description | grep -q QUIPS || fail "the Description does not say what is measured"
+}
+
+# The unpacked programs run: analyzer-i16 ends at once on a machine whose
+# clock cannot time its tiny element type (a memory cap keeps any other
+# outcome from taking the machine's memory); zorm tells its version.
+check_programs() {
+    unpack
+    mkdir "$scratch/run"
+    local status=0
+    (cd "$scratch/run" && ulimit -v 1048576 && "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
+    [ "$status" = 0 ] || fail "analyzer-i16 ended with status $status"
+    tail -n 1 "$scratch/console" | grep -q "^Data type for .*analyzer-i16 is too small\$" ||
+        fail "analyzer-i16 did not end \"too small\": $(tail -n 1 "$scratch/console")"
+    [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
+    if [ "$WITH_ZORM" = 1 ]; then
+        "$root/usr/bin/zorm" --version | grep -qF "$PACKAGE_VERSION" || fail "zorm --version does not say $PACKAGE_VERSION"
+    fi
+}
+
+# The subcommands that zorm's own help lists under "Subcommands:".
+zorm_subcommands() {
+    "$root/usr/bin/zorm" --help |
+        awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
+             listing && /^[ \t]+[a-z]/ { print $1; next }
+             listing { exit }'
+}
+
+# Every page and every link to one renders without a warning; zorm(1) has a
+# section for each subcommand.
+check_manual_pages() {
+    need man man-db
+    unpack
+    local page warnings
+    for page in "$root"/usr/share/man/man1/*; do
+        warnings=$(MANWIDTH=80 man -l --warnings "$page" 2>&1 > "$scratch/page.txt")
+        [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+        grep -q '^NAME' "$scratch/page.txt" || fail "$(basename "$page") renders no NAME section"
+    done
+    if [ "$WITH_ZORM" = 1 ]; then
+        MANWIDTH=80 man -l "$root/usr/share/man/man1/zorm.1.gz" > "$scratch/zorm.txt"
+        local subcommands subcommand
+        subcommands=$(zorm_subcommands)
+        [ -n "$subcommands" ] || fail "zorm --help lists no subcommand"
+        for subcommand in $subcommands; do
+            grep -qxF "ZORM ${subcommand^^}" "$scratch/zorm.txt" || fail "zorm(1) has no section for $subcommand"
+        done
+    fi
+}
+
+check_lintian() {
+    need lintian lintian
+    lintian --fail-on error,warning --display-info "$PACKAGE_DEB"
+}
+
+case ${1:-} in
+    build|contents|control|programs|manual_pages|lintian) "check_$1" ;;
+    *) fail "usage: $0 build|contents|control|programs|manual_pages|lintian" ;;
+esac

@@ -1,0 +1,82 @@
+// The lists of the programs that cannot read C++ (CMake's and the Win32
+// start-up script's) name the programs of the table of element
+// types, in its order, with the probe's figures where they carry them.
+#include "core/element_types.h"
+#include "tests/support/files.h"
+#include "tests/support/probe_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string source_dir = ANALYZER_SOURCE_DIR;
+
+std::vector<std::string> table_programs()
+{
+    return {program_names.begin(), program_names.end()};
+}
+
+std::vector<std::string> words_of(const std::string& text, char separator = ' ')
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; std::getline(stream, word, separator);)
+        if (!word.empty())
+            words.push_back(word);
+    return words;
+}
+
+// The rest of the first line of `text` that starts with `start`.
+std::string line_after(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(start))
+            return line.substr(start.size());
+    return "";
+}
+
+TEST(ProgramLists, CMakeBuildsTheProgramsOfTheTable)
+{
+    std::vector<std::string> programs;
+    for (const std::string& type : words_of(ANALYZER_CMAKE_PROGRAMS, ','))
+        programs.push_back("analyzer-" + type);
+    EXPECT_EQ(programs, table_programs()) << "CMakeLists.txt: ANALYZER_PROGRAMS";
+}
+
+TEST(ProgramLists, Win32StartupScriptKnowsEveryProgramAndItsProbe)
+{
+    const std::string script = read_file(source_dir + "/tests/win32/startup_test.sh");
+    ASSERT_FALSE(script.empty());
+    // The line after "case $name in": "analyzer-i64 | analyzer-f64 | ...) ;;".
+    const std::string cases = line_after(script.substr(script.find("case $name in\n") + 14), "");
+    std::vector<std::string> listed;
+    for (const std::string& word : words_of(cases.substr(0, cases.find(')'))))
+        if (word != "|")
+            listed.push_back(word);
+    EXPECT_EQ(listed, table_programs()) << "startup_test.sh: the programs it accepts";
+
+    for_each_element_type([&]<typename Element>() {
+        const auto& row = element_row<Element>;
+        const std::string figures = line_after(script, "    " + std::string(row.program) + ") read -r ");
+        ASSERT_FALSE(figures.empty()) << "startup_test.sh: no probe figures for " << row.program;
+        const std::size_t quote = figures.find("<<<\"");
+        ASSERT_NE(quote, std::string::npos) << figures;
+        const std::vector<std::string> values = words_of(figures.substr(quote + 4, figures.rfind('"') - quote - 4));
+        const std::string lines = probe_lines<Element>();
+        ASSERT_EQ(values.size(), 6u) << figures;
+        EXPECT_EQ(lines, "Apparent number of bits of accuracy: " + values[0] +
+                             "\nMaximum associative whole number:    " + values[1] +
+                             "\nMaximum number of bits of index:     30\nMaximum representable index:         "
+                             "1073741824\n\nIndex-limited data accuracy:         " +
+                             values[2] + " bits\nMaximum usable whole number:         " + values[3] +
+                             "\nGrid: " + values[4] + " wide by " + values[5] + " high.\n")
+            << "startup_test.sh: probe figures of " << row.program;
+    });
+}
+
+} // namespace
