@@ -40,34 +40,13 @@ bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
     return false;
 }
 
-// One line of a result's context for people, under result.json's field names.
-struct ContextItem {
-    std::string name;
-    std::string value;
-};
-
-std::vector<ContextItem> context_items(const Result& result)
+// One line of a result's context for people: the host, zorm's revision, the
+// context's fields and the environment's findings.
+std::vector<ContextField> context_items(const Result& result)
 {
-    const Context& c = result.context;
-    std::string caches;
-    for (const CacheInfo& cache : c.caches)
-        caches += (caches.empty() ? "L" : ", L") + std::to_string(cache.level) + " " + cache.type + " " + cache.size;
-    std::vector<ContextItem> items = {{"host", result.host},
-                                      {"zorm revision", result.tool.revision},
-                                      {"processor", c.processor},
-                                      {"clock", c.clock},
-                                      {"logical_cpus", std::to_string(c.logical_cpus)},
-                                      {"sockets", std::to_string(c.sockets)},
-                                      {"cores_per_socket", std::to_string(c.cores_per_socket)},
-                                      {"threads_per_core", std::to_string(c.threads_per_core)},
-                                      {"caches", caches},
-                                      {"memory_bytes", std::to_string(c.memory_bytes)},
-                                      {"os", c.os},
-                                      {"kernel", c.kernel},
-                                      {"compiler", c.compiler},
-                                      {"compiler_version", c.compiler_version},
-                                      {"build_type", c.build_type},
-                                      {"compile_flags", c.compile_flags}};
+    std::vector<ContextField> items = {{"host", result.host}, {"zorm revision", result.tool.revision}};
+    for (const ContextField& field : context_fields(result.context))
+        items.push_back(field);
     for (const Finding& finding : result.environment)
         items.push_back({"environment: " + finding.check, finding.finding});
     return items;
@@ -78,11 +57,11 @@ std::vector<ContextDifference> context_differences(const std::vector<LoadedResul
     std::vector<ContextDifference> rows;
     std::map<std::string, std::size_t> row_of;
     for (std::size_t r = 0; r < results.size(); ++r) {
-        for (const ContextItem& item : context_items(results[r].result)) {
+        for (const ContextField& item : context_items(results[r].result)) {
             const auto [found, added] = row_of.try_emplace(item.name, rows.size());
             if (added)
                 rows.push_back({item.name, std::vector<std::string>(results.size(), "(none)")});
-            rows[found->second].values[r] = item.value;
+            rows[found->second].values[r] = item.text;
         }
     }
     std::erase_if(rows, [](const ContextDifference& row) {

@@ -137,6 +137,20 @@ Json context_json(const Context& context)
             {"compile_flags", context.compile_flags}};
 }
 
+// A value as one line of text: a text as it is, a list's elements joined by
+// ", ", an object's values by " ".
+std::string one_line(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_primitive())
+        return value.dump();
+    std::string text;
+    for (const Json& element : value)
+        text += (text.empty() ? "" : value.is_array() ? ", " : " ") + one_line(element);
+    return text;
+}
+
 Json run_json(const RunRecord& run)
 {
     Json lines = Json::array();
@@ -208,6 +222,15 @@ std::string result_to_json_text(const Result& result)
     // Invalid UTF-8 from the system (a host name, a model name) is replaced
     // rather than refused, so that the result is always written.
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::vector<ContextField> context_fields(const Context& context)
+{
+    const Json fields_json = context_json(context);
+    std::vector<ContextField> fields;
+    for (const auto& [name, value] : fields_json.items())
+        fields.push_back({name, one_line(value)});
+    return fields;
 }
 
 // Reading: every accessor names the field it looks at, so that the first

@@ -124,6 +124,15 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
 
 std::string result_to_json_text(const Result& result);
 
+// The context's fields under their names in result.json, each as one line of
+// text ("caches": "1 Data 32K, 3 Unified 32768K"), for setting contexts side
+// by side.
+struct ContextField {
+    std::string name;
+    std::string text;
+};
+std::vector<ContextField> context_fields(const Context& context);
+
 // A result as read, with the file it came from, which messages about it name.
 struct LoadedResult {
     std::string path;
