@@ -195,6 +195,12 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
     for (std::size_t i = 0; i < result.runs.size(); ++i) {
         const RunRecord& run = result.runs[i];
         const std::string place = run_place(loaded, i);
+        // A program whose element type cannot time a size on this machine
+        // ends before its sweep, as the programs are meant to: nothing to check.
+        if (run.too_small && run.lines.empty() && !run.net_quips) {
+            notes += place + ": " + run.program + " ended too small: no data line to check\n";
+            continue;
+        }
         const std::vector<ResultsLine> lines = results_lines(run);
         const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
         const Problem problem = check_results(as_results);

@@ -1,6 +1,7 @@
 // zorm run, verify and compare as one chain: the stand-in replays a real
-// analyzer-f64 run (its RESULTS and console), zorm run records it, and what
-// zorm run wrote verifies against the real kernel and compares.
+// analyzer-f64 run (its RESULTS and console) and an analyzer-i16 that ends
+// "too small", as it does on this machine; zorm run records them, and what it
+// wrote verifies against the real kernel and compares.
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,16 @@ namespace {
 
 const std::string replayed = std::string(ZORM_FIXTURES) + "/analyzer-f64";
 
-// Three runs of the replayed analyzer-f64 into folder/name.
-std::string record_three_runs(const ScratchFolder& folder, const std::filesystem::path& programs,
-                              const std::string& name)
+// Three runs of the replayed analyzer-f64 and of a too small analyzer-i16
+// into folder/name. The programs' folder (make_standins's) is named relative
+// to where zorm starts, although each program starts inside its run's folder.
+std::string record_three_runs(const ScratchFolder& folder, const std::string& name)
 {
     const std::string out = (folder.path / name).string();
-    const ProgramRun run = run_program(zorm_command({"run", "analyzer-f64", "--repeat", "3", "--cpu", "none", "--out",
-                                                     out, "--programs-dir", programs.string()}),
-                                       folder.path, standin_environment("analyzer-f64=replay", replayed));
+    const ProgramRun run =
+        run_program(zorm_command({"run", "analyzer-f64", "analyzer-i16", "--repeat", "3", "--cpu", "none", "--out", out,
+                                  "--programs-dir", "programs"}),
+                    folder.path, standin_environment("analyzer-f64=replay,analyzer-i16=too-small", replayed));
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     return out;
 }
@@ -27,9 +30,9 @@ std::string record_three_runs(const ScratchFolder& folder, const std::filesystem
 TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
 {
     ScratchFolder folder;
-    const std::filesystem::path programs = make_standins(folder);
-    const std::string a = record_three_runs(folder, programs, "a");
-    const std::string b = record_three_runs(folder, programs, "b");
+    make_standins(folder);
+    const std::string a = record_three_runs(folder, "a");
+    const std::string b = record_three_runs(folder, "b");
 
     const ProgramRun verify = run_program(
         zorm_command({"verify", a, b + "/result.json", a + "/analyzer-f64/2/RESULTS"}), folder.path);
@@ -37,9 +40,12 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_EQ(verify.err, "");
     for (const std::string& result : {a, b})
         EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1000552487 "
-                                           "net QUIPs, spread 0.00%\n"),
+                                           "net QUIPs, spread 0.00%; analyzer-i16 0 of 3 runs counted\n"),
                   std::string::npos)
             << verify.out;
+    EXPECT_NE(verify.out.find(a + "/result.json:runs[4]: analyzer-i16 ended too small: no data line to check\n"),
+              std::string::npos)
+        << verify.out;
     EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, net "),
               std::string::npos)
         << verify.out;
@@ -50,6 +56,10 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_NE(compare.out.find("analyzer-f64\n  A  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
                                "1000552487)\n  B  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
                                "1000552487), 1.000 × A: within the runs' spread\n"),
+              std::string::npos)
+        << compare.out;
+    EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): too few runs "
+                               "to tell\n"),
               std::string::npos)
         << compare.out;
 
@@ -65,8 +75,8 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
 TEST(ZormRunVerifyCompare, AnEditedRunIsCaught)
 {
     ScratchFolder folder;
-    const std::filesystem::path programs = make_standins(folder);
-    const std::string a = record_three_runs(folder, programs, "a");
+    make_standins(folder);
+    const std::string a = record_three_runs(folder, "a");
     const std::filesystem::path results = std::filesystem::path(a) / "analyzer-f64/3/RESULTS";
     std::string text = read_file(results);
     const std::size_t line = text.find("\n0.0000291798");
