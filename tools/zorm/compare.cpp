@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -29,27 +31,37 @@ std::string figure(double value, const char* format = "%.0f")
     return text;
 }
 
-bool in_any(const std::vector<ResultRecord>& records, std::string_view program)
+bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
 {
-    for (const ResultRecord& record : records)
-        for (const RunRecord& run : record.runs)
+    for (const LoadedResult& loaded : results)
+        for (const RunRecord& run : loaded.result.runs)
             if (run.program == program)
                 return true;
     return false;
 }
 
-std::vector<ContextDifference> context_differences(const std::vector<ResultRecord>& records)
+// One line of a result's context for people: the host, zorm's revision, the
+// context's fields and the environment's findings.
+std::vector<ContextField> context_items(const Result& result)
+{
+    std::vector<ContextField> items = {{"host", result.host}, {"zorm revision", result.tool.revision}};
+    for (const ContextField& field : context_fields(result.context))
+        items.push_back(field);
+    for (const Finding& finding : result.environment)
+        items.push_back({"environment: " + finding.check, finding.finding});
+    return items;
+}
+
+std::vector<ContextDifference> context_differences(const std::vector<LoadedResult>& results)
 {
     std::vector<ContextDifference> rows;
     std::map<std::string, std::size_t> row_of;
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        std::vector<ContextItem> items = records[r].context;
-        items.insert(items.begin(), {"host", records[r].host});
-        for (const ContextItem& item : items) {
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        for (const ContextField& item : context_items(results[r].result)) {
             const auto [found, added] = row_of.try_emplace(item.name, rows.size());
             if (added)
-                rows.push_back({item.name, std::vector<std::string>(records.size(), "(none)")});
-            rows[found->second].values[r] = item.value;
+                rows.push_back({item.name, std::vector<std::string>(results.size(), "(none)")});
+            rows[found->second].values[r] = item.text;
         }
     }
     std::erase_if(rows, [](const ContextDifference& row) {
@@ -59,7 +71,7 @@ std::vector<ContextDifference> context_differences(const std::vector<ResultRecor
     return rows;
 }
 
-std::string range_text(const ProgramRecord& figures)
+std::string range_text(const ProgramSummary& figures)
 {
     if (!figures.median_net_quips)
         return "no counted run (" + std::to_string(figures.runs) + " runs)";
@@ -75,9 +87,23 @@ nlohmann::ordered_json optional_number(const std::optional<double>& value)
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// The counted run whose net figure is nearest the median (the first on a
+// tie); null without one.
+const RunRecord* median_run(const Result& result, const std::string& program)
+{
+    const ProgramSummary summary = summarize_programs(result.runs, {program}).front();
+    const RunRecord* nearest = nullptr;
+    for (const RunRecord& run : result.runs)
+        if (run.program == program && run.outcome == Outcome::completed && run.net_quips &&
+            (nearest == nullptr || std::fabs(*run.net_quips - *summary.median_net_quips) <
+                                       std::fabs(*nearest->net_quips - *summary.median_net_quips)))
+            nearest = &run;
+    return nearest;
+}
+
 } // namespace
 
-std::string verdict_of(const ProgramRecord& first, const ProgramRecord& other)
+std::string verdict_of(const ProgramSummary& first, const ProgramSummary& other)
 {
     if (first.counted_runs < 3 || other.counted_runs < 3)
         return verdict_too_few;
@@ -88,17 +114,18 @@ std::string verdict_of(const ProgramRecord& first, const ProgramRecord& other)
     return verdict_within;
 }
 
-Comparison compare_records(const std::vector<ResultRecord>& records)
+Comparison compare_results(const std::vector<LoadedResult>& results)
 {
     Comparison comparison;
-    for (const std::string_view program : program_names) {
-        if (!in_any(records, program))
+    for (const std::string_view name : program_names) {
+        const std::string program(name);
+        if (!in_any(results, program))
             continue;
-        ProgramComparison row{std::string(program), {}};
-        for (const ResultRecord& record : records) {
-            ResultFigures figures{summarize_runs(record, program), std::nullopt, {}};
+        ProgramComparison row{program, {}};
+        for (const LoadedResult& loaded : results) {
+            ResultFigures figures{summarize_programs(loaded.result.runs, {program}).front(), std::nullopt, {}};
             if (!row.results.empty()) {
-                const ProgramRecord& first = row.results.front().figures;
+                const ProgramSummary& first = row.results.front().figures;
                 if (first.median_net_quips && figures.figures.median_net_quips && *first.median_net_quips != 0.0)
                     figures.ratio = *figures.figures.median_net_quips / *first.median_net_quips;
                 figures.verdict = verdict_of(first, figures.figures);
@@ -107,15 +134,16 @@ Comparison compare_records(const std::vector<ResultRecord>& records)
         }
         comparison.programs.push_back(row);
     }
-    comparison.context = context_differences(records);
+    comparison.context = context_differences(results);
     return comparison;
 }
 
-std::string comparison_text(const std::vector<ResultRecord>& records, const Comparison& comparison)
+std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     std::string text;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        text += result_name(r) + ": " + records[r].path + " (" + records[r].host + ", " + records[r].date + ")\n";
+    for (std::size_t r = 0; r < results.size(); ++r)
+        text += result_name(r) + ": " + results[r].path + " (" + results[r].result.host + ", " +
+                results[r].result.date + ")\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
         for (std::size_t r = 0; r < program.results.size(); ++r) {
@@ -137,18 +165,20 @@ std::string comparison_text(const std::vector<ResultRecord>& records, const Comp
     return text;
 }
 
-std::string comparison_json(const std::vector<ResultRecord>& records, const Comparison& comparison)
+std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     using Json = nlohmann::ordered_json;
     Json document = {{"results", Json::array()}, {"programs", Json::array()}, {"context_differences", Json::array()}};
-    for (std::size_t r = 0; r < records.size(); ++r)
-        document["results"].push_back(
-            {{"name", result_name(r)}, {"path", records[r].path}, {"host", records[r].host}, {"date", records[r].date}});
+    for (std::size_t r = 0; r < results.size(); ++r)
+        document["results"].push_back({{"name", result_name(r)},
+                                       {"path", results[r].path},
+                                       {"host", results[r].result.host},
+                                       {"date", results[r].result.date}});
     for (const ProgramComparison& program : comparison.programs) {
-        Json results = Json::array();
+        Json rows = Json::array();
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
-            results.push_back({{"name", result_name(r)},
+            rows.push_back({{"name", result_name(r)},
                                {"runs", result.figures.runs},
                                {"counted_runs", result.figures.counted_runs},
                                {"median_net_quips", optional_number(result.figures.median_net_quips)},
@@ -157,7 +187,7 @@ std::string comparison_json(const std::vector<ResultRecord>& records, const Comp
                                {"ratio_to_first", optional_number(result.ratio)},
                                {"verdict", result.verdict.empty() ? Json(nullptr) : Json(result.verdict)}});
         }
-        document["programs"].push_back({{"program", program.program}, {"results", results}});
+        document["programs"].push_back({{"program", program.program}, {"results", rows}});
     }
     for (const ContextDifference& row : comparison.context)
         document["context_differences"].push_back({{"name", row.name}, {"values", row.values}});
@@ -165,7 +195,7 @@ std::string comparison_json(const std::vector<ResultRecord>& records, const Comp
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::string comparison_picture_script(const std::vector<ResultRecord>& records, const Comparison& comparison,
+std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
                                       bool svg)
 {
     struct Series {
@@ -175,24 +205,24 @@ std::string comparison_picture_script(const std::vector<ResultRecord>& records, 
     std::vector<Series> curves;
     std::vector<Series> ratios;
     for (const ProgramComparison& program : comparison.programs) {
-        const RunRecord* first = median_run(records.front(), program.program);
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            const RunRecord* run = median_run(records[r], program.program);
+        const RunRecord* first = median_run(results.front().result, program.program);
+        for (std::size_t r = 0; r < results.size(); ++r) {
+            const RunRecord* run = median_run(results[r].result, program.program);
             if (run == nullptr)
                 continue;
             Series curve{result_name(r) + " " + program.program + ": " +
                              figure(*program.results[r].figures.median_net_quips) + " net QUIPs (median run)",
                          {}};
-            for (const ResultsLine& line : run->lines)
-                curve.points.emplace_back(line.memory, line.quips);
+            for (const DataLine& line : run->lines)
+                curve.points.emplace_back(static_cast<double>(line.bytes), line.quips);
             curves.push_back(curve);
             if (r == 0 || first == nullptr)
                 continue;
             Series ratio{result_name(r) + " / A " + program.program, {}};
-            for (const ResultsLine& line : run->lines)
-                for (const ResultsLine& base : first->lines)
-                    if (base.integ == line.integ && base.quips > 0.0)
-                        ratio.points.emplace_back(line.memory, line.quips / base.quips);
+            for (const DataLine& line : run->lines)
+                for (const DataLine& base : first->lines)
+                    if (base.subintervals == line.subintervals && base.quips > 0.0)
+                        ratio.points.emplace_back(static_cast<double>(line.bytes), line.quips / base.quips);
             ratios.push_back(ratio);
         }
     }
@@ -245,41 +275,31 @@ std::string comparison_picture_script(const std::vector<ResultRecord>& records, 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
     if (paths.size() < 2)
-        return {2, "zorm compare: name at least two results; usage: zorm compare A B [C...] [-o PICTURE] [--json]\n"};
+        return {2, {}, "zorm compare: name at least two results; usage: zorm compare A B [C...] [-o PICTURE] [--json]\n"};
     CommandOutcome outcome;
-    std::vector<ResultRecord> records;
+    std::vector<LoadedResult> results;
     for (const std::string& named : paths) {
-        std::error_code error;
-        const std::string path =
-            std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string() : named;
-        std::string text;
-        std::vector<Problem> problems;
-        ResultRecord record;
-        const Problem unreadable = read_text_file(path, text);
-        if (unreadable.empty())
-            problems = read_result_record(path, text, record);
-        else
-            problems.push_back(unreadable);
-        for (const Problem& problem : problems)
-            outcome.text += problem + "\n";
-        if (problems.empty())
-            records.push_back(record);
-        else
+        ResultReading reading = read_result_file(named);
+        if (reading.loaded) {
+            results.push_back(std::move(*reading.loaded));
+        } else {
+            outcome.messages += reading.problem + "\n";
             outcome.exit_status = 1;
+        }
     }
-    if (records.size() < 2) {
-        outcome.text += "zorm compare: fewer than two results could be read\n";
+    if (results.size() < 2) {
+        outcome.messages += "zorm compare: fewer than two results could be read\n";
         outcome.exit_status = 1;
         return outcome;
     }
-    const Comparison comparison = compare_records(records);
-    outcome.text += options.json ? comparison_json(records, comparison) : comparison_text(records, comparison);
+    const Comparison comparison = compare_results(results);
+    outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         const bool svg = std::filesystem::path(options.picture_path).extension() == ".svg";
         std::string message;
-        if (draw_with_gnuplot(comparison_picture_script(records, comparison, svg), options.picture_path, message) !=
+        if (draw_with_gnuplot(comparison_picture_script(results, comparison, svg), options.picture_path, message) !=
             DrawOutcome::drawn) {
-            outcome.text += message + "\n";
+            outcome.messages += message + "\n";
             outcome.exit_status = 1;
         }
     }

@@ -4,7 +4,7 @@
 // the context that differs; and, on request, a picture or the same as JSON.
 #pragma once
 
-#include "tools/zorm/result_record.h"
+#include "tools/zorm/result_json.h"
 #include "tools/zorm/verify.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ struct CompareOptions {
 };
 
 struct ResultFigures {
-    ProgramRecord figures; // from the result's runs
+    ProgramSummary figures; // from the result's runs
     std::optional<double> ratio; // median over the first result's median
     std::string verdict;          // empty for the first result
 };
@@ -42,14 +42,14 @@ inline constexpr const char* verdict_within = "within the runs' spread";
 
 // "faster" or "slower" only when both sides have at least three counted runs
 // and their ranges do not overlap.
-std::string verdict_of(const ProgramRecord& first, const ProgramRecord& other);
+std::string verdict_of(const ProgramSummary& first, const ProgramSummary& other);
 
-Comparison compare_records(const std::vector<ResultRecord>& records);
-std::string comparison_text(const std::vector<ResultRecord>& records, const Comparison& comparison);
-std::string comparison_json(const std::vector<ResultRecord>& records, const Comparison& comparison);
+Comparison compare_results(const std::vector<LoadedResult>& results);
+std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
+std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison);
 // A gnuplot script: QUIPS of each result's median run against memory, and
 // below it each result's QUIPS over the first's, size by size, on the same axis.
-std::string comparison_picture_script(const std::vector<ResultRecord>& records, const Comparison& comparison,
+std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
                                       bool svg);
 
 // Arguments are result.json files or the folders holding them. Exit status 0

@@ -1,9 +1,13 @@
 // zorm: the benchmark's front end on Linux. `zorm run` runs the programs and
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
-// their net QUIPS. A bad command line exits 2 with a one-line message.
+// their net QUIPS; `zorm verify` checks results against the real kernel;
+// `zorm compare` sets results side by side. A bad command line exits 2 with a
+// one-line message.
 #include "tools/zorm/build_info.h"
+#include "tools/zorm/compare.h"
 #include "tools/zorm/plot_commands.h"
 #include "tools/zorm/run_command.h"
+#include "tools/zorm/verify.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,6 +60,38 @@ int main(int argc, char** argv)
                "figure can lie from it. Exit status as for plot.");
     net_app->add_option("files", net_paths, "RESULTS files")->type_name("RESULTS");
 
+    std::vector<std::string> verify_paths;
+    CLI::App* verify_app = app.add_subcommand(
+        "verify", "Check result files without trusting them, and print one verdict per file, or every fault with "
+                  "its line. A RESULTS file (either mode): which program wrote it, every line's Quality against the "
+                  "program's own kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, "
+                  "Time x QUIPS against Quality and the net figure; sizes whose arrays this machine cannot hold are "
+                  "reported as not checked. A result.json: every run's lines so, its printed net figure and final "
+                  "line, its lines against the run's RESULTS where that is beside it, and the per-program figures "
+                  "against the runs. Exit status: 0 every file valid, 1 any file not valid or unreadable, "
+                  "2 bad command line.");
+    verify_app->add_option("files", verify_paths, "RESULTS files, result.json files or the folders holding them")
+        ->type_name("FILE")
+        ->required();
+
+    std::vector<std::string> compare_paths;
+    CompareOptions compare;
+    CLI::App* compare_app = app.add_subcommand(
+        "compare", "Compare results: per program each result's median net QUIPS, its ratio to the first result and "
+                   "a verdict (faster or slower only when both sides have at least three counted runs and their "
+                   "ranges do not overlap, else \"within the runs' spread\" or \"too few runs to tell\"); then "
+                   "the context that differs (host, processor, memory, kernel, compiler, flags, environment "
+                   "findings). Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad "
+                   "command line (fewer than two results).");
+    compare_app->add_option("results", compare_paths, "result.json files or the folders holding them; the first is A")
+        ->type_name("RESULT")
+        ->required();
+    compare_app->add_option("-o", compare.picture_path,
+                            "Also draw the QUIPS curves of each result's median run and, under them, the ratio "
+                            "to A size by size (a name ending in .svg draws SVG, any other PNG; needs gnuplot)")
+        ->type_name("PICTURE");
+    compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -75,5 +111,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (plot_app->parsed())
         return plot_command(plot);
-    return net_command(net_paths);
+    if (net_app->parsed())
+        return net_command(net_paths);
+    const CommandOutcome outcome =
+        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
+    std::fputs(outcome.text.c_str(), stdout);
+    std::fputs(outcome.messages.c_str(), stderr);
+    return outcome.exit_status;
 }

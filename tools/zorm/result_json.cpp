@@ -1,10 +1,15 @@
 #include "tools/zorm/result_json.h"
 
+#include "driver/results_format.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 using Json = nlohmann::ordered_json;
 
@@ -132,6 +137,20 @@ Json context_json(const Context& context)
             {"compile_flags", context.compile_flags}};
 }
 
+// A value as one line of text: a text as it is, a list's elements joined by
+// ", ", an object's values by " ".
+std::string one_line(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_primitive())
+        return value.dump();
+    std::string text;
+    for (const Json& element : value)
+        text += (text.empty() ? "" : value.is_array() ? ", " : " ") + one_line(element);
+    return text;
+}
+
 Json run_json(const RunRecord& run)
 {
     Json lines = Json::array();
@@ -205,13 +224,23 @@ std::string result_to_json_text(const Result& result)
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::vector<ContextField> context_fields(const Context& context)
+{
+    const Json fields_json = context_json(context);
+    std::vector<ContextField> fields;
+    for (const auto& [name, value] : fields_json.items())
+        fields.push_back({name, one_line(value)});
+    return fields;
+}
+
 // Reading: every accessor names the field it looks at, so that the first
 // fault found can be reported by its path.
 
 namespace {
 
 struct ReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    ReadError(std::string field, const std::string& what) : std::runtime_error(what), path(std::move(field)) {}
+    std::string path; // the field's path, empty for the document as a whole
 };
 
 struct Node {
@@ -221,7 +250,7 @@ struct Node {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what)
 {
-    throw ReadError(path.empty() ? what : path + ": " + what);
+    throw ReadError(path, what);
 }
 
 Node member(const Node& object, const char* key)
@@ -286,7 +315,7 @@ auto or_null(const Node& node, Read read) -> std::optional<decltype(read(node))>
     try {
         return read(node);
     } catch (const ReadError& error) {
-        throw ReadError(std::string(error.what()) + " or null");
+        throw ReadError(error.path, std::string(error.what()) + " or null");
     }
 }
 
@@ -419,20 +448,72 @@ Result read_document(const Node& root)
 
 } // namespace
 
-ResultReading read_result_json(std::string_view text_of_file)
+namespace {
+
+int line_of(std::string_view text, std::size_t byte)
+{
+    const std::size_t end = std::min(byte, text.size());
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+} // namespace
+
+ResultReading read_result_json(std::string_view text_of_file, const std::string& path)
 {
     ResultReading reading;
     Json document;
     try {
         document = Json::parse(text_of_file);
+    } catch (const Json::parse_error& error) {
+        // The byte count points just past the offending character.
+        const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
+        reading.problem = path + ":" + std::to_string(line_of(text_of_file, at)) + ": not JSON: " + error.what();
+        return reading;
     } catch (const Json::exception& error) {
-        reading.problem = std::string("not JSON: ") + error.what();
+        // A number beyond a double's range, for one; the parser gives no position.
+        reading.problem = path + ": not JSON: " + error.what();
         return reading;
     }
     try {
-        reading.result = read_document(Node{document, ""});
+        reading.loaded = LoadedResult{path, read_document(Node{document, ""})};
     } catch (const ReadError& error) {
-        reading.problem = error.what();
+        reading.problem = path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what();
     }
     return reading;
+}
+
+std::string result_path(const std::string& named)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string()
+                                                      : named;
+}
+
+ResultReading read_result_file(const std::string& named)
+{
+    const std::string path = result_path(named);
+    std::string text;
+    const Problem unreadable = read_text_file(path, text);
+    if (!unreadable.empty())
+        return {std::nullopt, unreadable};
+    return read_result_json(text, path);
+}
+
+DataLine data_line_of(const ResultsLine& line)
+{
+    return {line.time, line.quips, line.quality, std::llround(line.integ), std::llround(line.memory)};
+}
+
+ResultsLine results_line_of(const DataLine& line, int line_number)
+{
+    ResultsLine results;
+    results.time = line.time;
+    results.quips = line.quips;
+    results.quality = line.quality;
+    results.integ = static_cast<double>(line.subintervals);
+    results.memory = static_cast<double>(line.bytes);
+    results.time_half_unit = 0.5 * std::pow(10.0, -results_decimals[0]);
+    results.quips_half_unit = 0.5 * std::pow(10.0, -results_decimals[1]);
+    results.line_number = line_number;
+    return results;
 }

@@ -1,8 +1,11 @@
-// The records of result.json (docs/result-format.md), their writer and a
-// strict reader: the reader takes files from anywhere, so every field it
-// expects is checked for presence and type, and the first one that is wrong is
-// named by its path ("runs[1].net_quips: expected a number or null").
+// The records of result.json (docs/result-format.md), their writer and the
+// one strict reader that zorm run's tests, verify and compare all use: it
+// takes files from anywhere, so every field it expects is checked for
+// presence and type, and the first one that is wrong is named by its path
+// ("FILE:runs[1].net_quips: expected a number or null").
 #pragma once
+
+#include "tools/plot/results_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -121,8 +124,33 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
 
 std::string result_to_json_text(const Result& result);
 
-struct ResultReading {
-    std::optional<Result> result; // set when the text was a valid result
-    std::string problem;          // otherwise what is wrong, with the field's path
+// The context's fields under their names in result.json, each as one line of
+// text ("caches": "1 Data 32K, 3 Unified 32768K"), for setting contexts side
+// by side.
+struct ContextField {
+    std::string name;
+    std::string text;
 };
-ResultReading read_result_json(std::string_view text);
+std::vector<ContextField> context_fields(const Context& context);
+
+// A result as read, with the file it came from, which messages about it name.
+struct LoadedResult {
+    std::string path;
+    Result result;
+};
+
+struct ResultReading {
+    std::optional<LoadedResult> loaded; // set when the text was a valid result
+    // Otherwise what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
+    // or "FILE: what" for the document as a whole.
+    Problem problem;
+};
+ResultReading read_result_json(std::string_view text, const std::string& path);
+// A folder stands for the result.json in it; any other name for itself.
+std::string result_path(const std::string& named);
+ResultReading read_result_file(const std::string& named);
+
+// A data line of RESULTS as result.json holds it, and back: the line as
+// printed, with the rounding of its printed digits.
+DataLine data_line_of(const ResultsLine& line);
+ResultsLine results_line_of(const DataLine& line, int line_number);

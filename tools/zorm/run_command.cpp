@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -268,8 +267,7 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
         check_results(results).empty()) {
         results_lines = results.lines;
         for (const ResultsLine& line : results.lines)
-            record.lines.push_back({line.time, line.quips, line.quality, std::llround(line.integ),
-                                    std::llround(line.memory)});
+            record.lines.push_back(data_line_of(line));
     }
     return record;
 }

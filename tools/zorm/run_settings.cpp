@@ -157,7 +157,10 @@ std::string plan_run(const RunRequest& request, RunPlan& plan)
         if (!path)
             return program + ": not found " +
                    (request.programs_dir.empty() ? std::string("beside zorm nor in PATH") : "in " + request.programs_dir);
-        plan.program_paths.push_back(*path);
+        // Absolute, since each program is started inside its run's folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
+        plan.program_paths.push_back(error ? *path : absolute.string());
     }
 
     if (request.out.empty())

@@ -31,6 +31,20 @@ std::string not_valid(const std::string& path, const std::string& what, std::siz
            (fault_count == 1 ? " fault\n" : " faults\n");
 }
 
+// Where messages about runs[i] of a result.json point: "FILE:runs[i]".
+std::string run_place(const LoadedResult& loaded, std::size_t i)
+{
+    return loaded.path + ":runs[" + std::to_string(i) + "]";
+}
+
+std::vector<ResultsLine> results_lines(const RunRecord& run)
+{
+    std::vector<ResultsLine> lines;
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        lines.push_back(results_line_of(run.lines[i], static_cast<int>(i) + 1));
+    return lines;
+}
+
 DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& prefix)
 {
     DataLines data{lines, {}};
@@ -40,27 +54,27 @@ DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& p
 }
 
 // Everything verify says of a run's lines in result.json beyond the line checks.
-void check_run(const ResultRecord& record, const RunRecord& run, const LinesVerdict& lines,
-               std::vector<std::string>& faults)
+void check_run(const LoadedResult& loaded, const RunRecord& run, const std::string& place,
+               const std::vector<ResultsLine>& run_lines, const LinesVerdict& lines, std::vector<std::string>& faults)
 {
     if (lines.program != nullptr && lines.program->program != run.program &&
         std::find(lines.also_matching.begin(), lines.also_matching.end(), std::string_view(run.program)) == lines.also_matching.end())
-        faults.push_back(run.place + ": its lines were written by " + std::string(lines.program->program) +
+        faults.push_back(place + ": its lines were written by " + std::string(lines.program->program) +
                          ", not by " + run.program + " as the run says");
-    if (run.outcome == "completed" && !run.net_quips)
-        faults.push_back(run.place + ": a completed run without a net figure");
+    if (run.outcome == Outcome::completed && !run.net_quips)
+        faults.push_back(place + ": a completed run without a net figure");
     if (run.net_quips && run.lines.empty())
-        faults.push_back(run.place + ": a net figure without data lines");
+        faults.push_back(place + ": a net figure without data lines");
     if (run.net_quips && !run.lines.empty()) {
-        const double bound = net_quips_rounding_bound(run.lines);
+        const double bound = net_quips_rounding_bound(run_lines);
         if (!(std::fabs(*run.net_quips - lines.net_quips) <= bound))
-            faults.push_back(run.place + ": net_quips " + figure(*run.net_quips, "%f") +
+            faults.push_back(place + ": net_quips " + figure(*run.net_quips, "%f") +
                              " is not the net figure of its lines, " + figure(lines.net_quips, "%f") +
                              ", within the printed digits (" + figure(bound, "%g") + ")");
     }
     if (run.net_quips && run.final_line &&
         *run.final_line != figure(*run.net_quips, "Finished with %lf net QUIPs"))
-        faults.push_back(run.place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
+        faults.push_back(place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
                          figure(*run.net_quips, "%f"));
 
     // The run's own RESULTS, where it is still beside the result.json.
@@ -68,11 +82,11 @@ void check_run(const ResultRecord& record, const RunRecord& run, const LinesVerd
     const bool inside = folder.is_relative() && !run.folder.empty() &&
                         std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
     if (!inside) {
-        faults.push_back(run.place + ": folder \"" + run.folder + "\" is not a folder below the result.json's");
+        faults.push_back(place + ": folder \"" + run.folder + "\" is not a folder below the result.json's");
         return;
     }
     const std::string results_path =
-        (std::filesystem::path(record.path).parent_path() / folder / "RESULTS").lexically_normal().string();
+        (std::filesystem::path(loaded.path).parent_path() / folder / "RESULTS").lexically_normal().string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(results_path, error))
         return;
@@ -86,17 +100,17 @@ void check_run(const ResultRecord& record, const RunRecord& run, const LinesVerd
         return;
     }
     if (results.lines.size() != run.lines.size()) {
-        faults.push_back(run.place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" +
+        faults.push_back(place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" +
                          results_path + ") holds " + std::to_string(results.lines.size()));
         return;
     }
     for (std::size_t i = 0; i < run.lines.size(); ++i) {
-        const ResultsLine& a = run.lines[i];
-        const ResultsLine& b = results.lines[i];
-        if (a.time != b.time || a.quips != b.quips || a.quality != b.quality || a.integ != b.integ ||
-            a.memory != b.memory)
-            faults.push_back(run.place + ".lines:" + std::to_string(a.line_number) + ": differs from " +
-                             results_path + ":" + std::to_string(b.line_number));
+        const DataLine& a = run.lines[i];
+        const DataLine b = data_line_of(results.lines[i]);
+        if (a.time != b.time || a.quips != b.quips || a.quality != b.quality || a.subintervals != b.subintervals ||
+            a.bytes != b.bytes)
+            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + results_path + ":" +
+                             std::to_string(results.lines[i].line_number));
     }
 }
 
@@ -108,15 +122,18 @@ bool same_figure(const std::optional<double>& printed, const std::optional<doubl
     return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
 }
 
-void check_programs(const ResultRecord& record, std::vector<std::string>& faults)
+// The per-program figures as written against the same figures computed from
+// the runs by the writer's own summary.
+void check_programs(const LoadedResult& loaded, std::vector<std::string>& faults)
 {
+    const Result& result = loaded.result;
     std::set<std::string> summarized;
-    for (std::size_t i = 0; i < record.programs.size(); ++i) {
-        const ProgramRecord& printed = record.programs[i];
-        const std::string place = record.path + ":programs[" + std::to_string(i) + "]";
+    for (std::size_t i = 0; i < result.programs.size(); ++i) {
+        const ProgramSummary& printed = result.programs[i];
+        const std::string place = loaded.path + ":programs[" + std::to_string(i) + "]";
         if (!summarized.insert(printed.program).second)
             faults.push_back(place + ": " + printed.program + " is summarized twice");
-        const ProgramRecord recomputed = summarize_runs(record, printed.program);
+        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
         };
@@ -129,14 +146,24 @@ void check_programs(const ResultRecord& record, std::vector<std::string>& faults
             {"median_net_quips", {printed.median_net_quips, recomputed.median_net_quips}},
             {"min_net_quips", {printed.min_net_quips, recomputed.min_net_quips}},
             {"max_net_quips", {printed.max_net_quips, recomputed.max_net_quips}},
-            {"spread_percent", {printed.spread_percent, recomputed.spread_percent}}};
+            {"spread_percent", {printed.spread_percent, recomputed.spread_percent}},
+            {"wall_seconds", {printed.wall_seconds, recomputed.wall_seconds}}};
         for (const auto& [field, values] : figures)
             if (!same_figure(values.first, values.second))
                 mismatch(field, shown(values.first), shown(values.second));
+        if (printed.peak_rss_bytes != recomputed.peak_rss_bytes)
+            mismatch("peak_rss_bytes", std::to_string(printed.peak_rss_bytes),
+                     std::to_string(recomputed.peak_rss_bytes));
+        if (printed.notes != recomputed.notes) {
+            std::string expected;
+            for (const std::string& note : recomputed.notes)
+                expected += (expected.empty() ? "\"" : ", \"") + note + "\"";
+            mismatch("notes", "as written", expected.empty() ? "none" : expected);
+        }
     }
-    for (const RunRecord& run : record.runs)
+    for (const RunRecord& run : result.runs)
         if (summarized.insert(run.program).second)
-            faults.push_back(record.path + ":programs: no summary of " + run.program + "'s runs");
+            faults.push_back(loaded.path + ":programs: no summary of " + run.program + "'s runs");
 }
 
 } // namespace
@@ -160,65 +187,72 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
                       " QUIPs" + describe_unchecked(verdict) + "\n"};
 }
 
-FileVerdict verify_result_record(const ResultRecord& record, KernelReference& reference)
+FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference)
 {
+    const Result& result = loaded.result;
     std::vector<std::string> faults;
     std::string notes;
-    for (const RunRecord& run : record.runs) {
-        ResultsFile as_results{run.place + ".lines", run.program, ResultsMode::column, run.lines};
+    for (std::size_t i = 0; i < result.runs.size(); ++i) {
+        const RunRecord& run = result.runs[i];
+        const std::string place = run_place(loaded, i);
+        // A program whose element type cannot time a size on this machine
+        // ends before its sweep, as the programs are meant to: nothing to check.
+        if (run.too_small && run.lines.empty() && !run.net_quips) {
+            notes += place + ": " + run.program + " ended too small: no data line to check\n";
+            continue;
+        }
+        const std::vector<ResultsLine> lines = results_lines(run);
+        const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
         const Problem problem = check_results(as_results);
         if (!problem.empty()) {
             faults.push_back(problem);
             continue;
         }
-        const DataLines data = data_lines(run.lines, run.place + ".lines");
-        const LinesVerdict lines = check_data_lines(data, reference);
-        faults.insert(faults.end(), lines.faults.begin(), lines.faults.end());
-        check_run(record, run, lines, faults);
-        if (!lines.unchecked.empty())
-            notes += run.place + ": " + describe_lines(data, lines) + describe_unchecked(lines) + "\n";
+        const DataLines data = data_lines(lines, place + ".lines");
+        const LinesVerdict verdict = check_data_lines(data, reference);
+        faults.insert(faults.end(), verdict.faults.begin(), verdict.faults.end());
+        check_run(loaded, run, place, lines, verdict, faults);
+        if (!verdict.unchecked.empty())
+            notes += place + ": " + describe_lines(data, verdict) + describe_unchecked(verdict) + "\n";
     }
-    check_programs(record, faults);
+    check_programs(loaded, faults);
 
     std::string summary;
-    for (const ProgramRecord& program : record.programs) {
-        const ProgramRecord figures = summarize_runs(record, program.program);
+    for (const ProgramSummary& program : result.programs) {
+        const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
         summary += (summary.empty() ? "" : "; ") + program.program + " " + std::to_string(figures.counted_runs) +
                    " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.median_net_quips)
-            summary += ", median " + figure(*figures.median_net_quips) + " net QUIPs, spread " +
-                       figure(*figures.spread_percent, "%.2f") + "%";
+            summary += ", median " + figure(*figures.median_net_quips) + " net QUIPs";
+        if (figures.spread_percent)
+            summary += ", spread " + figure(*figures.spread_percent, "%.2f") + "%";
     }
     if (summary.empty())
         summary = "no run";
     if (!faults.empty())
-        return {false, notes + faults_text(faults) + not_valid(record.path, summary, faults.size())};
-    return {true, notes + record.path + ": valid: " + summary + "\n"};
+        return {false, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
+    return {true, notes + loaded.path + ": valid: " + summary + "\n"};
 }
 
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options)
 {
     if (paths.empty())
-        return {2, "zorm verify: no file named; usage: zorm verify FILE...\n"};
+        return {2, {}, "zorm verify: no file named; usage: zorm verify FILE...\n"};
     KernelReference reference;
     reference.work_bytes_limit = options.work_bytes_limit;
     CommandOutcome outcome;
     for (const std::string& named : paths) {
-        std::error_code error;
-        const std::string path =
-            std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string() : named;
+        const std::string path = result_path(named);
         std::string text;
         const Problem problem = read_text_file(path, text);
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
         FileVerdict verdict;
         if (!problem.empty()) {
             verdict = {false, problem + "\n"};
-        } else if (text.find_first_not_of(" \t\r\n") != std::string::npos &&
-                   text[text.find_first_not_of(" \t\r\n")] == '{') {
-            ResultRecord record;
-            const std::vector<Problem> problems = read_result_record(path, text, record);
-            verdict = problems.empty() ? verify_result_record(record, reference)
-                                       : FileVerdict{false, faults_text(problems) +
-                                                                not_valid(path, "unreadable", problems.size())};
+        } else if (first != std::string::npos && text[first] == '{') {
+            const ResultReading reading = read_result_json(text, path);
+            verdict = reading.loaded ? verify_result(*reading.loaded, reference)
+                                     : FileVerdict{false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
         } else {
             verdict = verify_results_text(path, text, reference);
         }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tools/zorm/kernel_reference.h"
-#include "tools/zorm/result_record.h"
+#include "tools/zorm/result_json.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,8 @@ struct VerifyOptions {
 // What a command prints and the status it ends with.
 struct CommandOutcome {
     int exit_status = 0;
-    std::string text;
+    std::string text;     // standard output: the verdicts, the comparison
+    std::string messages; // standard error: a bad command line, files that could not be read
 };
 
 // The report on one file: its fault and note lines, then the verdict line.
@@ -30,7 +31,7 @@ struct FileVerdict {
 };
 
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference);
-FileVerdict verify_result_record(const ResultRecord& record, KernelReference& reference);
+FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference);
 
 // A folder stands for the result.json in it; a file starting with "{" is a
 // result.json, any other a RESULTS file. Exit status 0 when every file is

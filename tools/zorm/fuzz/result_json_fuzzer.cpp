@@ -1,5 +1,5 @@
 // Fuzzing the result.json reader and what verify and compare make of a
-// record it accepts. The path lies in a folder that does not exist, so no
+// result it accepts. The path lies in a folder that does not exist, so no
 // run's RESULTS is found beside it.
 #include "tools/zorm/compare.h"
 
@@ -10,16 +10,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    ResultRecord record;
-    if (!read_result_record("/nonexistent/result.json", text, record).empty())
+    const ResultReading reading = read_result_json(text, "/nonexistent/result.json");
+    if (!reading.loaded)
         return 0;
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
-    (void)verify_result_record(record, reference);
-    const std::vector<ResultRecord> records = {record, record};
-    const Comparison comparison = compare_records(records);
-    (void)comparison_text(records, comparison);
-    (void)comparison_json(records, comparison);
-    (void)comparison_picture_script(records, comparison, true);
+    (void)verify_result(*reading.loaded, reference);
+    const std::vector<LoadedResult> results = {*reading.loaded, *reading.loaded};
+    const Comparison comparison = compare_results(results);
+    (void)comparison_text(results, comparison);
+    (void)comparison_json(results, comparison);
+    (void)comparison_picture_script(results, comparison, true);
     return 0;
 }

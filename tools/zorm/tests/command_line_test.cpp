@@ -71,6 +71,10 @@ TEST(ZormCommandLine, GoodAndBadCases)
          "analyzer-f64: not found in OUT"},
         {"unknown option", {"run", "--colour", "--out", "OUT"}, 2, "zorm: The following argument"},
         {"option without value", {"run", "--repeat"}, 2, "zorm: "},
+        {"verify without a file", {"verify"}, 2, "zorm: files is required"},
+        {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
+        {"compare with an unknown option", {"compare", "OUT", "OUT", "--colour"}, 2, "zorm: The following argument"},
+        {"compare's picture without a name", {"compare", "OUT", "OUT", "-o"}, 2, "zorm: "},
         {"no subcommand", {}, 2, "zorm: A subcommand is required"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
     };
@@ -108,7 +112,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
-    for (const char* subcommand : {"run", "plot", "net"}) {
+    for (const char* subcommand : {"run", "plot", "net", "verify", "compare"}) {
         SCOPED_TRACE(subcommand);
         const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
         EXPECT_EQ(help.exit_status, 0);
@@ -116,6 +120,14 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     }
     const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
     EXPECT_NE(run_help.out.find("K, M or G"), std::string::npos) << run_help.out;
+    const ProgramRun verify_help = run_program({ZORM, "verify", "--help"}, folder.path);
+    EXPECT_NE(verify_help.out.find("Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command"),
+              std::string::npos)
+        << verify_help.out;
+    const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
+    EXPECT_NE(compare_help.out.find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
+              std::string::npos)
+        << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(version.out.starts_with("zorm 1.0 (revision ")) << version.out;

@@ -12,9 +12,9 @@ const std::string fixtures = ZORM_FIXTURES;
 const std::string a = fixtures + "/compare/a/result.json";
 const std::string b = fixtures + "/compare/b/result.json";
 
-ProgramRecord runs_between(int counted, double low, double high)
+ProgramSummary runs_between(int counted, double low, double high)
 {
-    ProgramRecord figures;
+    ProgramSummary figures;
     figures.counted_runs = counted;
     figures.runs = counted;
     figures.min_net_quips = low;
@@ -26,7 +26,7 @@ ProgramRecord runs_between(int counted, double low, double high)
 } // namespace
 
 struct VerdictCase {
-    ProgramRecord first, other;
+    ProgramSummary first, other;
     const char* verdict;
 };
 
@@ -83,24 +83,27 @@ TEST(CompareFiles, BadCommandLinesAndUnreadableFiles)
     EXPECT_EQ(compare_files({a}, {}).exit_status, 2);
     const CommandOutcome outcome = compare_files({a, "/nonexistent/result.json"}, {});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_NE(outcome.text.find("/nonexistent/result.json: cannot open"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.messages.find("/nonexistent/result.json: cannot open"), std::string::npos) << outcome.messages;
 }
 
 // Titles come from the files and reach gnuplot only quoted.
 TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
 {
-    std::vector<ResultRecord> records(2);
-    ASSERT_TRUE(read_result_record(a, read_file(a), records[0]).empty());
-    ASSERT_TRUE(read_result_record(b, read_file(b), records[1]).empty());
-    const std::string script = comparison_picture_script(records, compare_records(records), false);
+    std::vector<LoadedResult> results;
+    for (const std::string& path : {a, b}) {
+        ResultReading reading = read_result_file(path);
+        ASSERT_TRUE(reading.loaded) << reading.problem;
+        results.push_back(*reading.loaded);
+    }
+    const std::string script = comparison_picture_script(results, compare_results(results), false);
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 
     ScratchFolder folder;
     const std::string picture = (folder.path / "compare.png").string();
     const CommandOutcome outcome = compare_files({a, b}, {.picture_path = picture});
-    if (outcome.text.find("gnuplot not found") != std::string::npos)
+    if (outcome.messages.find("gnuplot not found") != std::string::npos)
         GTEST_SKIP() << "gnuplot is not installed";
-    EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
     EXPECT_GT(std::filesystem::file_size(picture), 1000u);
 }

@@ -33,9 +33,9 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
                                                      "--memory", "200000K", "--out", out.string()}),
                                        folder.path, {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path)});
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-    const ResultReading reading = read_result_json(read_file(out / "result.json"));
-    ASSERT_TRUE(reading.result) << reading.problem;
-    const Result& result = *reading.result;
+    const ResultReading reading = read_result_file(out.string());
+    ASSERT_TRUE(reading.loaded) << reading.problem;
+    const Result& result = reading.loaded->result;
     EXPECT_FALSE(result.interrupted);
     EXPECT_EQ(result.settings.memory_bytes, 204800000);
     ASSERT_EQ(result.runs.size(), 4u);

@@ -87,11 +87,12 @@ TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
     const std::string text = result_to_json_text(written);
     EXPECT_NE(text.find("\"net_quips\": 824249249.774225"), std::string::npos);
     EXPECT_NE(text.find("\"memory_bytes\": null"), std::string::npos);
-    const ResultReading reading = read_result_json(text);
-    ASSERT_TRUE(reading.result) << reading.problem;
+    const ResultReading reading = read_result_json(text, "result.json");
+    ASSERT_TRUE(reading.loaded) << reading.problem;
+    EXPECT_EQ(reading.loaded->path, "result.json");
     // Writing what was read gives the same text: every field came back.
-    EXPECT_EQ(result_to_json_text(*reading.result), text);
-    const Result& read = *reading.result;
+    EXPECT_EQ(result_to_json_text(reading.loaded->result), text);
+    const Result& read = reading.loaded->result;
     EXPECT_EQ(read.runs[0].net_quips, 824249249.774225);
     EXPECT_EQ(read.runs[0].lines[0].bytes, 5183840676);
     EXPECT_EQ(read.runs[0].lines[1].time, 0.0000000219);
@@ -111,24 +112,24 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
 {
     const nlohmann::json good = nlohmann::json::parse(result_to_json_text(sample_result()));
     const BrokenCase cases[] = {
-        {"/schema", 2, false, "schema: 2 is not the schema this reader knows (1)"},
-        {"/schema", {}, true, "schema: missing"},
-        {"/tool/revision", 7, false, "tool.revision: expected a text"},
-        {"/interrupted", "yes", false, "interrupted: expected true or false"},
-        {"/settings/repeat", 0, false, "settings.repeat: out of range"},
-        {"/settings/cpu", "5", false, "settings.cpu: expected a whole number or null"},
-        {"/context/caches/1/level", 1.5, false, "context.caches[1].level: expected a whole number"},
-        {"/context/memory_bytes", -1, false, "context.memory_bytes: out of range"},
-        {"/environment/0/advice", {}, true, "environment[0].advice: missing"},
-        {"/runs/1/net_quips", "824", false, "runs[1].net_quips: expected a number or null"},
-        {"/runs/1/outcome", "done", false, "runs[1].outcome: \"done\" is none of completed, failed, interrupted"},
-        {"/runs/0/mode", "tsv", false, "runs[0].mode: \"tsv\" is none of column, csv or null"},
-        {"/runs/0/lines/1/subintervals", 2.5, false, "runs[0].lines[1].subintervals: expected a whole number"},
-        {"/runs/0/lines/0/bytes", 18446744073709551615ull, false, "runs[0].lines[0].bytes: out of range"},
-        {"/runs/2/limit_lines", "none", false, "runs[2].limit_lines: expected an array"},
-        {"/runs/2", 3, false, "runs[2]: expected an object"},
-        {"/programs/0/spread_percent", {}, true, "programs[0].spread_percent: missing"},
-        {"/programs/0/notes/0", false, false, "programs[0].notes[0]: expected a text"},
+        {"/schema", 2, false, "result.json:schema: 2 is not the schema this reader knows (1)"},
+        {"/schema", {}, true, "result.json:schema: missing"},
+        {"/tool/revision", 7, false, "result.json:tool.revision: expected a text"},
+        {"/interrupted", "yes", false, "result.json:interrupted: expected true or false"},
+        {"/settings/repeat", 0, false, "result.json:settings.repeat: out of range"},
+        {"/settings/cpu", "5", false, "result.json:settings.cpu: expected a whole number or null"},
+        {"/context/caches/1/level", 1.5, false, "result.json:context.caches[1].level: expected a whole number"},
+        {"/context/memory_bytes", -1, false, "result.json:context.memory_bytes: out of range"},
+        {"/environment/0/advice", {}, true, "result.json:environment[0].advice: missing"},
+        {"/runs/1/net_quips", "824", false, "result.json:runs[1].net_quips: expected a number or null"},
+        {"/runs/1/outcome", "done", false, "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted"},
+        {"/runs/0/mode", "tsv", false, "result.json:runs[0].mode: \"tsv\" is none of column, csv or null"},
+        {"/runs/0/lines/1/subintervals", 2.5, false, "result.json:runs[0].lines[1].subintervals: expected a whole number"},
+        {"/runs/0/lines/0/bytes", 18446744073709551615ull, false, "result.json:runs[0].lines[0].bytes: out of range"},
+        {"/runs/2/limit_lines", "none", false, "result.json:runs[2].limit_lines: expected an array"},
+        {"/runs/2", 3, false, "result.json:runs[2]: expected an object"},
+        {"/programs/0/spread_percent", {}, true, "result.json:programs[0].spread_percent: missing"},
+        {"/programs/0/notes/0", false, false, "result.json:programs[0].notes[0]: expected a text"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);
@@ -138,14 +139,23 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
             broken[pointer.parent_pointer()].erase(pointer.back());
         else
             broken[pointer] = c.value;
-        const ResultReading reading = read_result_json(broken.dump());
-        EXPECT_FALSE(reading.result);
+        const ResultReading reading = read_result_json(broken.dump(), "result.json");
+        EXPECT_FALSE(reading.loaded);
         EXPECT_EQ(reading.problem, c.problem);
     }
-    for (const char* text : {"", "[]", "{\"schema\": 1", "null", "\"result\""}) {
+    const std::pair<const char*, const char*> documents[] = {
+        {"", "result.json:1: not JSON: "},
+        {"[]", "result.json: expected an object"},
+        {"{\"schema\": 1", "result.json:1: not JSON: "},
+        {"{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not JSON: "},
+        {"{\"schema\": 1e400}", "result.json: not JSON: [json.exception.out_of_range.406]"},
+        {"null", "result.json: expected an object"},
+        {"\"result\"", "result.json: expected an object"},
+    };
+    for (const auto& [text, problem] : documents) {
         SCOPED_TRACE(text);
-        const ResultReading reading = read_result_json(text);
-        EXPECT_FALSE(reading.result);
-        EXPECT_FALSE(reading.problem.empty());
+        const ResultReading reading = read_result_json(text, "result.json");
+        EXPECT_FALSE(reading.loaded);
+        EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
     }
 }

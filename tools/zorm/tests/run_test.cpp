@@ -19,10 +19,10 @@ namespace {
 
 Result read_result(const std::filesystem::path& out)
 {
-    const ResultReading reading = read_result_json(read_file(out / "result.json"));
-    if (!reading.result)
-        throw std::runtime_error("result.json: " + reading.problem);
-    return *reading.result;
+    const ResultReading reading = read_result_file(out.string());
+    if (!reading.loaded)
+        throw std::runtime_error(reading.problem);
+    return reading.loaded->result;
 }
 
 // The stand-in's console for a complete run number run of program.

@@ -8,6 +8,10 @@
 //   crash      a few marks, then abort()
 //   exit3      a complete console, then exit status 3
 //   hang       a mark, a file "started" in its folder, then waits to be ended
+//   replay     a real run played back: the folder ZORM_STANDIN_REPLAY holds
+//              its RESULTS and console.txt (the console from the mode line
+//              on), which the stand-in writes and prints unchanged, so that
+//              what zorm records verifies against the real kernel
 #include "core/element_types.h"
 #include "driver/results_format.h"
 
@@ -15,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -50,12 +56,30 @@ int run_number()
     return std::atoi(std::filesystem::current_path().filename().c_str());
 }
 
+std::string whole_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int replay()
+{
+    const char* folder = std::getenv("ZORM_STANDIN_REPLAY");
+    if (folder == nullptr)
+        return 1;
+    std::ofstream(results_name, std::ios::binary) << whole_file(std::filesystem::path(folder) / results_name);
+    std::fputs(whole_file(std::filesystem::path(folder) / "console.txt").c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int, char** argv)
 {
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     const std::string behaviour = behaviour_of(program);
+    if (behaviour == "replay")
+        return replay();
     std::FILE* results = std::fopen(results_name, "w");
     if (results == nullptr)
         return 1;

@@ -230,56 +230,68 @@ TEST(VerifyResultJson, ValidFileAndFolder)
 
 struct RecordTampering {
     const char* name;
-    std::function<void(ResultRecord&)> edit;
+    std::function<void(Result&)> edit;
     const char* fault;
 };
 
 TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
 {
     const std::string path = fixtures + "/result/result.json";
-    ResultRecord original;
-    ASSERT_TRUE(read_result_record(path, read_file(path), original).empty());
+    const ResultReading original = read_result_file(path);
+    ASSERT_TRUE(original.loaded) << original.problem;
     const RecordTampering cases[] = {
-        {"printed figure", [](ResultRecord& r) { *r.runs[0].net_quips *= 1.001; },
+        {"printed figure", [](Result& r) { *r.runs[0].net_quips *= 1.001; },
          ":runs[0]: net_quips 1001553039.242348 is not the net figure of its lines, 1000522872.909426, within the "
          "printed digits (934618)"},
-        {"final line", [](ResultRecord& r) { r.runs[1].final_line = "Finished with 1.000000 net QUIPs"; },
+        {"final line", [](Result& r) { r.runs[1].final_line = "Finished with 1.000000 net QUIPs"; },
          ":runs[1]: final_line \"Finished with 1.000000 net QUIPs\" does not print net_quips"},
-        {"a line against RESULTS", [](ResultRecord& r) { r.runs[2].lines[3].quips += 1.0; },
+        {"a line against RESULTS", [](Result& r) { r.runs[2].lines[3].quips += 1.0; },
          ":runs[2].lines:4: differs from "},
-        {"median", [](ResultRecord& r) { *r.programs[0].median_net_quips *= 1.01; },
+        {"median", [](Result& r) { *r.programs[0].median_net_quips *= 1.01; },
          ":programs[0]: median_net_quips 1010915418.512522 is not 1000906354.962893 from its runs"},
-        {"counted runs", [](ResultRecord& r) { r.runs[0].outcome = "failed"; },
+        {"counted runs", [](Result& r) { r.runs[0].outcome = Outcome::failed; },
          ":programs[0]: counted_runs 2 is not 1 from its runs"},
-        {"program", [](ResultRecord& r) { r.runs[2].program = "analyzer-f64"; },
+        {"notes", [](Result& r) { r.programs[1].notes.clear(); },
+         ":programs[1]: notes as written is not \"memory limited\" from its runs"},
+        {"peak memory", [](Result& r) { r.programs[0].peak_rss_bytes = 1; },
+         ":programs[0]: peak_rss_bytes 1 is not 190000000 from its runs"},
+        {"program", [](Result& r) { r.runs[2].program = "analyzer-f64"; },
          ":runs[2]: its lines were written by analyzer-i64, not by analyzer-f64 as the run says"},
-        {"folder outside", [](ResultRecord& r) { r.runs[0].folder = "../elsewhere"; },
+        {"folder outside", [](Result& r) { r.runs[0].folder = "../elsewhere"; },
          ":runs[0]: folder \"../elsewhere\" is not a folder below the result.json's"},
     };
     for (const RecordTampering& tampering : cases) {
-        ResultRecord record = original;
-        tampering.edit(record);
-        const FileVerdict verdict = verify_result_record(record, shared_reference());
+        LoadedResult tampered = *original.loaded;
+        tampering.edit(tampered.result);
+        const FileVerdict verdict = verify_result(tampered, shared_reference());
         EXPECT_FALSE(verdict.valid) << tampering.name;
         EXPECT_NE(verdict.text.find(path + tampering.fault), std::string::npos) << tampering.name << "\n"
                                                                                   << verdict.text;
     }
 }
 
+// verify reports what the reader found wrong, with the file's name, and
+// counts the file as not valid.
 TEST(VerifyResultJson, BadDocumentsAreReported)
 {
     const BadInput cases[] = {
-        {"not JSON", "{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not JSON"},
-        {"number out of range", "{\"schema\": 1e400}", "result.json: not JSON: [json.exception.out_of_range.406]"},
-        {"other schema", "{\"schema\": 2}", "result.json:schema: schema 2, but this zorm reads schema 1"},
+        {"not JSON", "{\n  \"schema\": 1,\n  oops\n}\n", ":3: not JSON"},
+        {"number out of range", "{\"schema\": 1e400}", ": not JSON: [json.exception.out_of_range.406]"},
+        {"other schema", "{\"schema\": 2}", ":schema: 2 is not the schema this reader knows (1)"},
         {"missing field", "{\"schema\": 1, \"host\": \"h\", \"date\": \"d\", \"interrupted\": false}",
-         "result.json: no field \"tool\""},
-        {"wrong type", "{\"schema\": 1, \"host\": 5}", "result.json:host: not a string"},
+         ":tool: missing"},
+        {"wrong type",
+         "{\"schema\": 1, \"tool\": {\"name\": \"zorm\", \"version\": \"1.0\", \"revision\": \"r\"}, "
+         "\"date\": \"d\", \"host\": 5}",
+         ":host: expected a text"},
     };
+    ScratchFolder folder;
+    const std::string path = (folder.path / "result.json").string();
     for (const BadInput& input : cases) {
-        ResultRecord record;
-        const std::vector<Problem> problems = read_result_record("result.json", input.text, record);
-        ASSERT_FALSE(problems.empty()) << input.name;
-        EXPECT_EQ(problems.front().rfind(input.message, 0), 0u) << input.name << "\n" << problems.front();
+        write_file(path, input.text);
+        const CommandOutcome outcome = verify_files({path}, {});
+        EXPECT_EQ(outcome.exit_status, 1) << input.name;
+        EXPECT_EQ(outcome.text.rfind(path + input.message, 0), 0u) << input.name << "\n" << outcome.text;
+        EXPECT_NE(outcome.text.find(path + ": not valid: unreadable, 1 fault\n"), std::string::npos) << outcome.text;
     }
 }

@@ -20,10 +20,13 @@ inline std::filesystem::path make_standins(const ScratchFolder& folder)
     return programs;
 }
 
-inline std::vector<std::string> standin_environment(const std::string& behaviours)
+// replay_folder: where the "replay" behaviour takes its RESULTS and console.txt.
+inline std::vector<std::string> standin_environment(const std::string& behaviours,
+                                                    const std::string& replay_folder = "")
 {
     const char* path = std::getenv("PATH");
-    return {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path), "ZORM_STANDIN=" + behaviours};
+    return {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path), "ZORM_STANDIN=" + behaviours,
+            "ZORM_STANDIN_REPLAY=" + replay_folder};
 }
 
 inline std::vector<std::string> zorm_command(const std::vector<std::string>& arguments)

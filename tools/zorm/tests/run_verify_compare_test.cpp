@@ -1,0 +1,92 @@
+// zorm run, verify and compare as one chain: the stand-in replays a real
+// analyzer-f64 run (its RESULTS and console) and an analyzer-i16 that ends
+// "too small", as it does on this machine; zorm run records them, and what it
+// wrote verifies against the real kernel and compares.
+#include "tools/zorm/tests/zorm_test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const std::string replayed = std::string(ZORM_FIXTURES) + "/analyzer-f64";
+
+// Three runs of the replayed analyzer-f64 and of a too small analyzer-i16
+// into folder/name. The programs' folder (make_standins's) is named relative
+// to where zorm starts, although each program starts inside its run's folder.
+std::string record_three_runs(const ScratchFolder& folder, const std::string& name)
+{
+    const std::string out = (folder.path / name).string();
+    const ProgramRun run =
+        run_program(zorm_command({"run", "analyzer-f64", "analyzer-i16", "--repeat", "3", "--cpu", "none", "--out", out,
+                                  "--programs-dir", "programs"}),
+                    folder.path, standin_environment("analyzer-f64=replay,analyzer-i16=too-small", replayed));
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    return out;
+}
+
+} // namespace
+
+TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
+{
+    ScratchFolder folder;
+    make_standins(folder);
+    const std::string a = record_three_runs(folder, "a");
+    const std::string b = record_three_runs(folder, "b");
+
+    const ProgramRun verify = run_program(
+        zorm_command({"verify", a, b + "/result.json", a + "/analyzer-f64/2/RESULTS"}), folder.path);
+    EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+    EXPECT_EQ(verify.err, "");
+    for (const std::string& result : {a, b})
+        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1000552487 "
+                                           "net QUIPs, spread 0.00%; analyzer-i16 0 of 3 runs counted\n"),
+                  std::string::npos)
+            << verify.out;
+    EXPECT_NE(verify.out.find(a + "/result.json:runs[4]: analyzer-i16 ended too small: no data line to check\n"),
+              std::string::npos)
+        << verify.out;
+    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, net "),
+              std::string::npos)
+        << verify.out;
+
+    // The same run three times on both sides: the ranges meet, so no difference counts.
+    const ProgramRun compare = run_program(zorm_command({"compare", a, b}), folder.path);
+    EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
+                               "1000552487)\n  B  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
+                               "1000552487), 1.000 × A: within the runs' spread\n"),
+              std::string::npos)
+        << compare.out;
+    EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): too few runs "
+                               "to tell\n"),
+              std::string::npos)
+        << compare.out;
+
+    const ProgramRun json = run_program(zorm_command({"compare", a, b, "--json"}), folder.path);
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["programs"][0]["results"][1]["verdict"], "within the runs' spread");
+    EXPECT_EQ(document["results"][1]["path"], b + "/result.json");
+}
+
+// A run whose lines were edited after zorm run wrote them no longer
+// verifies, and verify says where.
+TEST(ZormRunVerifyCompare, AnEditedRunIsCaught)
+{
+    ScratchFolder folder;
+    make_standins(folder);
+    const std::string a = record_three_runs(folder, "a");
+    const std::filesystem::path results = std::filesystem::path(a) / "analyzer-f64/3/RESULTS";
+    std::string text = read_file(results);
+    const std::size_t line = text.find("\n0.0000291798");
+    ASSERT_NE(line, std::string::npos) << text;
+    text.replace(line + 1, 12, "0.0000291799");
+    write_file(results, text);
+
+    const ProgramRun verify = run_program(zorm_command({"verify", a}), folder.path);
+    EXPECT_EQ(verify.exit_status, 1) << verify.out;
+    EXPECT_NE(verify.out.find(a + "/result.json:runs[2].lines:30: differs from " + results.string() + ":31\n"),
+              std::string::npos)
+        << verify.out;
+}
