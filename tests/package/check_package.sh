@@ -97,7 +97,8 @@ check_control() {
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
 # clock cannot time its tiny element type (a memory cap keeps any other
-# outcome from taking the machine's memory); zorm tells its version.
+# outcome from taking the machine's memory); zorm tells its version and runs
+# the programs beside it.
 check_programs() {
     unpack
     mkdir "$scratch/run"
@@ -108,8 +109,29 @@ check_programs() {
         fail "analyzer-i16 did not end \"too small\": $(tail -n 1 "$scratch/console")"
     [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
     if [ "$WITH_ZORM" = 1 ]; then
-        "$root/usr/bin/zorm" --version | grep -qF "$PACKAGE_VERSION" || fail "zorm --version does not say $PACKAGE_VERSION"
+        local version
+        version=$("$root/usr/bin/zorm" --version)
+        [[ $version == "zorm $PACKAGE_VERSION "* ]] || fail "zorm --version does not say $PACKAGE_VERSION: $version"
+        check_zorm_finds_its_programs
     fi
+}
+
+# An installed zorm runs the programs installed beside it. Its PATH is an
+# empty folder, so no other analyzer-i16 can be the one that ran.
+check_zorm_finds_its_programs() {
+    need jq jq
+    mkdir "$scratch/empty-path" "$scratch/zorm-run"
+    local out=$scratch/zorm-run/results status=0
+    (cd "$scratch/zorm-run" && ulimit -v 1048576 &&
+        PATH=$scratch/empty-path "$root/usr/bin/zorm" run analyzer-i16 --out "$out") > "$scratch/zorm-console" 2>&1 ||
+        status=$?
+    [ "$status" = 0 ] || fail "zorm run analyzer-i16 ended with status $status: $(cat "$scratch/zorm-console")"
+    local run
+    run=$(jq -c '.runs[0] | [.program, .outcome, .too_small]' "$out/result.json")
+    [ "$run" = '["analyzer-i16","completed",true]' ] ||
+        fail "result.json's run is not analyzer-i16 completed too small: $run"
+    tail -n 1 "$out/analyzer-i16/1/console.txt" | grep -qx "Data type for analyzer-i16 is too small" ||
+        fail "the run's console.txt does not end \"too small\": $(tail -n 1 "$out/analyzer-i16/1/console.txt")"
 }
 
 # The subcommands that zorm's own help lists under "Subcommands:".
@@ -120,16 +142,20 @@ zorm_subcommands() {
              listing { exit }'
 }
 
-# Every page and every link to one renders without a warning; zorm(1) has a
-# section for each subcommand.
+# Every page and every link to one renders without a warning and within 80
+# columns; zorm(1) has a section for each subcommand.
 check_manual_pages() {
     need man man-db
     unpack
-    local page warnings
+    local page warnings long_lines
     for page in "$root"/usr/share/man/man1/*; do
         warnings=$(MANWIDTH=80 man -l --warnings "$page" 2>&1 > "$scratch/page.txt")
         [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
         grep -q '^NAME' "$scratch/page.txt" || fail "$(basename "$page") renders no NAME section"
+        # Characters, not bytes: the page holds UTF-8 hyphens and quotes.
+        long_lines=$(grep -nE '^.{81}' "$scratch/page.txt" || true)
+        [ -z "$long_lines" ] || fail "$(basename "$page") has lines over 80 columns at MANWIDTH=80:
+$long_lines"
     done
     if [ "$WITH_ZORM" = 1 ]; then
         MANWIDTH=80 man -l "$root/usr/share/man/man1/zorm.1.gz" > "$scratch/zorm.txt"

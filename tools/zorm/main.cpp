@@ -7,89 +7,123 @@
 #include "tools/zorm/compare.h"
 #include "tools/zorm/plot_commands.h"
 #include "tools/zorm/run_command.h"
+#include "tools/zorm/text_util.h"
 #include "tools/zorm/verify.h"
 
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// Help fits an 80-column terminal: option names in the first help_column
+// columns, their descriptions beside them. CLI11 prints a description as it
+// is given, so zorm breaks the lines itself.
+constexpr std::size_t help_width = 78;
+constexpr std::size_t help_column = 24;
+
+// An option of a subcommand, its description broken to fit beside the names.
+template <typename Value>
+CLI::Option* add_described_option(CLI::App* command, const char* name, Value& value, const char* type_name,
+                                  std::string_view description)
+{
+    return command->add_option(name, value, wrapped_text(description, help_width - help_column))->type_name(type_name);
+}
+
+// A subcommand's one-line summary heads its help and zorm's list of
+// subcommands; the details, exit status included, close its own help.
+CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std::string_view details)
+{
+    CLI::App* command = app.add_subcommand(name, summary);
+    command->footer(wrapped_text(details, help_width));
+    return command;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"zorm: runs the ZORM performance analyzer's programs repeatably and describes the result", "zorm"};
+    CLI::App app{"zorm: runs the ZORM performance analyzer repeatably and describes the result", "zorm"};
+    app.get_formatter()->column_width(help_column);
+    app.footer(wrapped_text("zorm SUBCOMMAND --help tells a subcommand's options, what it writes and its exit status.",
+                            help_width));
     app.set_version_flag("--version", std::string("zorm ") + build_version + " (revision " + build_revision + ")");
     app.require_subcommand(1);
 
     RunRequest run;
-    CLI::App* run_app = app.add_subcommand(
-        "run", "Run the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its RESULTS "
-               "and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them. "
-               "Exit status: 0 all runs completed, 1 a run failed, 2 bad command line, 130/143 interrupted.");
-    run_app->add_option("programs", run.programs, "Programs to run, in this order (default: all five)")
-        ->type_name("PROGRAM");
-    run_app->add_option("--repeat", run.repeat, "Runs per program, a positive whole number (default 1)")
-        ->type_name("N");
-    run_app->add_option("--cpu", run.cpu,
-                        "Pin every run to CPU K, or \"none\" to leave placement to the scheduler "
-                        "(default: a CPU this process may use that was idle over a short sample)")
-        ->type_name("K|none");
-    run_app->add_option("--memory", run.memory,
-                        "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix K, M or G "
-                        "for KiB, MiB or GiB (200000K); the programs then report a memory-limited run")
-        ->type_name("BYTES");
-    run_app->add_option("--out", run.out, "Folder for the runs and result.json (default: results)")->type_name("DIR");
-    run_app->add_option("--programs-dir", run.programs_dir,
-                        "Take the programs from this folder (default: zorm's own folder, then PATH)")
-        ->type_name("DIR");
+    CLI::App* run_app =
+        add_command(app, "run", "Run the programs repeatably and record their results",
+                    "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
+                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them."
+                    "\n\nExit status: 0 all runs completed, 1 a run failed, 2 bad command line, 130/143 interrupted.");
+    add_described_option(run_app, "programs", run.programs, "PROGRAM",
+                         "Programs to run, in this order (default: all five)");
+    add_described_option(run_app, "--repeat", run.repeat, "N", "Runs per program, a positive whole number (default 1)");
+    add_described_option(run_app, "--cpu", run.cpu, "K|none",
+                         "Pin every run to CPU K, or \"none\" to leave placement to the scheduler "
+                         "(default: a CPU this process may use that was idle over a short sample)");
+    add_described_option(run_app, "--memory", run.memory, "BYTES",
+                         "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix "
+                         "K, M or G for KiB, MiB or GiB (200000K); the programs then report a "
+                         "memory-limited run");
+    add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
+    add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
+                         "Take the programs from this folder (default: zorm's own folder, then PATH)");
 
     PlotRequest plot;
-    CLI::App* plot_app = app.add_subcommand(
-        "plot", "Draw the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox). Exit status: 0 drawn, "
-                "1 bad input, 2 bad command line, 3 gnuplot missing or the picture not written, 4 drawn but files "
-                "holding only the header left out.");
-    plot_app->add_option("-o", plot.output, "The picture: a name ending in .png or .svg (default quips.png)")
-        ->type_name("PICTURE");
-    plot_app->add_option("--size", plot.size, "The picture's size in pixels, WIDTHxHEIGHT (default 1024x768)")
-        ->type_name("WIDTHxHEIGHT");
-    plot_app->add_option("files", plot.paths, "RESULTS files")->type_name("RESULTS");
+    CLI::App* plot_app =
+        add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).\n\nExit status: 0 "
+                    "drawn, 1 bad input, 2 bad command line, 3 gnuplot missing or the picture not written, 4 drawn "
+                    "but files holding only the header left out.");
+    add_described_option(plot_app, "-o", plot.output, "PICTURE",
+                         "The picture: a name ending in .png or .svg (default quips.png)");
+    add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
+                         "The picture's size in pixels, WIDTHxHEIGHT (default 1024x768)");
+    add_described_option(plot_app, "files", plot.paths, "RESULTS", "RESULTS files");
 
     std::vector<std::string> net_paths;
-    CLI::App* net_app = app.add_subcommand(
-        "net", "Print the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-               "figure can lie from it. Exit status as for plot.");
-    net_app->add_option("files", net_paths, "RESULTS files")->type_name("RESULTS");
+    CLI::App* net_app =
+        add_command(app, "net", "Print the net QUIPS of RESULTS files",
+                    "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
+                    "figure can lie from it.\n\nExit status as for plot.");
+    add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
 
     std::vector<std::string> verify_paths;
-    CLI::App* verify_app = app.add_subcommand(
-        "verify", "Check result files without trusting them, and print one verdict per file, or every fault with "
-                  "its line. A RESULTS file (either mode): which program wrote it, every line's Quality against the "
-                  "program's own kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, "
-                  "Time x QUIPS against Quality and the net figure; sizes whose arrays this machine cannot hold are "
-                  "reported as not checked. A result.json: every run's lines so, its printed net figure and final "
-                  "line, its lines against the run's RESULTS where that is beside it, and the per-program figures "
-                  "against the runs. Exit status: 0 every file valid, 1 any file not valid or unreadable, "
-                  "2 bad command line.");
-    verify_app->add_option("files", verify_paths, "RESULTS files, result.json files or the folders holding them")
-        ->type_name("FILE")
+    CLI::App* verify_app = add_command(
+        app, "verify", "Check result files without trusting them",
+        "Checks result files and prints one verdict per file, or every fault with its line.\n\n"
+        "A RESULTS file (either mode): which program wrote it, every line's Quality against the program's own "
+        "kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, Time x QUIPS against "
+        "Quality and the net figure; sizes whose arrays this machine cannot hold are reported as not checked.\n\n"
+        "A result.json: every run's lines so, its printed net figure and final line, its lines against the run's "
+        "RESULTS where that is beside it, and the per-program figures against the runs.\n\n"
+        "Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command line.");
+    add_described_option(verify_app, "files", verify_paths, "FILE",
+                         "RESULTS files, result.json files or the folders holding them")
         ->required();
 
     std::vector<std::string> compare_paths;
     CompareOptions compare;
-    CLI::App* compare_app = app.add_subcommand(
-        "compare", "Compare results: per program each result's median net QUIPS, its ratio to the first result and "
-                   "a verdict (faster or slower only when both sides have at least three counted runs and their "
-                   "ranges do not overlap, else \"within the runs' spread\" or \"too few runs to tell\"); then "
-                   "the context that differs (host, processor, memory, kernel, compiler, flags, environment "
-                   "findings). Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad "
-                   "command line (fewer than two results).");
-    compare_app->add_option("results", compare_paths, "result.json files or the folders holding them; the first is A")
-        ->type_name("RESULT")
+    CLI::App* compare_app = add_command(
+        app, "compare", "Set results side by side, program by program",
+        "Compares results: per program each result's median net QUIPS, its ratio to the first result and a verdict "
+        "(faster or slower only when both sides have at least three counted runs and their ranges do not overlap, "
+        "else \"within the runs' spread\" or \"too few runs to tell\"); then the context that differs (host, "
+        "processor, memory, kernel, compiler, flags, environment findings).\n\n"
+        "Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad command line (fewer than "
+        "two results).");
+    add_described_option(compare_app, "results", compare_paths, "RESULT",
+                         "result.json files or the folders holding them; the first is A")
         ->required();
-    compare_app->add_option("-o", compare.picture_path,
-                            "Also draw the QUIPS curves of each result's median run and, under them, the ratio "
-                            "to A size by size (a name ending in .svg draws SVG, any other PNG; needs gnuplot)")
-        ->type_name("PICTURE");
+    add_described_option(compare_app, "-o", compare.picture_path, "PICTURE",
+                         "Also draw the QUIPS curves of each result's median run and, under them, the "
+                         "ratio to A size by size (a name ending in .svg draws SVG, any other PNG; "
+                         "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
 
     try {

@@ -1,5 +1,6 @@
 #include "tools/zorm/text_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,35 @@ std::string format_bytes(double bytes)
     std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : bytes < 10.0 ? "%.2f %s" : bytes < 100.0 ? "%.1f %s" : "%.0f %s",
                   bytes, units[unit]);
     return text;
+}
+
+std::string wrapped_text(std::string_view text, std::size_t width)
+{
+    std::string result;
+    std::size_t line_length = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!word.empty()) {
+            if (line_length > 0 && line_length + 1 + word.size() > width) {
+                result += '\n';
+                line_length = 0;
+            }
+            if (line_length > 0) {
+                result += ' ';
+                ++line_length;
+            }
+            result += word;
+            line_length += word.size();
+        }
+        if (end < text.size() && text[end] == '\n') {
+            result += '\n';
+            line_length = 0;
+        }
+        start = end + 1;
+    }
+    return result;
 }
 
 std::string write_file_atomically(const std::string& path, const std::string& text)

@@ -1,7 +1,8 @@
 // Small helpers the zorm commands share: reading a system file whole,
-// trimming, and showing byte counts to people.
+// trimming, showing byte counts to people, and fitting help to a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ std::string_view trimmed(std::string_view text);
 
 // "5.50 GB", "812 MB": decimal units, three significant digits.
 std::string format_bytes(double bytes);
+
+// The text broken at spaces into lines of at most width characters. The
+// text's own line breaks stay (an empty line parts paragraphs), runs of
+// spaces become one, and a word longer than width has a line to itself.
+std::string wrapped_text(std::string_view text, std::size_t width);
 
 // Writes text to path through a temporary name in the same folder, renamed
 // into place once complete. Empty when done, else what went wrong.

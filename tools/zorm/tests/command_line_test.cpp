@@ -28,6 +28,32 @@ struct CommandCase {
     std::string message; // a part of the one line on standard error; empty for a good case
 };
 
+// The help with its line breaks and indents made single spaces, so that a
+// phrase is found wherever the help's lines happen to break.
+std::string as_one_line(const std::string& help)
+{
+    std::string line;
+    for (const char c : help)
+        if (c != ' ' && c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    return line;
+}
+
+// Read on an 80-column terminal, no line of help may wrap.
+std::size_t longest_line(const std::string& text)
+{
+    std::size_t longest = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 } // namespace
 
 TEST(ZormCommandLine, GoodAndBadCases)
@@ -117,15 +143,21 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_NE(help.out.find(std::string("Usage: zorm ") + subcommand), std::string::npos) << help.out;
+        EXPECT_LE(longest_line(help.out), 78u) << help.out;
     }
+    const ProgramRun main_help = run_program({ZORM, "--help"}, folder.path);
+    EXPECT_EQ(main_help.exit_status, 0);
+    EXPECT_LE(longest_line(main_help.out), 78u) << main_help.out;
     const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
-    EXPECT_NE(run_help.out.find("K, M or G"), std::string::npos) << run_help.out;
+    EXPECT_NE(as_one_line(run_help.out).find("K, M or G"), std::string::npos) << run_help.out;
     const ProgramRun verify_help = run_program({ZORM, "verify", "--help"}, folder.path);
-    EXPECT_NE(verify_help.out.find("Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command"),
+    EXPECT_NE(as_one_line(verify_help.out)
+                  .find("Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command"),
               std::string::npos)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
-    EXPECT_NE(compare_help.out.find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
+    EXPECT_NE(as_one_line(compare_help.out)
+                  .find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
               std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
