@@ -1,13 +1,15 @@
-// Files for the tests of tests/ and tools/: a scratch folder per test, and a
-// file read or written whole.
+// Files for the tests of tests/ and tools/: a scratch folder per test, a
+// file read or written whole, and a text's lines.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
 struct ScratchFolder {
@@ -40,4 +42,14 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The text's lines, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
 }

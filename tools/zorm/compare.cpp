@@ -2,6 +2,7 @@
 
 #include "core/element_types.h"
 #include "tools/plot/plot.h"
+#include "tools/zorm/text_util.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +23,6 @@ std::string result_name(std::size_t i)
     std::string name = std::to_string(i + 1);
     name.insert(0, 1, 'R');
     return name;
-}
-
-std::string figure(double value, const char* format = "%.0f")
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 bool in_any(const std::vector<LoadedResult>& results, std::string_view program)

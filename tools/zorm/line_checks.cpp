@@ -1,6 +1,7 @@
 #include "tools/zorm/line_checks.h"
 
 #include "driver/sweep.h"
+#include "tools/zorm/text_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +10,6 @@
 #include <utility>
 
 namespace {
-
-std::string whole(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-}
 
 // A line's size as the programs count it, or 0 when no program could time it.
 std::int32_t size_of(const ResultsLine& line)
@@ -138,7 +132,7 @@ void check_sizes(const DataLines& data, std::vector<Fault>& faults)
             for (std::size_t m = 1; m < missing.size(); ++m)
                 list += ", " + missing[m];
             faults.push_back({i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
-                                     (previous.empty() ? "below " + whole(line.integ) : "between " + previous + " and " + whole(line.integ)) +
+                                     (previous.empty() ? "below " + figure(line.integ) : "between " + previous + " and " + figure(line.integ)) +
                                      ": the sweep times every size from 2 up"});
         }
         if (next < sweep.size() && sweep[next] == size) {
@@ -147,10 +141,10 @@ void check_sizes(const DataLines& data, std::vector<Fault>& faults)
             std::string near = next == 0 ? "" : std::to_string(sweep[next - 1]);
             if (next < sweep.size())
                 near += (near.empty() ? "" : " and ") + std::to_string(sweep[next]);
-            faults.push_back({i, "Integ " + whole(line.integ) + " is not a size of the sweep" +
+            faults.push_back({i, "Integ " + figure(line.integ) + " is not a size of the sweep" +
                                      (near.empty() ? std::string() : " (its sizes nearby are " + near + ")")});
         }
-        previous = whole(line.integ);
+        previous = figure(line.integ);
     }
 }
 
@@ -161,13 +155,13 @@ void check_line(const DataLines& data, std::size_t i, const ProgramFacts& progra
     const std::int32_t size = size_of(line);
     const std::string program_name(program.program);
     if (!below_grid(size, program))
-        faults.push_back({i, whole(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
-                                 whole(program.grid_width) + ": the program never times it"});
+        faults.push_back({i, figure(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
+                                 figure(program.grid_width) + ": the program never times it"});
 
     const double bytes = line.integ * static_cast<double>(program.bytes_per_subinterval);
     if (line.memory != bytes)
-        faults.push_back({i, "Memory " + whole(line.memory) + " is not Integ × " +
-                                 std::to_string(program.bytes_per_subinterval) + " = " + whole(bytes) + " (" +
+        faults.push_back({i, "Memory " + figure(line.memory) + " is not Integ × " +
+                                 std::to_string(program.bytes_per_subinterval) + " = " + figure(bytes) + " (" +
                                  program_name + " reports " + std::to_string(program.bytes_per_subinterval) +
                                  " bytes per subinterval)"});
 
@@ -175,9 +169,9 @@ void check_line(const DataLines& data, std::size_t i, const ProgramFacts& progra
     if (below_grid(size, program) && !expected.computed)
         unchecked.push_back({size, expected.bytes_needed});
     if (expected.computed && !quality_matches(line.quality, expected.quality)) {
-        std::string text = "Quality " + whole(line.quality) + " is not the quality improvement " +
-                           whole(expected.quality) + " that " + program_name + "'s kernel gives at " +
-                           whole(line.integ) + " subintervals";
+        std::string text = "Quality " + figure(line.quality) + " is not the quality improvement " +
+                           figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
+                           figure(line.integ) + " subintervals";
         for (const ProgramFacts& other : program_facts()) {
             bool computed = false;
             if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval &&
@@ -191,13 +185,13 @@ void check_line(const DataLines& data, std::size_t i, const ProgramFacts& progra
         char product[96];
         std::snprintf(product, sizeof product, "%.4f", line.time * line.quips);
         faults.push_back({i, "Time × QUIPS is " + std::string(product) + ", which does not round to Quality " +
-                                 whole(line.quality) + " within the printed digits"});
+                                 figure(line.quality) + " within the printed digits"});
     }
 
     if (i > 0 && line.time > data.lines[i - 1].time) {
         char times[96];
         std::snprintf(times, sizeof times, "%.10f is longer than %.10f", line.time, data.lines[i - 1].time);
-        faults.push_back({i, "Time " + std::string(times) + " at " + whole(data.lines[i - 1].integ) + " subintervals (" +
+        faults.push_back({i, "Time " + std::string(times) + " at " + figure(data.lines[i - 1].integ) + " subintervals (" +
                                  data.places[i - 1] + "): times never fall as sizes grow"});
     }
 }
@@ -238,7 +232,7 @@ std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
     if (data.lines.empty())
         return programs + ", no data line";
     return programs + ", " + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
-           " from " + whole(data.lines.back().integ) + " to " + whole(data.lines.front().integ);
+           " from " + figure(data.lines.back().integ) + " to " + figure(data.lines.front().integ);
 }
 
 std::string describe_unchecked(const LinesVerdict& verdict)

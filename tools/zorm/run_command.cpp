@@ -272,13 +272,9 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     return record;
 }
 
-std::string figure_text(const std::optional<double>& figure)
+std::string figure_text(const std::optional<double>& net_quips)
 {
-    if (!figure)
-        return "-";
-    char text[48];
-    std::snprintf(text, sizeof text, "%lf", *figure);
-    return text;
+    return net_quips ? figure(*net_quips, "%lf") : "-";
 }
 
 std::string run_ending(const RunRecord& record, int repeat)

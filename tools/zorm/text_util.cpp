@@ -29,6 +29,13 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+std::string figure(double value, const char* format)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 std::string format_bytes(double bytes)
 {
     const char* const units[] = {"B", "kB", "MB", "GB", "TB"};

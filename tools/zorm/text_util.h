@@ -1,5 +1,5 @@
 // Small helpers the zorm commands share: reading a system file whole,
-// trimming, showing byte counts to people, and fitting help to a terminal.
+// trimming, showing figures and byte counts to people, and fitting help to a terminal.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@
 std::optional<std::string> read_whole_file(const std::string& path);
 
 std::string_view trimmed(std::string_view text);
+
+// value printed with one printf conversion for a double ("%.0f" unless given).
+std::string figure(double value, const char* format = "%.0f");
 
 // "5.50 GB", "812 MB": decimal units, three significant digits.
 std::string format_bytes(double bytes);

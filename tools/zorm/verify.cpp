@@ -1,6 +1,7 @@
 #include "tools/zorm/verify.h"
 
 #include "tools/zorm/line_checks.h"
+#include "tools/zorm/text_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +10,6 @@
 #include <set>
 
 namespace {
-
-std::string figure(double value, const char* format = "%.0f")
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string faults_text(const std::vector<std::string>& faults)
 {

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -24,15 +23,6 @@ KernelReference& shared_reference()
 FileVerdict verify_text(const std::string& text)
 {
     return verify_results_text("RESULTS", text, shared_reference());
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -118,8 +108,8 @@ struct Tampering {
 // Copies of a real file, each changed in one way, fail with the message for it.
 TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
 {
-    const std::vector<std::string> f64 = split_lines(read_file(fixtures + "/analyzer-f64/RESULTS"));
-    const std::vector<std::string> i64 = split_lines(read_file(fixtures + "/analyzer-i64/RESULTS"));
+    const std::vector<std::string> f64 = lines_of(read_file(fixtures + "/analyzer-f64/RESULTS"));
+    const std::vector<std::string> i64 = lines_of(read_file(fixtures + "/analyzer-i64/RESULTS"));
     const Tampering cases[] = {
         {"one Quality digit changed", [](auto& lines) { Fields f = fields_of(lines[9]); f.quality += 1; lines[9] = line_of(f); },
          "Quality 308728 is not the quality improvement 308727 that analyzer-f64's kernel gives at 309440 subintervals", 10},
