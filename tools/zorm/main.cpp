@@ -3,12 +3,12 @@
 // their net QUIPS; `zorm verify` checks results against the real kernel;
 // `zorm compare` sets results side by side. A bad command line exits 2 with a
 // one-line message.
+#include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
-#include "tools/zorm/compare.h"
-#include "tools/zorm/plot_commands.h"
-#include "tools/zorm/run_command.h"
-#include "tools/zorm/text_util.h"
-#include "tools/zorm/verify.h"
+#include "tools/zorm/check/verify.h"
+#include "tools/zorm/compare/compare.h"
+#include "tools/zorm/draw/plot_commands.h"
+#include "tools/zorm/run/run_command.h"
 
 #include <CLI/CLI.hpp>
 

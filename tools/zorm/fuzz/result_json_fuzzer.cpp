@@ -1,7 +1,7 @@
 // Fuzzing the result.json reader and what verify and compare make of a
 // result it accepts. The path lies in a folder that does not exist, so no
 // run's RESULTS is found beside it.
-#include "tools/zorm/compare.h"
+#include "tools/zorm/compare/compare.h"
 
 #include <cstddef>
 #include <cstdint>

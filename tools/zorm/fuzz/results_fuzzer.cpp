@@ -1,6 +1,6 @@
 // Fuzzing the RESULTS reader and verify's checks of what it reads. The work
 // arrays are capped so that an input naming huge sizes costs little.
-#include "tools/zorm/verify.h"
+#include "tools/zorm/check/verify.h"
 
 #include <cstddef>
 #include <cstdint>

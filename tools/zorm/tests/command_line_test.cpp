@@ -1,6 +1,6 @@
 // zorm's command line, good and bad, as one table: a bad one is refused with
 // one line on standard error and exit status 2 before anything runs.
-#include "tools/zorm/run_settings.h"
+#include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>

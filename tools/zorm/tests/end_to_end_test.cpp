@@ -2,8 +2,8 @@
 // machine, and analyzer-f64 under an address-space cap that ends its sweep as
 // memory limited after a minute or two; each twice. result.json must hold
 // exactly what their consoles and RESULTS files hold.
-#include "tools/plot/results_file.h"
-#include "tools/zorm/result_json.h"
+#include "tools/results/results_file.h"
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>

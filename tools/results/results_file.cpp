@@ -1,0 +1,220 @@
+#include "tools/results/results_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+// The column names joined by `between`: "Time, QUIPS, ..." for a message.
+std::string joined_columns(std::string_view between)
+{
+    std::string joined;
+    for (const std::string_view column : results_columns)
+        joined += (joined.empty() ? std::string() : std::string(between)) + std::string(column);
+    return joined;
+}
+
+std::string at_line(const std::string& path, int line_number, const std::string& message)
+{
+    return path + ":" + std::to_string(line_number) + ": " + message;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        // The programs also run on Windows, whose text files end lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim_blanks(std::string_view field)
+{
+    while (!field.empty() && is_blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && is_blank(field.back()))
+        field.remove_suffix(1);
+    return field;
+}
+
+std::vector<std::string_view> split_fields(std::string_view line, ResultsMode mode)
+{
+    std::vector<std::string_view> fields;
+    if (mode == ResultsMode::csv) {
+        while (true) {
+            const std::size_t separator = line.find(field_separator(mode));
+            fields.push_back(trim_blanks(line.substr(0, separator)));
+            if (separator == std::string_view::npos)
+                break;
+            line.remove_prefix(separator + 1);
+        }
+        return fields;
+    }
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i]))
+            ++i;
+        if (i > start)
+            fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+bool fields_are_column_names(const std::vector<std::string_view>& fields)
+{
+    return std::equal(fields.begin(), fields.end(), results_columns.begin(), results_columns.end());
+}
+
+// Plain decimal notation only, as the programs print it; the whole field must
+// be the number.
+bool parse_number(std::string_view field, double& value, double& half_unit)
+{
+    const char* end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
+    if (field.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return false;
+    const std::size_t point = field.find('.');
+    const auto decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
+    half_unit = 0.5 * std::pow(10.0, -decimals);
+    return true;
+}
+
+bool is_whole(double value)
+{
+    return value == std::floor(value);
+}
+
+} // namespace
+
+Problem parse_results(const std::string& path, const std::string& text, ResultsFile& results)
+{
+    results = ResultsFile{path, curve_label(path), ResultsMode::column, {}};
+    const std::vector<std::string_view> lines = split_lines(text);
+    if (lines.empty())
+        return path + ": empty file: no header line";
+
+    const std::string_view header = lines[0];
+    const bool has_comma = header.find(field_separator(ResultsMode::csv)) != std::string_view::npos;
+    if (has_comma && fields_are_column_names(split_fields(header, ResultsMode::csv)))
+        results.mode = ResultsMode::csv;
+    else if (!has_comma && fields_are_column_names(split_fields(header, ResultsMode::column)))
+        results.mode = ResultsMode::column;
+    else
+        return at_line(path, 1, "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
+                                    joined_columns(",") + "\" (CSV mode)");
+
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const int line_number = static_cast<int>(i) + 1;
+        const std::vector<std::string_view> fields = split_fields(lines[i], results.mode);
+        if (fields.size() != results_columns.size())
+            return at_line(path, line_number,
+                           "expected " + std::to_string(results_columns.size()) + " " +
+                               (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
+                               " fields (" + joined_columns(", ") + "), found " + std::to_string(fields.size()));
+        std::array<double, results_columns.size()> values{};
+        std::array<double, results_columns.size()> half_units{};
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!parse_number(fields[f], values[f], half_units[f]))
+                return at_line(path, line_number,
+                               std::string(results_columns[f]) + " \"" + std::string(fields[f]) + "\" is not a number");
+        }
+        results.lines.push_back(
+            {values[0], values[1], values[2], values[3], values[4], half_units[0], half_units[1], line_number});
+    }
+    return {};
+}
+
+Problem check_results(const ResultsFile& results)
+{
+    for (std::size_t i = 0; i < results.lines.size(); ++i) {
+        const ResultsLine& line = results.lines[i];
+        // A zero time would divide the net QUIPS by zero.
+        if (!(line.time > 0.0))
+            return at_line(results.path, line.line_number, "Time must be positive");
+        if (line.quips < 0.0 || line.quality < 0.0)
+            return at_line(results.path, line.line_number, "QUIPS and Quality must not be negative");
+        if (!(line.integ >= 1.0) || !is_whole(line.integ) || !(line.memory >= 1.0) || !is_whole(line.memory))
+            return at_line(results.path, line.line_number, "Integ and Memory must be whole numbers of at least 1");
+        if (i == 0)
+            continue;
+        const ResultsLine& larger = results.lines[i - 1];
+        if (!(line.integ < larger.integ) || !(line.memory < larger.memory))
+            return at_line(results.path, line.line_number,
+                           "sizes not in falling order: Integ and Memory must be smaller than on line " +
+                               std::to_string(larger.line_number));
+    }
+    return {};
+}
+
+std::string curve_label(const std::string& path)
+{
+    const std::filesystem::path file(path);
+    if (file.filename() != results_name)
+        return file.filename().string();
+    const std::filesystem::path folder = std::filesystem::absolute(file).lexically_normal().parent_path().filename();
+    return folder.empty() ? file.filename().string() : folder.string();
+}
+
+double net_quips(const std::vector<ResultsLine>& lines)
+{
+    if (lines.empty())
+        return 0.0;
+    double net = lines[0].quips;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const double q = lines[i].quips;
+        const double t = lines[i].time;
+        const double larger_time = lines[i - 1].time;
+        net = (q - (q / larger_time) * t) + net;
+    }
+    return net;
+}
+
+double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
+{
+    if (lines.empty())
+        return 0.0;
+    double bound = lines[0].quips_half_unit;
+    double magnitude = std::fabs(lines[0].quips);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const ResultsLine& line = lines[i];
+        const ResultsLine& larger = lines[i - 1];
+        // Each term is q (1 - t / T); bound it over every q, t and T that
+        // print as shown. T - half unit stays positive: T prints as at
+        // least one unit of its last digit.
+        const double q_low = line.quips - line.quips_half_unit;
+        const double q_high = line.quips + line.quips_half_unit;
+        const double weight_low = 1.0 - (line.time + line.time_half_unit) / (larger.time - larger.time_half_unit);
+        const double weight_high = 1.0 - (line.time - line.time_half_unit) / (larger.time + larger.time_half_unit);
+        const std::array<double, 4> corners = {q_low * weight_low, q_low * weight_high, q_high * weight_low,
+                                                q_high * weight_high};
+        const double term = line.quips - (line.quips / larger.time) * line.time;
+        const auto [lowest, highest] = std::minmax_element(corners.begin(), corners.end());
+        bound += std::max(*highest - term, term - *lowest);
+        magnitude += std::fabs(term);
+    }
+    // The sum's own rounding in double, and the six decimals the program prints.
+    return bound + 1e-12 * magnitude + 5e-7;
+}

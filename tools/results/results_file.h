@@ -1,0 +1,47 @@
+// Reading a benchmark data file: its header tells column mode from CSV mode,
+// then one line per problem size, largest first. Net QUIPS is folded from the
+// lines exactly as the benchmark folds it from its samples.
+#pragma once
+
+#include "driver/results_format.h"
+#include "tools/common/problem.h"
+
+#include <string>
+#include <vector>
+
+// The file's mode, as the programs write it.
+using ResultsMode = OutputMode;
+
+// One data line as printed; the half units say how far the printed Time and
+// QUIPS may lie from the values the program held (half the last digit shown).
+struct ResultsLine {
+    double time = 0.0;
+    double quips = 0.0;
+    double quality = 0.0;
+    double integ = 0.0;
+    double memory = 0.0;
+    double time_half_unit = 0.0;
+    double quips_half_unit = 0.0;
+    int line_number = 0;
+};
+
+struct ResultsFile {
+    std::string path;
+    std::string label;
+    ResultsMode mode = ResultsMode::column;
+    std::vector<ResultsLine> lines;
+};
+
+Problem parse_results(const std::string& path, const std::string& text, ResultsFile& results);
+Problem check_results(const ResultsFile& results);
+
+// The name a curve is shown under: the folder's name for a file called
+// RESULTS (each program runs in its own folder), else the file's name.
+std::string curve_label(const std::string& path);
+
+// net = q_L, then for each smaller size k: net = (q_k - (q_k / t_(k+1)) * t_k) + net.
+double net_quips(const std::vector<ResultsLine>& lines);
+
+// How far the program's own net QUIPS may lie from net_quips() of the printed
+// lines, given that every printed Time and QUIPS is rounded to its last digit.
+double net_quips_rounding_bound(const std::vector<ResultsLine>& lines);

@@ -1,0 +1,86 @@
+#include "tools/zorm/check/kernel_reference.h"
+
+#include "core/kernel.h"
+#include "driver/sweep.h"
+#include "timing/work_arrays.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+template <ElementType Element>
+void compute_for(KernelReference& reference, std::string_view program, const std::vector<Index>& largest_first)
+{
+    const ElementRow<Element>& row = element_row<Element>;
+    // Obtained once, for the largest size they can be had for, and reused by
+    // every smaller size.
+    WorkArrays<Element> arrays{};
+    Index capacity = 0;
+    for (const Index size : largest_first) {
+        ReferenceQuality& entry = reference.known[{program, size}];
+        entry.bytes_needed = work_array_layout(entry_bytes_of<Element>, size).block_bytes;
+        if (capacity < size) {
+            if (entry.bytes_needed > reference.work_bytes_limit)
+                continue;
+            arrays = allocate_work_arrays<Element>(size);
+            if (arrays.block == nullptr)
+                continue;
+            capacity = size;
+        }
+        RunStatus status = RunStatus::valid;
+        const Element width =
+            integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals, arrays.errors,
+                      arrays.slots, status);
+        entry.quality = quality_improvement(width, row.max_whole);
+        entry.computed = true;
+    }
+    if (arrays.block != nullptr)
+        release_work_arrays(arrays);
+}
+
+} // namespace
+
+const std::vector<ProgramFacts>& program_facts()
+{
+    static const std::vector<ProgramFacts> facts = [] {
+        std::vector<ProgramFacts> table;
+        for_each_element_type([&]<typename Element>() {
+            const ElementRow<Element>& row = element_row<Element>;
+            table.push_back({row.program, row.bytes_per_subinterval, static_cast<double>(row.grid_width)});
+        });
+        return table;
+    }();
+    return facts;
+}
+
+const ProgramFacts* find_program(std::string_view program)
+{
+    for (const ProgramFacts& facts : program_facts())
+        if (facts.program == program)
+            return &facts;
+    return nullptr;
+}
+
+void compute_qualities(KernelReference& reference, const ProgramFacts& program, std::vector<std::int32_t> sizes)
+{
+    std::erase_if(sizes, [&](std::int32_t size) {
+        return size < 1 || !(size < program.grid_width) || reference.known.contains({program.program, size});
+    });
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    if (sizes.empty())
+        return;
+    for_each_element_type([&]<typename Element>() {
+        if (element_row<Element>.program == program.program)
+            compute_for<Element>(reference, program.program, sizes);
+    });
+}
+
+const ReferenceQuality& reference_quality(const KernelReference& reference, const ProgramFacts& program,
+                                          std::int32_t size)
+{
+    static const ReferenceQuality not_computed{};
+    const auto found = reference.known.find({program.program, size});
+    return found == reference.known.end() ? not_computed : found->second;
+}

@@ -1,0 +1,266 @@
+#include "tools/zorm/check/line_checks.h"
+
+#include "driver/sweep.h"
+#include "tools/common/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace {
+
+// A line's size as the programs count it, or 0 when no program could time it.
+std::int32_t size_of(const ResultsLine& line)
+{
+    return line.integ >= 1.0 && line.integ <= 2147483647.0 ? static_cast<std::int32_t>(line.integ) : 0;
+}
+
+bool below_grid(std::int32_t size, const ProgramFacts& program)
+{
+    return size >= 1 && size < program.grid_width;
+}
+
+// The program printed Quality as time × quips with no decimals, where quips
+// was quality / time rounded to a double. So time × quips is the quality
+// improvement Q within two roundings of a double, a relative 2^-52, and "%.0f"
+// rounds that to the nearest whole number: the printed figure lies within
+// 0.5 + 2^-52 Q of Q. The bound below allows 2^-50 Q for the subtraction
+// here; any digit changed moves the figure by at least 1.
+bool quality_matches(double printed, double quality)
+{
+    return std::fabs(printed - quality) <= 0.5 + quality * 0x1p-50;
+}
+
+// Time carries ten decimals and QUIPS none; the values the program held lie
+// within half a unit of their last printed digit (the half units), and their
+// product within 0.5 + 2^-52 of its own of the printed Quality. Both ranges
+// are positive, so the product's range runs from corner to corner; the two
+// ranges must meet, up to a few roundings of the products computed here.
+bool product_matches(const ResultsLine& line)
+{
+    const double lowest = std::max(0.0, line.time - line.time_half_unit) * std::max(0.0, line.quips - line.quips_half_unit);
+    const double highest = (line.time + line.time_half_unit) * (line.quips + line.quips_half_unit);
+    const double slack = 0.5 + std::max(highest, line.quality) * 0x1p-50;
+    return lowest <= line.quality + slack && highest >= line.quality - slack;
+}
+
+bool matches_at(KernelReference& reference, const ProgramFacts& program, const ResultsLine& line, bool& computed)
+{
+    const std::int32_t size = size_of(line);
+    computed = false;
+    if (!below_grid(size, program))
+        return false;
+    compute_qualities(reference, program, {size});
+    const ReferenceQuality& expected = reference_quality(reference, program, size);
+    computed = expected.computed;
+    return computed && quality_matches(line.quality, expected.quality);
+}
+
+// Memory / Integ narrows the programs to those reporting that many bytes per
+// subinterval (the figure most lines show, so that one edited line does not
+// mislead); recomputing Quality from the smallest sizes up settles the rest.
+std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference& reference)
+{
+    std::map<double, int> ratio_counts;
+    for (const ResultsLine& line : data.lines)
+        ratio_counts[line.memory / line.integ] += 1;
+    const auto most_common = std::max_element(ratio_counts.begin(), ratio_counts.end(),
+                                              [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<const ProgramFacts*> candidates;
+    for (const ProgramFacts& program : program_facts())
+        if (most_common == ratio_counts.end() ||
+            static_cast<double>(program.bytes_per_subinterval) == most_common->first)
+            candidates.push_back(&program);
+    if (candidates.empty())
+        for (const ProgramFacts& program : program_facts())
+            candidates.push_back(&program);
+
+    // The programs that share a figure of bytes part within the first few
+    // thousand sizes (analyzer-f64's coarser grid shows from about 12000
+    // subintervals); larger sizes would cost much and tell nothing more.
+    constexpr double largest_telling_size = 1 << 20;
+    bool all_matched = true;
+    for (auto line = data.lines.rbegin();
+         line != data.lines.rend() && candidates.size() > 1 && line->integ <= largest_telling_size; ++line) {
+        std::vector<const ProgramFacts*> matching;
+        for (const ProgramFacts* program : candidates) {
+            bool computed = false;
+            // A size whose arrays could not be had tells nothing either way.
+            const bool matches = matches_at(reference, *program, *line, computed);
+            if (matches || (!computed && below_grid(size_of(*line), *program)))
+                matching.push_back(program);
+        }
+        if (matching.empty())
+            all_matched = false;
+        else
+            candidates = matching;
+    }
+    // Programs the lines cannot tell apart are named together only when
+    // their kernels agree with every line looked at.
+    if (!all_matched)
+        candidates.resize(1);
+    return candidates;
+}
+
+struct Fault {
+    std::size_t line;
+    std::string text;
+};
+
+void check_sizes(const DataLines& data, std::vector<Fault>& faults)
+{
+    const std::int32_t largest = size_of(data.lines.front());
+    std::vector<std::int32_t> sweep;
+    // No grid is wider than 2^30, so the sweep never goes further.
+    for (std::int32_t size = 2; size <= (1 << 30); size = next_sweep_size(size)) {
+        sweep.push_back(size);
+        if (size >= largest)
+            break;
+    }
+    std::size_t next = 0;
+    std::string previous; // the next smaller size in the file, once there is one
+    for (std::size_t i = data.lines.size(); i-- > 0;) {
+        const ResultsLine& line = data.lines[i];
+        const std::int32_t size = size_of(line);
+        std::vector<std::string> missing;
+        while (next < sweep.size() && size != 0 && sweep[next] < size)
+            missing.push_back(std::to_string(sweep[next++]));
+        if (!missing.empty()) {
+            std::string list = missing.front();
+            for (std::size_t m = 1; m < missing.size(); ++m)
+                list += ", " + missing[m];
+            faults.push_back({i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
+                                     (previous.empty() ? "below " + figure(line.integ) : "between " + previous + " and " + figure(line.integ)) +
+                                     ": the sweep times every size from 2 up"});
+        }
+        if (next < sweep.size() && sweep[next] == size) {
+            ++next;
+        } else {
+            std::string near = next == 0 ? "" : std::to_string(sweep[next - 1]);
+            if (next < sweep.size())
+                near += (near.empty() ? "" : " and ") + std::to_string(sweep[next]);
+            faults.push_back({i, "Integ " + figure(line.integ) + " is not a size of the sweep" +
+                                     (near.empty() ? std::string() : " (its sizes nearby are " + near + ")")});
+        }
+        previous = figure(line.integ);
+    }
+}
+
+void check_line(const DataLines& data, std::size_t i, const ProgramFacts& program, KernelReference& reference,
+                std::vector<Fault>& faults, std::vector<UncheckedSize>& unchecked)
+{
+    const ResultsLine& line = data.lines[i];
+    const std::int32_t size = size_of(line);
+    const std::string program_name(program.program);
+    if (!below_grid(size, program))
+        faults.push_back({i, figure(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
+                                 figure(program.grid_width) + ": the program never times it"});
+
+    const double bytes = line.integ * static_cast<double>(program.bytes_per_subinterval);
+    if (line.memory != bytes)
+        faults.push_back({i, "Memory " + figure(line.memory) + " is not Integ × " +
+                                 std::to_string(program.bytes_per_subinterval) + " = " + figure(bytes) + " (" +
+                                 program_name + " reports " + std::to_string(program.bytes_per_subinterval) +
+                                 " bytes per subinterval)"});
+
+    const ReferenceQuality& expected = reference_quality(reference, program, size);
+    if (below_grid(size, program) && !expected.computed)
+        unchecked.push_back({size, expected.bytes_needed});
+    if (expected.computed && !quality_matches(line.quality, expected.quality)) {
+        std::string text = "Quality " + figure(line.quality) + " is not the quality improvement " +
+                           figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
+                           figure(line.integ) + " subintervals";
+        for (const ProgramFacts& other : program_facts()) {
+            bool computed = false;
+            if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval &&
+                matches_at(reference, other, line, computed))
+                text += "; it is what " + std::string(other.program) + "'s kernel gives";
+        }
+        faults.push_back({i, text});
+    }
+
+    if (!product_matches(line)) {
+        char product[96];
+        std::snprintf(product, sizeof product, "%.4f", line.time * line.quips);
+        faults.push_back({i, "Time × QUIPS is " + std::string(product) + ", which does not round to Quality " +
+                                 figure(line.quality) + " within the printed digits"});
+    }
+
+    if (i > 0 && line.time > data.lines[i - 1].time) {
+        char times[96];
+        std::snprintf(times, sizeof times, "%.10f is longer than %.10f", line.time, data.lines[i - 1].time);
+        faults.push_back({i, "Time " + std::string(times) + " at " + figure(data.lines[i - 1].integ) + " subintervals (" +
+                                 data.places[i - 1] + "): times never fall as sizes grow"});
+    }
+}
+
+} // namespace
+
+LinesVerdict check_data_lines(const DataLines& data, KernelReference& reference)
+{
+    LinesVerdict verdict;
+    if (data.lines.empty())
+        return verdict;
+    const std::vector<const ProgramFacts*> candidates = identify(data, reference);
+    verdict.program = candidates.front();
+    for (std::size_t c = 1; c < candidates.size(); ++c)
+        verdict.also_matching.push_back(candidates[c]->program);
+
+    std::vector<std::int32_t> sizes;
+    for (const ResultsLine& line : data.lines)
+        sizes.push_back(size_of(line));
+    compute_qualities(reference, *verdict.program, sizes);
+
+    std::vector<Fault> faults;
+    for (std::size_t i = 0; i < data.lines.size(); ++i)
+        check_line(data, i, *verdict.program, reference, faults, verdict.unchecked);
+    check_sizes(data, faults);
+    std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
+    for (const Fault& fault : faults)
+        verdict.faults.push_back(data.places[fault.line] + ": " + fault.text);
+    verdict.net_quips = net_quips(data.lines);
+    return verdict;
+}
+
+std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
+{
+    std::string programs = verdict.program == nullptr ? "no program" : std::string(verdict.program->program);
+    for (const std::string_view other : verdict.also_matching)
+        programs += " or " + std::string(other);
+    if (data.lines.empty())
+        return programs + ", no data line";
+    return programs + ", " + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
+           " from " + figure(data.lines.back().integ) + " to " + figure(data.lines.front().integ);
+}
+
+std::string describe_unchecked(const LinesVerdict& verdict)
+{
+    if (verdict.unchecked.empty())
+        return {};
+    const UncheckedSize& largest = verdict.unchecked.front();
+    const UncheckedSize& smallest = verdict.unchecked.back();
+    const std::string sizes = verdict.unchecked.size() == 1
+                                  ? "1 size, " + std::to_string(largest.size) + " subintervals"
+                                  : std::to_string(verdict.unchecked.size()) + " sizes from " +
+                                        std::to_string(smallest.size) + " to " + std::to_string(largest.size) +
+                                        " subintervals";
+    return "; Quality not checked at " + sizes + ": the kernel's work arrays need " +
+           readable_bytes(smallest.bytes_needed) +
+           (verdict.unchecked.size() == 1 ? "" : " to " + readable_bytes(largest.bytes_needed)) +
+           ", more than this machine can give";
+}
+
+std::string readable_bytes(std::uint64_t bytes)
+{
+    constexpr std::pair<double, const char*> units[] = {{1e12, "TB"}, {1e9, "GB"}, {1e6, "MB"}, {1e3, "kB"}};
+    char text[64];
+    for (const auto& [unit, name] : units) {
+        if (static_cast<double>(bytes) >= unit) {
+            std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / unit, name);
+            return text;
+        }
+    }
+    return std::to_string(bytes) + " bytes";
+}

@@ -1,0 +1,24 @@
+// The QUIPS curves of data files against memory, as a gnuplot script.
+#pragma once
+
+#include "tools/results/results_file.h"
+#include "tools/zorm/draw/gnuplot.h"
+
+#include <string>
+#include <vector>
+
+struct Curve {
+    std::string label;
+    double net_quips = 0.0;
+    std::vector<ResultsLine> lines;
+};
+
+struct Picture {
+    std::string output_path;
+    PictureFormat format = PictureFormat::png;
+    int width = 1024;
+    int height = 768;
+};
+
+std::string curve_title(const Curve& curve);
+std::string plot_script(const std::vector<Curve>& curves, const Picture& picture);

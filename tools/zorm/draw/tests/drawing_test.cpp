@@ -1,0 +1,225 @@
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tools/zorm/draw/quips_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const std::string fixtures = RESULTS_FIXTURES;
+const std::string column_fixture = fixtures + "/analyzer-f64/RESULTS";
+const std::string csv_fixture = fixtures + "/analyzer-f64-csv/RESULTS";
+
+// zorm plot, or zorm net when the first argument is "--net".
+ProgramRun run_plot(std::vector<std::string> arguments, const ScratchFolder& folder,
+                    const std::vector<std::string>& environment = {})
+{
+    const bool net = !arguments.empty() && arguments.front() == "--net";
+    if (net)
+        arguments.erase(arguments.begin());
+    std::vector<std::string> command = {ZORM, net ? "net" : "plot"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_program(command, folder.path, environment);
+}
+
+std::uint32_t big_endian_at(const std::string& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+// Everything in the folder but what the test put there itself.
+std::vector<std::string> folder_entries(const ScratchFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(GnuplotQuoted, LeavesNothingSpecialButTheQuote)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"analyzer-f64", "'analyzer-f64'"},
+        {"it's", "'it''s'"},
+        {"''", "''''''"},
+        {"$HOME `id` \\n \"x\" @^_{}", "'$HOME `id` \\n \"x\" @^_{}'"},
+        {"one\ntwo\rthree\tfour", "'one?two?three?four'"},
+    };
+    for (const auto& [text, quoted] : cases)
+        EXPECT_EQ(gnuplot_quoted(text), quoted);
+}
+
+TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
+{
+    const std::vector<Curve> curves = {
+        {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100.0, 8400.0}, {0.001, 1000.0, 1.0, 2.0, 168.0}}},
+        {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2.0, 88.0}}},
+    };
+    const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480});
+    EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
+    EXPECT_NE(script.find("set logscale x 10\n"), std::string::npos);
+    EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
+    EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
+    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS'"), std::string::npos);
+    EXPECT_NE(script.find("title 'x''?system(''id''): 1 net QUIPS'\n"), std::string::npos);
+    EXPECT_EQ(script.find("set output"), std::string::npos);
+}
+
+struct PictureCase {
+    const char* output;
+    std::vector<std::string> size_option;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+TEST(ZormPlot, DrawsPngAndSvgOfTheRequestedSize)
+{
+    const PictureCase cases[] = {
+        {"quips.png", {}, 1024, 768},
+        {"small.png", {"--size", "320x200"}, 320, 200},
+        {"quips.svg", {"--size", "800x500"}, 800, 500},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.output);
+        ScratchFolder folder;
+        std::vector<std::string> arguments = {"-o", c.output};
+        arguments.insert(arguments.end(), c.size_option.begin(), c.size_option.end());
+        arguments.insert(arguments.end(), {column_fixture, csv_fixture});
+        const ProgramRun run = run_plot(arguments, folder);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{c.output});
+        const std::string picture = read_file(folder.path / c.output);
+        if (std::string(c.output).ends_with(".png")) {
+            ASSERT_GE(picture.size(), 24u);
+            EXPECT_EQ(picture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+            EXPECT_EQ(picture.substr(12, 4), "IHDR");
+            EXPECT_EQ(big_endian_at(picture, 16), c.width);
+            EXPECT_EQ(big_endian_at(picture, 20), c.height);
+        } else {
+            EXPECT_TRUE(picture.starts_with("<?xml"));
+            const std::string size =
+                "width=\"" + std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) + "\"";
+            EXPECT_NE(picture.find(size), std::string::npos);
+            EXPECT_NE(picture.find("analyzer-f64: "), std::string::npos);
+            EXPECT_NE(picture.find("analyzer-f64-csv: "), std::string::npos);
+            EXPECT_NE(picture.find("</svg>"), std::string::npos);
+        }
+    }
+}
+
+// File names reach gnuplot only as curve titles, inside quoted strings.
+TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
+{
+    ScratchFolder folder;
+    const std::string names[] = {"it's a \"run\"", "x'); system('touch injected'); print('", "line\nbreak"};
+    std::vector<std::string> arguments = {"-o", "names.svg"};
+    for (const std::string& name : names) {
+        write_file(folder.path / "runs" / name / "RESULTS", read_file(column_fixture));
+        arguments.push_back("runs/" + name + "/RESULTS");
+    }
+    const ProgramRun run = run_plot(arguments, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"names.svg", "runs"}));
+    const std::string svg = read_file(folder.path / "names.svg");
+    EXPECT_NE(svg.find("line?break: "), std::string::npos);
+    EXPECT_NE(svg.find("touch injected"), std::string::npos);
+}
+
+TEST(ZormPlot, NetPrintsOneLinePerFile)
+{
+    ScratchFolder folder;
+    const ProgramRun run = run_plot({"--net", column_fixture, csv_fixture}, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+
+    std::string expected;
+    for (const std::string& path : {column_fixture, csv_fixture}) {
+        ResultsFile results;
+        ASSERT_EQ(parse_results(path, read_file(path), results), "");
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
+                      results.label.c_str(), net_quips(results.lines), net_quips_rounding_bound(results.lines));
+        expected += line;
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_TRUE(run.out.starts_with("analyzer-f64: ")) << run.out;
+}
+
+struct FailingRun {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string message;
+};
+
+TEST(ZormPlot, BadInputDrawsNothing)
+{
+    ScratchFolder folder;
+    write_file(folder.path / "in/bad-header/RESULTS", "Zeit QUIPS Qualitaet Integ Memory\n");
+    write_file(folder.path / "in/bad-field/RESULTS", read_file(column_fixture) + "0.00000001 x 1 2 168\n");
+    write_file(folder.path / "in/empty/RESULTS", "");
+    const FailingRun cases[] = {
+        {"missing file", {"in/none/RESULTS", column_fixture}, 1, "in/none/RESULTS: cannot open: No such file"},
+        {"empty file", {column_fixture, "in/empty/RESULTS"}, 1, "in/empty/RESULTS: empty file"},
+        {"bad header", {"in/bad-header/RESULTS", column_fixture}, 1, "in/bad-header/RESULTS:1: header is neither"},
+        {"bad field", {column_fixture, "in/bad-field/RESULTS"}, 1, "in/bad-field/RESULTS:9: QUIPS \"x\" is not a number"},
+        {"no file", {}, 2, "no data file given"},
+        {"unknown picture type", {"-o", "quips.jpg", column_fixture}, 2, "the picture's name must end in .png or .svg"},
+        {"size too small", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"size out of range", {"--size", "99999999999x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"size with more after it", {"--size", "320x200px", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
+        {"unknown option", {"--colour", column_fixture}, 2, "The following argument was not expected: --colour"},
+    };
+    for (const FailingRun& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = run_plot(c.arguments, folder);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.starts_with("zorm")) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"in"});
+    }
+}
+
+TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
+{
+    ScratchFolder folder;
+    write_file(folder.path / "analyzer-i16/RESULTS", results_header(OutputMode::csv));
+    const std::string note = "analyzer-i16/RESULTS: holds the header and no data line: the run ended early; left out\n";
+
+    const ProgramRun drawn = run_plot({"-o", "quips.svg", "analyzer-i16/RESULTS", column_fixture}, folder);
+    EXPECT_EQ(drawn.exit_status, 4);
+    EXPECT_EQ(drawn.err, "zorm plot: " + note);
+    const std::string svg = read_file(folder.path / "quips.svg");
+    EXPECT_NE(svg.find("analyzer-f64: "), std::string::npos);
+    EXPECT_EQ(svg.find("analyzer-i16"), std::string::npos);
+
+    const ProgramRun net = run_plot({"--net", "analyzer-i16/RESULTS", column_fixture}, folder);
+    EXPECT_EQ(net.exit_status, 4);
+    EXPECT_EQ(net.err, "zorm net: " + note);
+    EXPECT_TRUE(net.out.starts_with("analyzer-f64: ")) << net.out;
+
+    const ProgramRun alone = run_plot({"-o", "alone.png", "analyzer-i16/RESULTS"}, folder);
+    EXPECT_EQ(alone.exit_status, 1);
+    EXPECT_EQ(alone.err, "zorm plot: " + note + "zorm plot: no file holds a data line: nothing to show\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "alone.png"));
+}
+
+TEST(ZormPlot, MissingGnuplotNamesItsPackage)
+{
+    ScratchFolder folder;
+    const ProgramRun run = run_plot({"-o", "quips.png", column_fixture}, folder, {"PATH=" + folder.path.string()});
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_NE(run.err.find("gnuplot not found: install the Debian package gnuplot-nox"), std::string::npos) << run.err;
+    EXPECT_TRUE(folder_entries(folder).empty());
+}

@@ -1,0 +1,29 @@
+// The machine and the build a result was measured with: result.json's
+// context and results/system.txt. The parts that read system texts are pure
+// functions, so that they can be tested on fixed texts.
+#pragma once
+
+#include "tools/zorm/result/result_json.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The value of the first "key : value" line of /proc/cpuinfo.
+std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key);
+
+// PRETTY_NAME (else NAME) of /etc/os-release, without its quotes.
+std::string os_release_name(std::string_view os_release);
+
+// "now 2994 MHz, at most 3500 MHz" from cpuinfo's "cpu MHz" and cpufreq's
+// cpuinfo_max_freq (kHz), either of which may be missing.
+std::string clock_text(std::string_view cpuinfo, std::string_view max_freq_khz);
+
+// The processors, cores and threads, from the physical package of every
+// online CPU and the hyper-thread siblings of the first.
+void set_topology(Context& context, const std::vector<int>& package_ids, int threads_of_first_cpu);
+
+Context gather_context();
+
+// results/system.txt: the same facts as result.json's context, for people.
+std::string system_text(const Result& result);

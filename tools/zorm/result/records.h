@@ -1,0 +1,113 @@
+// The records of result.json (docs/result-format.md): the settings, the
+// machine's context, the environment's findings, every run and the figures
+// per program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr int result_schema = 1;
+
+struct ToolInfo {
+    std::string name;
+    std::string version;
+    std::string revision;
+};
+
+struct RunSettings {
+    std::vector<std::string> programs;
+    int repeat = 1;
+    std::optional<int> cpu;
+    std::optional<std::int64_t> memory_bytes;
+};
+
+struct CacheInfo {
+    int level = 0;
+    std::string type;
+    std::string size;
+};
+
+struct Context {
+    std::string processor;
+    std::string clock;
+    int logical_cpus = 0;
+    int sockets = 0;
+    int cores_per_socket = 0;
+    int threads_per_core = 0;
+    std::vector<CacheInfo> caches;
+    std::int64_t memory_bytes = 0;
+    std::string os;
+    std::string kernel;
+    std::string compiler;
+    std::string compiler_version;
+    std::string build_type;
+    std::string compile_flags;
+};
+
+struct Finding {
+    std::string check;
+    std::string finding;
+    std::string advice;
+};
+
+struct DataLine {
+    double time = 0.0;
+    double quips = 0.0;
+    double quality = 0.0;
+    std::int64_t subintervals = 0;
+    std::int64_t bytes = 0;
+};
+
+enum class Outcome { completed, failed, interrupted };
+
+struct RunRecord {
+    std::string program;
+    std::string element_type;
+    int run = 0;
+    std::string folder;
+    std::optional<int> cpu;
+    Outcome outcome = Outcome::failed;
+    std::optional<int> exit_status;
+    std::optional<int> signal;
+    double wall_seconds = 0.0;
+    std::int64_t peak_rss_bytes = 0;
+    std::optional<std::string> mode; // "column" or "csv"; none when the console has no mode line
+    std::optional<double> net_quips;
+    std::optional<std::string> final_line;
+    std::vector<std::string> limit_lines;
+    bool memory_limited = false;
+    bool too_small = false;
+    int retimings = 0;
+    int forced_times = 0;
+    std::vector<DataLine> lines;
+};
+
+struct ProgramSummary {
+    std::string program;
+    int runs = 0;
+    int counted_runs = 0;
+    std::optional<double> median_net_quips;
+    std::optional<double> min_net_quips;
+    std::optional<double> max_net_quips;
+    std::optional<double> spread_percent;
+    double wall_seconds = 0.0;
+    std::int64_t peak_rss_bytes = 0;
+    std::vector<std::string> notes;
+};
+
+struct Result {
+    int schema = result_schema;
+    ToolInfo tool;
+    std::string date;
+    std::string host;
+    bool interrupted = false;
+    RunSettings settings;
+    Context context;
+    std::vector<Finding> environment;
+    std::vector<RunRecord> runs;
+    std::vector<ProgramSummary> programs;
+};
+
+const char* outcome_name(Outcome outcome);

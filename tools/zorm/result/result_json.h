@@ -1,0 +1,46 @@
+// result.json's writer and the one strict reader that zorm run's tests, verify and compare all use: it
+// takes files from anywhere, so every field it expects is checked for
+// presence and type, and the first one that is wrong is named by its path
+// ("FILE:runs[1].net_quips: expected a number or null").
+#pragma once
+
+#include "tools/results/results_file.h"
+#include "tools/zorm/result/records.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string result_to_json_text(const Result& result);
+
+// The context's fields under their names in result.json, each as one line of
+// text ("caches": "1 Data 32K, 3 Unified 32768K"), for setting contexts side
+// by side.
+struct ContextField {
+    std::string name;
+    std::string text;
+};
+std::vector<ContextField> context_fields(const Context& context);
+
+// A result as read, with the file it came from, which messages about it name.
+struct LoadedResult {
+    std::string path;
+    Result result;
+};
+
+struct ResultReading {
+    std::optional<LoadedResult> loaded; // set when the text was a valid result
+    // Otherwise what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
+    // or "FILE: what" for the document as a whole.
+    Problem problem;
+};
+ResultReading read_result_json(std::string_view text, const std::string& path);
+// A folder stands for the result.json in it; any other name for itself.
+std::string result_path(const std::string& named);
+ResultReading read_result_file(const std::string& named);
+
+// A data line of RESULTS as result.json holds it, and back: the line as
+// printed, with the rounding of its printed digits.
+DataLine data_line_of(const ResultsLine& line);
+ResultsLine results_line_of(const DataLine& line, int line_number);

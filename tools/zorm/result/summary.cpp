@@ -1,0 +1,75 @@
+#include "tools/zorm/result/summary.h"
+
+#include <algorithm>
+
+namespace {
+
+double median_of_sorted(const std::vector<double>& sorted)
+{
+    const std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+}
+
+std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
+{
+    int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0;
+    for (const RunRecord* run : runs) {
+        too_small += run->too_small;
+        memory_limited += run->memory_limited;
+        forced += run->forced_times;
+        retimings += run->retimings;
+        failed += run->outcome == Outcome::failed;
+        interrupted += run->outcome == Outcome::interrupted;
+    }
+    std::vector<std::string> notes;
+    if (too_small > 0)
+        notes.push_back("too small");
+    if (memory_limited > 0)
+        notes.push_back("memory limited");
+    if (forced > 0)
+        notes.push_back(std::to_string(forced) + " forced times");
+    if (retimings > 0)
+        notes.push_back("disturbed (" + std::to_string(retimings) + " re-timings)");
+    if (failed > 0)
+        notes.push_back(std::to_string(failed) + " failed");
+    if (interrupted > 0)
+        notes.push_back(std::to_string(interrupted) + " interrupted");
+    return notes;
+}
+
+} // namespace
+
+std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
+                                               const std::vector<std::string>& programs)
+{
+    std::vector<ProgramSummary> summaries;
+    for (const std::string& program : programs) {
+        ProgramSummary summary;
+        summary.program = program;
+        std::vector<const RunRecord*> own;
+        std::vector<double> figures;
+        for (const RunRecord& run : runs) {
+            if (run.program != program)
+                continue;
+            own.push_back(&run);
+            summary.wall_seconds += run.wall_seconds;
+            summary.peak_rss_bytes = std::max(summary.peak_rss_bytes, run.peak_rss_bytes);
+            if (run.outcome == Outcome::completed && run.net_quips)
+                figures.push_back(*run.net_quips);
+        }
+        summary.runs = static_cast<int>(own.size());
+        summary.counted_runs = static_cast<int>(figures.size());
+        if (!figures.empty()) {
+            std::sort(figures.begin(), figures.end());
+            const double median = median_of_sorted(figures);
+            summary.median_net_quips = median;
+            summary.min_net_quips = figures.front();
+            summary.max_net_quips = figures.back();
+            if (median != 0.0)
+                summary.spread_percent = (figures.back() - figures.front()) / median * 100.0;
+        }
+        summary.notes = program_notes(own);
+        summaries.push_back(summary);
+    }
+    return summaries;
+}

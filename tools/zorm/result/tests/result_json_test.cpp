@@ -1,0 +1,162 @@
+// result.json: what the writer writes the reader reads back unchanged, and
+// the reader names the first field that is missing or of the wrong type.
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RunRecord sample_run(const std::string& program, int run, std::optional<double> net, Outcome outcome)
+{
+    RunRecord record;
+    record.program = program;
+    record.element_type = program.substr(9);
+    record.run = run;
+    record.folder = program + "/" + std::to_string(run);
+    record.cpu = 5;
+    record.outcome = outcome;
+    record.exit_status = outcome == Outcome::completed ? std::optional<int>(0) : std::nullopt;
+    record.signal = outcome == Outcome::completed ? std::nullopt : std::optional<int>(15);
+    record.wall_seconds = 151.25;
+    record.peak_rss_bytes = 5500000000;
+    record.mode = "column";
+    record.net_quips = net;
+    if (net)
+        record.final_line = "Finished with 824249249.774225 net QUIPs";
+    record.limit_lines = {"This run was memory limited at 3 subintervals -> 252 bytes"};
+    record.memory_limited = true;
+    record.retimings = 12;
+    record.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}, {0.0000000219, 45673330, 1, 2, 168}};
+    return record;
+}
+
+Result sample_result()
+{
+    Result result;
+    result.tool = {"zorm", "1.0", "abc1234-dirty"};
+    result.date = "2026-12-22T22:00:00Z";
+    result.host = "bench-host";
+    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt};
+    result.context.processor = "AMD EPYC";
+    result.context.logical_cpus = 15;
+    result.context.caches = {{1, "Data", "32K"}, {3, "Unified", "32768K"}};
+    result.context.memory_bytes = 25000000000;
+    result.environment = {{"hypervisor", "a virtual machine", "repeat"}};
+    result.runs = {sample_run("analyzer-f64", 1, 824249249.774225, Outcome::completed),
+                   sample_run("analyzer-f64", 2, 800000000.0, Outcome::completed),
+                   sample_run("analyzer-f64", 3, 1.0, Outcome::interrupted)};
+    result.interrupted = true;
+    result.programs = summarize_programs(result.runs, result.settings.programs);
+    return result;
+}
+
+} // namespace
+
+TEST(ResultJson, SummaryCountsOnlyCompletedRunsWithAFigure)
+{
+    const Result result = sample_result();
+    ASSERT_EQ(result.programs.size(), 2u);
+    const ProgramSummary& f64 = result.programs[0];
+    EXPECT_EQ(f64.runs, 3);
+    EXPECT_EQ(f64.counted_runs, 2);
+    EXPECT_EQ(f64.median_net_quips, (824249249.774225 + 800000000.0) / 2);
+    EXPECT_EQ(f64.min_net_quips, 800000000.0);
+    EXPECT_EQ(f64.max_net_quips, 824249249.774225);
+    EXPECT_DOUBLE_EQ(*f64.spread_percent, 24249249.774225 / ((824249249.774225 + 800000000.0) / 2) * 100);
+    EXPECT_DOUBLE_EQ(f64.wall_seconds, 3 * 151.25);
+    EXPECT_EQ(f64.notes, (std::vector<std::string>{"memory limited", "disturbed (36 re-timings)", "1 interrupted"}));
+    EXPECT_EQ(result.programs[1].runs, 0);
+    EXPECT_EQ(result.programs[1].median_net_quips, std::nullopt);
+
+    std::vector<RunRecord> odd = {sample_run("analyzer-f64", 1, 3.0, Outcome::completed),
+                                  sample_run("analyzer-f64", 2, 1.0, Outcome::completed),
+                                  sample_run("analyzer-f64", 3, 2.0, Outcome::completed),
+                                  sample_run("analyzer-f64", 4, std::nullopt, Outcome::completed),
+                                  sample_run("analyzer-f64", 5, 9.0, Outcome::failed)};
+    const ProgramSummary three = summarize_programs(odd, {"analyzer-f64"}).front();
+    EXPECT_EQ(three.counted_runs, 3);
+    EXPECT_EQ(three.median_net_quips, 2.0);
+    EXPECT_EQ(three.spread_percent, 100.0);
+}
+
+TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
+{
+    const Result written = sample_result();
+    const std::string text = result_to_json_text(written);
+    EXPECT_NE(text.find("\"net_quips\": 824249249.774225"), std::string::npos);
+    EXPECT_NE(text.find("\"memory_bytes\": null"), std::string::npos);
+    const ResultReading reading = read_result_json(text, "result.json");
+    ASSERT_TRUE(reading.loaded) << reading.problem;
+    EXPECT_EQ(reading.loaded->path, "result.json");
+    // Writing what was read gives the same text: every field came back.
+    EXPECT_EQ(result_to_json_text(reading.loaded->result), text);
+    const Result& read = reading.loaded->result;
+    EXPECT_EQ(read.runs[0].net_quips, 824249249.774225);
+    EXPECT_EQ(read.runs[0].lines[0].bytes, 5183840676);
+    EXPECT_EQ(read.runs[0].lines[1].time, 0.0000000219);
+    EXPECT_EQ(read.runs[2].outcome, Outcome::interrupted);
+    EXPECT_EQ(read.settings.memory_bytes, std::nullopt);
+    EXPECT_EQ(read.settings.cpu, 5);
+}
+
+struct BrokenCase {
+    const char* pointer; // JSON pointer of the field to change
+    nlohmann::json value; // null json with remove = true removes it
+    bool remove;
+    std::string problem;
+};
+
+TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
+{
+    const nlohmann::json good = nlohmann::json::parse(result_to_json_text(sample_result()));
+    const BrokenCase cases[] = {
+        {"/schema", 2, false, "result.json:schema: 2 is not the schema this reader knows (1)"},
+        {"/schema", {}, true, "result.json:schema: missing"},
+        {"/tool/revision", 7, false, "result.json:tool.revision: expected a text"},
+        {"/interrupted", "yes", false, "result.json:interrupted: expected true or false"},
+        {"/settings/repeat", 0, false, "result.json:settings.repeat: out of range"},
+        {"/settings/cpu", "5", false, "result.json:settings.cpu: expected a whole number or null"},
+        {"/context/caches/1/level", 1.5, false, "result.json:context.caches[1].level: expected a whole number"},
+        {"/context/memory_bytes", -1, false, "result.json:context.memory_bytes: out of range"},
+        {"/environment/0/advice", {}, true, "result.json:environment[0].advice: missing"},
+        {"/runs/1/net_quips", "824", false, "result.json:runs[1].net_quips: expected a number or null"},
+        {"/runs/1/outcome", "done", false, "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted"},
+        {"/runs/0/mode", "tsv", false, "result.json:runs[0].mode: \"tsv\" is none of column, csv or null"},
+        {"/runs/0/lines/1/subintervals", 2.5, false, "result.json:runs[0].lines[1].subintervals: expected a whole number"},
+        {"/runs/0/lines/0/bytes", 18446744073709551615ull, false, "result.json:runs[0].lines[0].bytes: out of range"},
+        {"/runs/2/limit_lines", "none", false, "result.json:runs[2].limit_lines: expected an array"},
+        {"/runs/2", 3, false, "result.json:runs[2]: expected an object"},
+        {"/programs/0/spread_percent", {}, true, "result.json:programs[0].spread_percent: missing"},
+        {"/programs/0/notes/0", false, false, "result.json:programs[0].notes[0]: expected a text"},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        nlohmann::json broken = good;
+        const nlohmann::json::json_pointer pointer(c.pointer);
+        if (c.remove)
+            broken[pointer.parent_pointer()].erase(pointer.back());
+        else
+            broken[pointer] = c.value;
+        const ResultReading reading = read_result_json(broken.dump(), "result.json");
+        EXPECT_FALSE(reading.loaded);
+        EXPECT_EQ(reading.problem, c.problem);
+    }
+    const std::pair<const char*, const char*> documents[] = {
+        {"", "result.json:1: not JSON: "},
+        {"[]", "result.json: expected an object"},
+        {"{\"schema\": 1", "result.json:1: not JSON: "},
+        {"{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not JSON: "},
+        {"{\"schema\": 1e400}", "result.json: not JSON: [json.exception.out_of_range.406]"},
+        {"null", "result.json: expected an object"},
+        {"\"result\"", "result.json: expected an object"},
+    };
+    for (const auto& [text, problem] : documents) {
+        SCOPED_TRACE(text);
+        const ResultReading reading = read_result_json(text, "result.json");
+        EXPECT_FALSE(reading.loaded);
+        EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
+    }
+}

@@ -1,0 +1,23 @@
+// What zorm run tells as it goes: its own lines ("zorm: ..."), the line that
+// ends each run, and the summary at the end.
+#pragma once
+
+#include "tools/zorm/result/records.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One line of zorm's own, after whatever the programs printed.
+void say(const std::string& line);
+
+// A net figure as the programs print it, "-" without one.
+std::string figure_text(const std::optional<double>& net_quips);
+
+// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.50 GB, ... net QUIPs"
+std::string run_ending(const RunRecord& record, int repeat);
+
+// "0:02:31"
+std::string elapsed_text(double seconds);
+
+void print_summary(const std::vector<ProgramSummary>& programs);

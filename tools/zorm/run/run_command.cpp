@@ -1,0 +1,215 @@
+#include "tools/zorm/run/run_command.h"
+
+#include "core/element_types.h"
+#include "driver/results_format.h"
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+#include "tools/results/results_file.h"
+#include "tools/zorm/build_info.h"
+#include "tools/zorm/draw/quips_plot.h"
+#include "tools/zorm/machine/environment_check.h"
+#include "tools/zorm/machine/system_context.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
+#include "tools/zorm/run/child_process.h"
+#include "tools/zorm/run/console_text.h"
+#include "tools/zorm/run/progress.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string element_type_of(const std::string& program)
+{
+    std::string type;
+    for_each_element_type([&]<typename Element>() {
+        if (element_row<Element>.program == program)
+            type = element_row<Element>.type_name;
+    });
+    return type;
+}
+
+// The run's record from what it printed and wrote. The data lines come from
+// RESULTS as printed; a file a crash left half written gives none.
+RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
+                     const std::string& folder, std::optional<int> cpu, const ChildRun& child,
+                     std::vector<ResultsLine>& results_lines)
+{
+    RunRecord record;
+    record.program = program;
+    record.element_type = element_type_of(program);
+    record.run = index;
+    record.folder = folder_name;
+    record.cpu = cpu;
+    record.outcome = child.interrupted ? Outcome::interrupted
+                     : child.exit_status == 0 ? Outcome::completed
+                                              : Outcome::failed;
+    record.exit_status = child.exit_status;
+    record.signal = child.signal;
+    record.wall_seconds = child.wall_seconds;
+    record.peak_rss_bytes = child.peak_rss_bytes;
+    const ConsoleFindings console = read_console(child.console);
+    record.mode = console.mode;
+    record.net_quips = console.net_quips;
+    record.final_line = console.final_line;
+    record.limit_lines = console.limit_lines;
+    record.memory_limited = console.memory_limited;
+    record.too_small = console.too_small;
+    record.retimings = console.retimings;
+    record.forced_times = console.forced_times;
+
+    const std::string path = (std::filesystem::path(folder) / results_name).string();
+    std::string text;
+    ResultsFile results;
+    if (read_text_file(path, text).empty() && parse_results(path, text, results).empty() &&
+        check_results(results).empty()) {
+        results_lines = results.lines;
+        for (const ResultsLine& line : results.lines)
+            record.lines.push_back(data_line_of(line));
+    }
+    return record;
+}
+
+std::string utc_now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string host_name()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "unknown";
+    return name;
+}
+
+std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
+{
+    if (!plan.pin)
+        return std::nullopt;
+    if (plan.cpu)
+        return plan.cpu;
+    const auto idle = pick_idle_cpu(plan.allowed_cpus, sample.before, sample.after, read_siblings(plan.allowed_cpus));
+    if (idle)
+        return idle;
+    return plan.allowed_cpus.empty() ? std::nullopt : std::optional<int>(plan.allowed_cpus.front());
+}
+
+void write_result(const std::string& out, Result& result)
+{
+    result.programs = summarize_programs(result.runs, result.settings.programs);
+    const std::string problem =
+        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+    if (!problem.empty())
+        say(problem);
+}
+
+void draw_runs(const std::string& out, const std::vector<Curve>& curves)
+{
+    if (curves.empty()) {
+        say("no run wrote a data line: no picture drawn");
+        return;
+    }
+    Picture picture;
+    picture.output_path = (std::filesystem::path(out) / "quips.png").string();
+    std::string message;
+    if (draw_with_gnuplot(plot_script(curves, picture), picture.output_path, message) != DrawOutcome::drawn)
+        say("no picture drawn: " + message + " (the runs are complete)");
+}
+
+} // namespace
+
+int run_command(const RunRequest& request)
+{
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    RunPlan plan;
+    if (const std::string fault = plan_run(request, plan); !fault.empty()) {
+        std::fprintf(stderr, "zorm run: %s\n", fault.c_str());
+        return 2;
+    }
+    const SignalMasks masks = catch_stop_signals();
+    // A gnuplot that dies early must not take zorm with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Result result;
+    result.tool = {"zorm", build_version, build_revision};
+    result.date = utc_now();
+    result.host = host_name();
+    result.settings.programs = plan.programs;
+    result.settings.repeat = plan.repeat;
+    result.settings.memory_bytes = plan.memory_bytes;
+    const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
+    const std::optional<int> cpu = choose_cpu(plan, sample);
+    result.settings.cpu = cpu;
+    result.context = gather_context();
+    const bool runs_i64 = std::find(plan.programs.begin(), plan.programs.end(),
+                                    std::string(element_row<std::int64_t>.program)) != plan.programs.end();
+    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, runs_i64));
+    for (const Finding& finding : result.environment)
+        say("check: " + finding.finding + "; " + finding.advice);
+    if (const std::string problem = write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(),
+                                                          system_text(result));
+        !problem.empty())
+        say(problem);
+    write_result(plan.out, result);
+
+    std::vector<Curve> curves;
+    for (std::size_t p = 0; p < plan.programs.size() && !stop_requested(masks); ++p) {
+        const std::string& program = plan.programs[p];
+        for (int i = 1; i <= plan.repeat && !stop_requested(masks); ++i) {
+            const std::string folder_name = program + "/" + std::to_string(i);
+            const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            say(program + ", run " + std::to_string(i) + " of " + std::to_string(plan.repeat) +
+                (cpu ? ", on CPU " + std::to_string(*cpu) : std::string(", unpinned")) + " (" +
+                elapsed_text(seconds_since(start)) + " elapsed)");
+            const ChildRun child = run_child({plan.program_paths[p], program, folder, cpu, plan.memory_bytes},
+                                             (std::filesystem::path(folder) / "console.txt").string(), masks);
+            if (!child.console.empty() && child.console.back() != '\n')
+                write_all(STDOUT_FILENO, "\n");
+            std::vector<ResultsLine> lines;
+            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child, lines));
+            if (!lines.empty())
+                curves.push_back({program + " run " + std::to_string(i), net_quips(lines), lines});
+            say(run_ending(result.runs.back(), plan.repeat));
+            write_result(plan.out, result);
+        }
+    }
+
+    result.interrupted = received_stop_signal() != 0;
+    write_result(plan.out, result);
+    draw_runs(plan.out, curves);
+    print_summary(result.programs);
+    if (result.interrupted) {
+        say(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") + "; result.json holds the runs so far");
+        return 128 + received_stop_signal();
+    }
+    std::string failed;
+    for (const RunRecord& record : result.runs)
+        if (record.outcome != Outcome::completed)
+            failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
+    if (!failed.empty()) {
+        say("failed: " + failed);
+        return 1;
+    }
+    return 0;
+}

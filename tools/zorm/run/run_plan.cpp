@@ -1,0 +1,170 @@
+#include "tools/zorm/run/run_plan.h"
+
+#include "core/element_types.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sched.h>
+#include <system_error>
+#include <unistd.h>
+
+std::optional<std::int64_t> parse_byte_count(std::string_view text)
+{
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': shift = 10; break;
+        case 'M': shift = 20; break;
+        case 'G': shift = 30; break;
+        default: break;
+        }
+    }
+    if (shift != 0)
+        text.remove_suffix(1);
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || count <= 0 ||
+        count > (INT64_MAX >> shift))
+        return std::nullopt;
+    return count << shift;
+}
+
+std::optional<int> parse_positive_count(std::string_view text)
+{
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || count <= 0)
+        return std::nullopt;
+    return count;
+}
+
+std::vector<std::string> program_folders(const std::string& programs_dir)
+{
+    if (!programs_dir.empty())
+        return {programs_dir};
+    std::vector<std::string> folders;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        folders.push_back(self.parent_path().string());
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (true) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view folder = rest.substr(0, colon);
+            // An empty entry means the working directory, which is no
+            // place to take a benchmark program from unasked.
+            if (!folder.empty())
+                folders.emplace_back(folder);
+            if (colon == std::string_view::npos)
+                break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    return folders;
+}
+
+std::optional<std::string> find_program(const std::string& name, const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        const std::string candidate = (std::filesystem::path(folder) / name).string();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<int> allowed_cpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
+
+std::string known_programs()
+{
+    std::string list;
+    for (const std::string_view name : program_names)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+
+std::string check_output_folder(const std::string& out)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error)
+        return "--out " + out + ": cannot create the folder: " + error.message();
+    std::string probe = (std::filesystem::path(out) / ".zorm-write-test-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return "--out " + out + ": cannot write into the folder: " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+} // namespace
+
+std::string plan_run(const RunRequest& request, RunPlan& plan)
+{
+    plan.programs = request.programs;
+    if (plan.programs.empty())
+        plan.programs.assign(program_names.begin(), program_names.end());
+    for (const std::string& program : plan.programs)
+        if (std::find(program_names.begin(), program_names.end(), program) == program_names.end())
+            return "unknown program \"" + program + "\": the programs are " + known_programs();
+
+    const auto repeat = parse_positive_count(request.repeat);
+    if (!repeat)
+        return "--repeat " + request.repeat + ": not a positive whole number";
+    plan.repeat = *repeat;
+
+    plan.allowed_cpus = allowed_cpus();
+    plan.pin = request.cpu != "none";
+    if (plan.pin && !request.cpu.empty()) {
+        int cpu = -1;
+        const auto [end, error] = std::from_chars(request.cpu.data(), request.cpu.data() + request.cpu.size(), cpu);
+        if (error != std::errc() || end != request.cpu.data() + request.cpu.size() || request.cpu.empty())
+            return "--cpu " + request.cpu + ": not a CPU number nor \"none\"";
+        if (std::find(plan.allowed_cpus.begin(), plan.allowed_cpus.end(), cpu) == plan.allowed_cpus.end())
+            return "--cpu " + request.cpu + ": not among the CPUs this process may use";
+        plan.cpu = cpu;
+    }
+
+    if (!request.memory.empty()) {
+        plan.memory_bytes = parse_byte_count(request.memory);
+        if (!plan.memory_bytes)
+            return "--memory " + request.memory + ": not a byte count (a positive whole number, or with K, M or G for KiB, MiB, GiB)";
+    }
+
+    const std::vector<std::string> folders = program_folders(request.programs_dir);
+    for (const std::string& program : plan.programs) {
+        const auto path = find_program(program, folders);
+        if (!path)
+            return program + ": not found " +
+                   (request.programs_dir.empty() ? std::string("beside zorm nor in PATH") : "in " + request.programs_dir);
+        // Absolute, since each program is started inside its run's folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
+        plan.program_paths.push_back(error ? *path : absolute.string());
+    }
+
+    if (request.out.empty())
+        return "--out: an empty folder name";
+    plan.out = request.out;
+    return check_output_folder(request.out);
+}

@@ -1,0 +1,48 @@
+#include "tools/zorm/run/console_text.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
+{
+    const ConsoleFindings found = read_console(
+        "Linux build\nUsing original output mode\nGrid: 1073741824 wide by 1073741824 high.\n"
+        "Memory is not sufficient for > 0.5 second runs.\n.....\n"
+        "This run was memory limited at 245651688 subintervals -> 16391088924 bytes\n\n"
+        "Done with first pass. Now computing net QUIPS\n###### Forcing a time for 12 subintervals\n#\n"
+        "Finished with 974026070.925480 net QUIPs\n");
+    EXPECT_EQ(found.mode, "column");
+    EXPECT_EQ(found.final_line, "Finished with 974026070.925480 net QUIPs");
+    EXPECT_EQ(found.net_quips, 974026070.925480);
+    EXPECT_EQ(found.limit_lines,
+              (std::vector<std::string>{"Memory is not sufficient for > 0.5 second runs.",
+                                        "This run was memory limited at 245651688 subintervals -> 16391088924 bytes",
+                                        "Forcing a time for 12 subintervals"}));
+    EXPECT_TRUE(found.memory_limited);
+    EXPECT_FALSE(found.too_small);
+    EXPECT_EQ(found.retimings, 7);
+    EXPECT_EQ(found.forced_times, 1);
+}
+
+TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
+{
+    const ConsoleFindings small = read_console("Using CSV output mode\nData type for analyzer-i16 is too small\n");
+    EXPECT_EQ(small.mode, "csv");
+    EXPECT_TRUE(small.too_small);
+    EXPECT_EQ(small.final_line, std::nullopt);
+    EXPECT_EQ(small.net_quips, std::nullopt);
+
+    // A crash in the middle of the final line leaves no figure.
+    const ConsoleFindings cut = read_console("Using original output mode\n...\nDone with first pass. Now computing "
+                                             "net QUIPS\n##\nFinished with 1234.5");
+    EXPECT_EQ(cut.final_line, std::nullopt);
+    EXPECT_EQ(cut.retimings, 2);
+    const ConsoleFindings garbled = read_console("\nFinished with 12x4 net QUIPs\n");
+    EXPECT_EQ(garbled.final_line, "Finished with 12x4 net QUIPs");
+    EXPECT_EQ(garbled.net_quips, std::nullopt);
+    // "#" before the second pass is not a re-timing; Windows line ends are read too.
+    const ConsoleFindings early = read_console("Using original output mode\r\n#..\r\n\r\nFinished with 5.000000 net QUIPs\r\n");
+    EXPECT_EQ(early.mode, "column");
+    EXPECT_EQ(early.retimings, 0);
+    EXPECT_EQ(early.net_quips, 5.0);
+    EXPECT_EQ(read_console("").mode, std::nullopt);
+}

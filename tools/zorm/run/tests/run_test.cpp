@@ -1,0 +1,212 @@
+// zorm run against the stand-in: result.json checked field by field against
+// what the stand-in printed and wrote, a crash and a non-zero exit among the
+// runs, and an interruption by SIGINT and by SIGTERM.
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/tests/zorm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+Result read_result(const std::filesystem::path& out)
+{
+    const ResultReading reading = read_result_file(out.string());
+    if (!reading.loaded)
+        throw std::runtime_error(reading.problem);
+    return reading.loaded->result;
+}
+
+// The stand-in's console for a complete run number run of program.
+std::string complete_console(const std::string& program, int run, long long bytes_per_subinterval)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Stand-in for %s\nUsing original output mode\n...\nThis run was memory limited at 5 subintervals "
+                  "-> %lld bytes\n\nDone with first pass. Now computing net QUIPS\n## Forcing a time for 3 "
+                  "subintervals\n\nFinished with %lf net QUIPs\n",
+                  program.c_str(), 4 * bytes_per_subinterval, 2750.0 + 10.0 * run);
+    return text;
+}
+
+} // namespace
+
+TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
+{
+    ScratchFolder folder;
+    const std::filesystem::path programs = make_standins(folder);
+    const std::filesystem::path out = folder.path / "out";
+    const ProgramRun run =
+        run_program(zorm_command({"run", "analyzer-f64", "analyzer-i16", "analyzer-i32", "analyzer-f32", "--repeat",
+                                  "2", "--memory", "300M", "--out", out.string(), "--programs-dir", programs.string()}),
+                    folder.path, standin_environment("analyzer-i16=too-small,analyzer-i32=crash,analyzer-f32=exit3"));
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("zorm: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(complete_console("analyzer-f64", 2, 84)), std::string::npos) << run.out;
+
+    const Result result = read_result(out);
+    EXPECT_EQ(result.schema, 1);
+    EXPECT_EQ(result.tool.name, "zorm");
+    EXPECT_EQ(result.tool.version, "1.0");
+    EXPECT_FALSE(result.tool.revision.empty());
+    EXPECT_EQ(result.date.size(), 20u);
+    EXPECT_FALSE(result.interrupted);
+    EXPECT_EQ(result.settings.programs,
+              (std::vector<std::string>{"analyzer-f64", "analyzer-i16", "analyzer-i32", "analyzer-f32"}));
+    EXPECT_EQ(result.settings.repeat, 2);
+    EXPECT_EQ(result.settings.memory_bytes, 300LL << 20);
+    ASSERT_TRUE(result.settings.cpu.has_value());
+    EXPECT_GT(result.context.logical_cpus, 0);
+    EXPECT_TRUE(std::filesystem::exists(out / "system.txt"));
+    EXPECT_TRUE(std::filesystem::exists(out / "quips.png"));
+
+    ASSERT_EQ(result.runs.size(), 8u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const RunRecord& f64 = result.runs[i];
+        EXPECT_EQ(f64.program, "analyzer-f64");
+        EXPECT_EQ(f64.element_type, "f64");
+        EXPECT_EQ(f64.run, i + 1);
+        EXPECT_EQ(f64.folder, "analyzer-f64/" + std::to_string(i + 1));
+        EXPECT_EQ(f64.cpu, result.settings.cpu);
+        EXPECT_EQ(f64.outcome, Outcome::completed);
+        EXPECT_EQ(f64.exit_status, 0);
+        EXPECT_EQ(f64.signal, std::nullopt);
+        EXPECT_GE(f64.wall_seconds, 0.0);
+        EXPECT_GT(f64.peak_rss_bytes, 0);
+        EXPECT_EQ(f64.mode, "column");
+        EXPECT_EQ(f64.net_quips, 2750.0 + 10.0 * (i + 1));
+        char final_line[64];
+        std::snprintf(final_line, sizeof final_line, "Finished with %lf net QUIPs", 2750.0 + 10.0 * (i + 1));
+        EXPECT_EQ(f64.final_line, final_line);
+        EXPECT_EQ(f64.limit_lines, (std::vector<std::string>{"This run was memory limited at 5 subintervals -> 336 bytes",
+                                                             "Forcing a time for 3 subintervals"}));
+        EXPECT_TRUE(f64.memory_limited);
+        EXPECT_FALSE(f64.too_small);
+        EXPECT_EQ(f64.retimings, 2);
+        EXPECT_EQ(f64.forced_times, 1);
+        ASSERT_EQ(f64.lines.size(), 3u);
+        EXPECT_EQ(f64.lines[0].time, 0.004);
+        EXPECT_EQ(f64.lines[0].quips, 2000.0 + 10.0 * (i + 1));
+        EXPECT_EQ(f64.lines[0].quality, 8.0);
+        EXPECT_EQ(f64.lines[0].subintervals, 4);
+        EXPECT_EQ(f64.lines[0].bytes, 336);
+        EXPECT_EQ(f64.lines[2].time, 0.001);
+        EXPECT_EQ(f64.lines[2].subintervals, 2);
+        EXPECT_EQ(f64.lines[2].bytes, 168);
+        EXPECT_EQ(read_file(out / f64.folder / "console.txt"), complete_console("analyzer-f64", i + 1, 84));
+    }
+    const RunRecord& i16 = result.runs[2];
+    EXPECT_EQ(i16.program, "analyzer-i16");
+    EXPECT_EQ(i16.element_type, "i16");
+    EXPECT_EQ(i16.outcome, Outcome::completed);
+    EXPECT_TRUE(i16.too_small);
+    EXPECT_EQ(i16.limit_lines, std::vector<std::string>{"Data type for analyzer-i16 is too small"});
+    EXPECT_EQ(i16.net_quips, std::nullopt);
+    EXPECT_EQ(i16.final_line, std::nullopt);
+    EXPECT_TRUE(i16.lines.empty());
+    const RunRecord& i32 = result.runs[4];
+    EXPECT_EQ(i32.outcome, Outcome::failed);
+    EXPECT_EQ(i32.exit_status, std::nullopt);
+    EXPECT_EQ(i32.signal, SIGABRT);
+    EXPECT_EQ(i32.mode, "column");
+    EXPECT_EQ(read_file(out / i32.folder / "console.txt"), "Stand-in for analyzer-i32\nUsing original output mode\n...");
+    const RunRecord& f32 = result.runs[7];
+    EXPECT_EQ(f32.outcome, Outcome::failed);
+    EXPECT_EQ(f32.exit_status, 3);
+    EXPECT_EQ(f32.signal, std::nullopt);
+    EXPECT_EQ(f32.net_quips, 2770.0);
+    EXPECT_EQ(f32.lines.size(), 3u);
+
+    ASSERT_EQ(result.programs.size(), 4u);
+    const ProgramSummary& f64 = result.programs[0];
+    EXPECT_EQ(f64.program, "analyzer-f64");
+    EXPECT_EQ(f64.runs, 2);
+    EXPECT_EQ(f64.counted_runs, 2);
+    EXPECT_EQ(f64.median_net_quips, 2765.0);
+    EXPECT_EQ(f64.min_net_quips, 2760.0);
+    EXPECT_EQ(f64.max_net_quips, 2770.0);
+    EXPECT_DOUBLE_EQ(f64.spread_percent.value_or(-1.0), 10.0 / 2765.0 * 100.0);
+    EXPECT_EQ(f64.notes, (std::vector<std::string>{"memory limited", "2 forced times", "disturbed (4 re-timings)"}));
+    EXPECT_EQ(result.programs[1].counted_runs, 0);
+    EXPECT_EQ(result.programs[1].median_net_quips, std::nullopt);
+    EXPECT_EQ(result.programs[1].notes, std::vector<std::string>{"too small"});
+    EXPECT_EQ(result.programs[2].counted_runs, 0);
+    EXPECT_EQ(result.programs[2].notes, std::vector<std::string>{"2 failed"});
+    // A run that exited non-zero is not counted, whatever it printed.
+    EXPECT_EQ(result.programs[3].counted_runs, 0);
+    EXPECT_EQ(result.programs[3].spread_percent, std::nullopt);
+
+    EXPECT_NE(run.out.find("analyzer-f64     2/2        2765.000000   0.36 %"), std::string::npos) << run.out;
+}
+
+struct StopCase {
+    int signal_number;
+    int exit_status;
+};
+
+TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
+{
+    for (const StopCase c : {StopCase{SIGINT, 130}, StopCase{SIGTERM, 143}}) {
+        SCOPED_TRACE(c.signal_number);
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        const std::vector<std::string> command =
+            zorm_command({"run", "analyzer-f64", "analyzer-i64", "analyzer-i32", "--out", out.string(),
+                          "--programs-dir", programs.string()});
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const std::vector<std::string> environment = standin_environment("analyzer-i64=hang");
+        std::vector<char*> envp;
+        for (const std::string& variable : environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string captured = (folder.path / "captured").string();
+        posix_spawn_file_actions_addopen(&actions, 1, captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        // The hanging stand-in marks when it is running; nothing here is timed.
+        const std::filesystem::path started = out / "analyzer-i64/1/started";
+        while (!std::filesystem::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(pid, c.signal_number);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << read_file(captured);
+
+        const Result result = read_result(out);
+        EXPECT_TRUE(result.interrupted);
+        ASSERT_EQ(result.runs.size(), 2u);
+        EXPECT_EQ(result.runs[0].outcome, Outcome::completed);
+        EXPECT_EQ(result.runs[1].program, "analyzer-i64");
+        EXPECT_EQ(result.runs[1].outcome, Outcome::interrupted);
+        EXPECT_EQ(result.runs[1].signal, SIGTERM);
+        EXPECT_FALSE(std::filesystem::exists(out / "analyzer-i32"));
+        ASSERT_EQ(result.programs.size(), 3u);
+        EXPECT_EQ(result.programs[0].counted_runs, 1);
+        EXPECT_EQ(result.programs[1].counted_runs, 0);
+        EXPECT_EQ(result.programs[1].notes, std::vector<std::string>{"1 interrupted"});
+        EXPECT_EQ(result.programs[2].runs, 0);
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+    }
+}
