@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 constexpr std::array<Index, 6> bench_sizes = {100, 1000, 10000, 100000, 1000000, 10000000};
@@ -175,8 +177,11 @@ void register_type()
 
 } // namespace
 
+} // namespace zorm
+
 int main(int argc, char** argv)
 {
+    using namespace zorm;
     bool good = true;
     for_each_element_type([&]<typename Element>() { good = check_kernel<Element>() && good; });
     if (!good)

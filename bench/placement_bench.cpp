@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 constexpr Index placement_sizes[] = {10, 16, 25, 40, 100, 1000, 10000};
@@ -171,3 +173,5 @@ void scan_placements(benchmark::State& state)
 }();
 
 } // namespace
+
+} // namespace zorm

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return run_analyzer<float>(argc, argv);
+    return zorm::run_analyzer<float>(argc, argv);
 }

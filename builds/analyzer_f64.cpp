@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return run_analyzer<double>(argc, argv);
+    return zorm::run_analyzer<double>(argc, argv);
 }

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return run_analyzer<std::int16_t>(argc, argv);
+    return zorm::run_analyzer<std::int16_t>(argc, argv);
 }

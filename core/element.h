@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace zorm {
+
 // Counts subintervals and repetitions, numbers slots and queue positions.
 using Index = std::int32_t;
 
@@ -121,3 +123,5 @@ constexpr bool index_reaches(Index count, Element bound)
 }
 
 } // namespace arith
+
+} // namespace zorm

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <type_traits>
 
+namespace zorm {
+
 // The list of the element types, in the order the programs are run. A macro,
 // because explicit instantiations need the types spelt out:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_SOMETHING) compiles a template once per type.
@@ -119,3 +121,5 @@ inline constexpr std::array<std::string_view, element_type_count> program_names 
     for_each_element_type([&]<typename Element>() { names[i++] = element_row<Element>.program; });
     return names;
 }();
+
+} // namespace zorm

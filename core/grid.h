@@ -4,6 +4,8 @@
 
 #include "core/element.h"
 
+namespace zorm {
+
 template <ElementType Element>
 struct Grid {
     Element grid_width;
@@ -17,3 +19,5 @@ constexpr Grid<Element> table_grid()
 {
     return {element_row<Element>.grid_width, element_row<Element>.grid_height, element_row<Element>.max_whole};
 }
+
+} // namespace zorm

@@ -1,5 +1,7 @@
 #include "core/kernel.h"
 
+namespace zorm {
+
 namespace {
 
 template <ElementType Element>
@@ -117,3 +119,5 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE)
+
+} // namespace zorm

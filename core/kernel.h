@@ -3,6 +3,8 @@
 
 #include "core/element.h"
 
+namespace zorm {
+
 // One subinterval. The field order is part of the record's definition.
 template <ElementType Element>
 struct Interval {
@@ -30,3 +32,5 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
 #define INSTANTIATE_INTEGRATE(Element)                                                                               \
     template Element integrate<Element>(const Element&, const Element&, const Element&, const Index&,                \
                                         Interval<Element>*, Element*, Index*, RunStatus&);
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include "driver/sweep.h"
 #include "timing/clock.h"
 
+namespace zorm {
+
 template <ElementType Element>
 int run_analyzer(int argc, char** argv)
 {
@@ -31,3 +33,5 @@ int run_analyzer(int argc, char** argv)
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_ANALYZER)
+
+} // namespace zorm

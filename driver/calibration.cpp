@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace zorm {
+
 template <ElementType Element>
 Calibration calibrate_workload(const Grid<Element>& grid, const char* program_name)
 {
@@ -43,3 +45,5 @@ Calibration calibrate_workload(const Grid<Element>& grid, const char* program_na
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_CALIBRATE_WORKLOAD)
+
+} // namespace zorm

@@ -4,6 +4,8 @@
 
 #include "driver/run_values.h"
 
+namespace zorm {
+
 // Returns the workload the later phases scale their repetitions from. A
 // calib_time of 0.0 means the Element type yields no measurable time: the
 // message has been printed and the run must end with exit_completed.
@@ -14,3 +16,5 @@ Calibration calibrate_workload(const Grid<Element>& grid, const char* program_na
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_CALIBRATE_WORKLOAD) beside it.
 #define INSTANTIATE_CALIBRATE_WORKLOAD(Element)                                                                      \
     template Calibration calibrate_workload<Element>(const Grid<Element>&, const char*);
+
+} // namespace zorm

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace zorm {
+
 namespace {
 
 // Forces a value into the Element type in memory, so that a floating sum is
@@ -74,3 +76,5 @@ Grid<Element> probe_arithmetic()
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_PROBE_ARITHMETIC)
+
+} // namespace zorm

@@ -5,6 +5,8 @@
 
 #include "core/grid.h"
 
+namespace zorm {
+
 // Prints the probe's seven lines and returns the grid.
 template <ElementType Element>
 Grid<Element> probe_arithmetic();
@@ -12,3 +14,5 @@ Grid<Element> probe_arithmetic();
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_PROBE_ARITHMETIC) beside it.
 #define INSTANTIATE_PROBE_ARITHMETIC(Element) template Grid<Element> probe_arithmetic<Element>();
+
+} // namespace zorm

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace zorm {
+
 namespace {
 
 // Re-times a sample that is slower than the next larger one until it is not,
@@ -85,3 +87,5 @@ ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, 
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_REPORT_SAMPLES)
+
+} // namespace zorm

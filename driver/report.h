@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace zorm {
+
 // Writes the data lines to results_file and closes it; prints the net QUIPS.
 template <ElementType Element>
 ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, std::FILE* results_file,
@@ -17,3 +19,5 @@ ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, 
 #define INSTANTIATE_REPORT_SAMPLES(Element)                                                                          \
     template ExitStatus report_samples<Element>(Sample*, Index, OutputMode, std::FILE*, const Grid<Element>&,        \
                                                 const Calibration&, double);
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace zorm {
+
 inline constexpr const char* results_name = "RESULTS";
 
 // Column mode (the programs call it the "original output mode") aligns the
@@ -34,3 +36,5 @@ constexpr const char* data_line_format(OutputMode mode)
     return mode == OutputMode::csv ? "%12.10lf,%10.0lf,%12.0lf,%12.0lf,%10lld\n"
                                    : "%12.10lf %10.0lf %12.0lf %12.0lf %10lld\n";
 }
+
+} // namespace zorm

@@ -3,6 +3,8 @@
 
 #include "core/grid.h"
 
+namespace zorm {
+
 // The workload that makes one kernel call last about half a second: every
 // repetition count of the run is derived from it.
 struct Calibration {
@@ -28,3 +30,5 @@ enum ExitStatus : int {
     // could be timed and it holds no data line.
     exit_results_incomplete = 1,
 };
+
+} // namespace zorm

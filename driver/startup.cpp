@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace zorm {
+
 void print_banner()
 {
     std::printf(" _____   ___   ____   __  __\n"
@@ -54,3 +56,5 @@ bool close_results(std::FILE* results_file)
     std::printf("Could not write data file %s\n", results_name);
     return false;
 }
+
+} // namespace zorm

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace zorm {
+
 void print_banner();
 
 // CSV mode when the first argument is exactly "-csv", else column mode;
@@ -19,3 +21,5 @@ std::FILE* open_results(OutputMode mode);
 // Closes the data file; false (with a message) when anything written to it
 // was lost, so that a full disk never passes for a complete run.
 bool close_results(std::FILE* results_file);
+
+} // namespace zorm

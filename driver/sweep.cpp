@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace zorm {
+
 template <ElementType Element>
 Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration& calibration,
                           double timer_resolution)
@@ -54,3 +56,5 @@ Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration&
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_SWEEP)
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 #include "driver/run_values.h"
 #include "timing/trial_runner.h"
 
+namespace zorm {
+
 // Kernel calls per trial at size n, so that a trial lasts about half a second
 // when time per call grows with n; at least 1, at most the largest Index.
 constexpr Index repetitions_for(Index n, const Calibration& calibration)
@@ -55,3 +57,5 @@ Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration&
 #define INSTANTIATE_SWEEP(Element)                                                                                   \
     template Timing<Element> time_size<Element>(Index, const Grid<Element>&, const Calibration&, double);           \
     template Index sweep_sizes<Element>(Sample*, const Grid<Element>&, const Calibration&, double);
+
+} // namespace zorm

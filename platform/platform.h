@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zorm {
+
 // Milliseconds since some fixed start, from a counter that does not wrap.
 std::uint64_t platform_tick_count();
 
@@ -19,3 +21,5 @@ void platform_release(void* block, std::size_t bytes);
 
 // The banner's last line: which platform the program was built for.
 const char* platform_build_line();
+
+} // namespace zorm

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace zorm {
+
 namespace {
 
 TEST(Arithmetic, BytesPerSubintervalCountOneQueueEntry)
@@ -82,3 +84,5 @@ TEST(Arithmetic, CountsCompareExactlyWithTheGridWidth)
 }
 
 } // namespace
+
+} // namespace zorm

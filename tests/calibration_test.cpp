@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 struct CalibrationCase {
@@ -106,3 +108,5 @@ INSTANTIATE_TEST_SUITE_P(Scripted, CalibrationTest, testing::ValuesIn(calibratio
                          [](const testing::TestParamInfo<CalibrationCase>& case_info) { return case_info.param.name; });
 
 } // namespace
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 std::vector<std::uint64_t> scripted_ticks;
@@ -69,3 +71,5 @@ TEST(Clock, ResolutionWaitsForTheCounterToMove)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -355,3 +357,5 @@ TEST(MemoryLimited, CgroupLimitEndsTheSweepAndTheRunCompletes)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 // One call on arrays filled with markers, so that what the kernel wrote shows.
@@ -202,3 +204,5 @@ TEST(KernelF32, OneSplitOnTheSinglePrecisionGrid)
 }
 
 } // namespace
+
+} // namespace zorm

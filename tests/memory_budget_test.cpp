@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
@@ -104,3 +106,5 @@ TEST(MemoryBudget, TheArraysOfOneTimingMustFitTogether)
 }
 
 } // namespace
+
+} // namespace zorm

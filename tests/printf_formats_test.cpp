@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zorm {
+
 namespace {
 
 template <typename Value>
@@ -64,3 +66,5 @@ TEST(PrintfFormats, LongLongConversionsPrintEveryDigit)
 }
 
 } // namespace
+
+} // namespace zorm

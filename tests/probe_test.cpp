@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zorm {
+
 namespace {
 
 template <typename Element>
@@ -84,3 +86,5 @@ TEST(Probe, GridsOfTheOtherTypes)
 }
 
 } // namespace
+
+} // namespace zorm

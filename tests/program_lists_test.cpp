@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 const std::string source_dir = ANALYZER_SOURCE_DIR;
@@ -80,3 +82,5 @@ TEST(ProgramLists, Win32StartupScriptKnowsEveryProgramAndItsProbe)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 // A data file on a temporary path; the report closes the stream itself.
@@ -297,3 +299,5 @@ TEST_F(ReportTest, DataFileThatCannotBeWrittenFailsTheRun)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zorm {
+
 namespace {
 
 TEST(ResultsFormat, HeadersOfBothModes)
@@ -43,3 +45,5 @@ TEST(ResultsFormat, DataLinesDifferOnlyInTheSeparator)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+namespace zorm {
+
 namespace {
 
 // Where standard output's descriptor stands: with the output captured to a
@@ -88,3 +90,5 @@ Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index s
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)
+
+} // namespace zorm

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 struct ScriptedOutcome {
     double time;          // seconds per call, as the trial runner returns it
     RunStatus status;
@@ -61,3 +63,5 @@ class ScriptedTimingTest : public testing::Test {
 protected:
     void SetUp() override { clear_timing_script(); }
 };
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 // The sizes from 2 by the factor 1.2589, each truncated, up by one where the
@@ -178,3 +180,5 @@ INSTANTIATE_TEST_SUITE_P(
                     RepetitionCase{{1073741824, 1e-9}, 2, 2147483647}));
 
 } // namespace
+
+} // namespace zorm

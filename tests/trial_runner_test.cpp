@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 // The substitutes record what the runner does with them, in order.
@@ -172,3 +174,5 @@ TEST_F(TrialRunner, AByteCountTooLargeForTheSizeTypeIsRefusedNotWrapped)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+namespace zorm {
+
 namespace {
 
 // The substitute grants aligned blocks, or refuses the next request.
@@ -189,3 +191,5 @@ TEST_F(WorkArraysTest, ARefusedBlockLeavesNothingToRelease)
 }
 
 } // namespace
+
+} // namespace zorm

@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+namespace zorm {
+
 double now_seconds()
 {
     return static_cast<double>(platform_tick_count()) * 0.001;
@@ -15,3 +17,5 @@ double measure_timer_resolution()
         later = now_seconds();
     return later - first;
 }
+
+} // namespace zorm

@@ -4,6 +4,8 @@
 #include "timing/clock.h"
 #include "timing/work_arrays.h"
 
+namespace zorm {
+
 template <ElementType Element>
 Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index subintervals)
 {
@@ -28,3 +30,5 @@ Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index s
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS)
+
+} // namespace zorm

@@ -3,6 +3,8 @@
 
 #include "core/grid.h"
 
+namespace zorm {
+
 // What one timing found.
 template <ElementType Element>
 struct Timing {
@@ -21,3 +23,5 @@ Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index s
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS) beside it.
 #define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
     template Timing<Element> run_trials<Element>(Index, const Grid<Element>&, Index);
+
+} // namespace zorm

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace zorm {
+
 static_assert(platform_block_alignment % aliasing_period == 0,
               "the placement counts on blocks that begin on a period of 4K aliasing");
 
@@ -89,3 +91,5 @@ void release_work_arrays(const WorkArrays<Element>& arrays)
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_WORK_ARRAYS)
+
+} // namespace zorm

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 
+namespace zorm {
+
 // The period of 4K aliasing: addresses that agree in their low 12 bits.
 inline constexpr std::size_t aliasing_period = 4096;
 // Free space between the arrays' shares of a page: one cache line.
@@ -73,3 +75,5 @@ void release_work_arrays(const WorkArrays<Element>& arrays);
 #define INSTANTIATE_WORK_ARRAYS(Element)                                                                             \
     template WorkArrays<Element> allocate_work_arrays<Element>(Index);                                               \
     template void release_work_arrays<Element>(const WorkArrays<Element>&);
+
+} // namespace zorm

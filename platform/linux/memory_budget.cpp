@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+namespace zorm {
+
 namespace {
 
 std::string_view trim(std::string_view text)
@@ -190,3 +192,5 @@ bool request_fits(std::uint64_t request, std::uint64_t outstanding, std::uint64_
     const std::uint64_t usable = available - margin;
     return outstanding <= usable && request <= usable - outstanding;
 }
+
+} // namespace zorm

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 // "MemAvailable:  N kB" from /proc/meminfo, in bytes.
 std::optional<std::uint64_t> meminfo_available_bytes(std::string_view meminfo);
 
@@ -39,3 +41,5 @@ std::optional<std::uint64_t> cgroup_headroom(std::optional<std::uint64_t> limit,
 // them is touched, so the memory figures do not yet show the blocks already
 // handed out; they are counted here instead. A safety margin stays free.
 bool request_fits(std::uint64_t request, std::uint64_t outstanding, std::uint64_t available);
+
+} // namespace zorm

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace zorm {
+
 namespace {
 
 std::string read_file(const std::string& path)
@@ -79,3 +81,5 @@ const char* platform_build_line()
 {
     return "Linux build\n";
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace zorm {
+
 std::uint64_t platform_tick_count()
 {
     return GetTickCount64();
@@ -27,3 +29,5 @@ const char* platform_build_line()
 {
     return "Win32 build\n";
 }
+
+} // namespace zorm

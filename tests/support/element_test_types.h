@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 template <typename Tuple>
 struct TestTypesOf;
 template <typename... Listed>
@@ -14,3 +16,5 @@ struct TestTypesOf<std::tuple<Listed...>> {
 };
 
 using ElementTestTypes = TestTypesOf<ElementTypes>::type;
+
+} // namespace zorm

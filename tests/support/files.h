@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zorm {
+
 // A fresh folder under the system's temporary folder, removed with all it holds.
 struct ScratchFolder {
     std::filesystem::path path;
@@ -53,3 +55,5 @@ inline std::vector<std::string> lines_of(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zorm {
+
 inline std::string whole_number_text(double value)
 {
     char text[64];
@@ -38,3 +40,5 @@ std::string probe_lines()
            "\nGrid: " + whole_number_text(static_cast<double>(row.grid_width)) + " wide by " +
            whole_number_text(static_cast<double>(row.grid_height)) + " high.\n";
 }
+
+} // namespace zorm

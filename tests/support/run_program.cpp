@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
+namespace zorm {
 
 namespace {
 
@@ -152,3 +152,5 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     std::filesystem::remove(err_path);
     return run;
 }
+
+} // namespace zorm

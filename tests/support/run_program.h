@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+namespace zorm {
+
 struct RunOptions {
     std::vector<std::string> environment;       // the whole environment when empty
     std::optional<rlim_t> address_space_limit;  // RLIMIT_AS of the child
@@ -43,3 +45,5 @@ inline ProgramRun run_program(const std::vector<std::string>& arguments, const s
     options.environment = environment;
     return run_program(arguments, folder, options);
 }
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zorm {
+
 TEST(Win32Platform, NamesItsBuildInTheBanner)
 {
     EXPECT_STREQ(platform_build_line(), "Win32 build\n");
@@ -46,3 +48,5 @@ TEST(Win32Platform, GrantsAnEmptyRequest)
     EXPECT_NE(block, nullptr);
     platform_release(block, 0);
 }
+
+} // namespace zorm

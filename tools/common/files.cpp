@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zorm {
+
 std::optional<std::string> read_whole_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -75,3 +77,5 @@ std::string write_file_atomically(const std::string& path, const std::string& te
     }
     return {};
 }
+
+} // namespace zorm

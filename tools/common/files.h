@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorm {
+
 // The whole file, or none when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path);
 
@@ -19,3 +21,5 @@ bool write_all(int fd, std::string_view text);
 // Writes text to path through a temporary name in the same folder, renamed
 // into place once complete. Empty when done, else what went wrong.
 std::string write_file_atomically(const std::string& path, const std::string& text);
+
+} // namespace zorm

@@ -4,4 +4,8 @@
 
 #include <string>
 
+namespace zorm {
+
 using Problem = std::string;
+
+} // namespace zorm

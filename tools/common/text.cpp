@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace zorm {
+
 std::string_view trimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -60,3 +62,5 @@ std::string wrapped_text(std::string_view text, std::size_t width)
     }
     return result;
 }
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorm {
+
 std::string_view trimmed(std::string_view text);
 
 // value printed with one printf conversion for a double ("%.0f" unless given).
@@ -19,3 +21,5 @@ std::string format_bytes(double bytes);
 // text's own line breaks stay (an empty line parts paragraphs), runs of
 // spaces become one, and a word longer than width has a line to itself.
 std::string wrapped_text(std::string_view text, std::size_t width);
+
+} // namespace zorm

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
+namespace zorm {
+
 namespace {
 
 // The column names joined by `between`: "Time, QUIPS, ..." for a message.
@@ -218,3 +220,5 @@ double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
     // The sum's own rounding in double, and the six decimals the program prints.
     return bound + 1e-12 * magnitude + 5e-7;
 }
+
+} // namespace zorm

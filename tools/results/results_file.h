@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 // The file's mode, as the programs write it.
 using ResultsMode = OutputMode;
 
@@ -45,3 +47,5 @@ double net_quips(const std::vector<ResultsLine>& lines);
 // How far the program's own net QUIPS may lie from net_quips() of the printed
 // lines, given that every printed Time and QUIPS is rounded to its last digit.
 double net_quips_rounding_bound(const std::vector<ResultsLine>& lines);
+
+} // namespace zorm

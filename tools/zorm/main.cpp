@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorm {
+
 namespace {
 
 // Help fits an 80-column terminal: option names in the first help_column
@@ -45,8 +47,11 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std:
 
 } // namespace
 
+} // namespace zorm
+
 int main(int argc, char** argv)
 {
+    using namespace zorm;
     CLI::App app{"zorm: runs the ZORM performance analyzer repeatably and describes the result", "zorm"};
     app.get_formatter()->column_width(help_column);
     app.footer(wrapped_text("zorm SUBCOMMAND --help tells a subcommand's options, what it writes and its exit status.",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 TEST(WrappedText, BreaksAtSpacesWithinTheWidth)
 {
     struct Case {
@@ -24,3 +26,5 @@ TEST(WrappedText, BreaksAtSpacesWithinTheWidth)
     for (const Case& c : cases)
         EXPECT_EQ(wrapped_text(c.text, c.width), c.expected) << '"' << c.text << "\" at " << c.width;
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+namespace zorm {
+
 namespace {
 
 Problem examine(const std::string& text, ResultsFile& results)
@@ -186,3 +188,5 @@ TEST(NetQuips, RoundingBoundHoldsForPrintedRuns)
         EXPECT_LT(bound, 0.01 * program_net) << "run " << run;
     }
 }
+
+} // namespace zorm

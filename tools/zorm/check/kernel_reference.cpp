@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace zorm {
+
 namespace {
 
 template <ElementType Element>
@@ -84,3 +86,5 @@ const ReferenceQuality& reference_quality(const KernelReference& reference, cons
     const auto found = reference.known.find({program.program, size});
     return found == reference.known.end() ? not_computed : found->second;
 }
+
+} // namespace zorm

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace zorm {
+
 struct ProgramFacts {
     std::string_view program;
     std::int64_t bytes_per_subinterval;            // as the Memory column reports it
@@ -42,3 +44,5 @@ void compute_qualities(KernelReference& reference, const ProgramFacts& program, 
 
 const ReferenceQuality& reference_quality(const KernelReference& reference, const ProgramFacts& program,
                                           std::int32_t size);
+
+} // namespace zorm

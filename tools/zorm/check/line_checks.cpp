@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+namespace zorm {
+
 namespace {
 
 // A line's size as the programs count it, or 0 when no program could time it.
@@ -264,3 +266,5 @@ std::string readable_bytes(std::uint64_t bytes)
     }
     return std::to_string(bytes) + " bytes";
 }
+
+} // namespace zorm

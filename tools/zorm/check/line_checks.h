@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 struct DataLines {
     std::vector<ResultsLine> lines; // largest size first, as printed
     std::vector<std::string> places; // where each line is, for messages: "FILE:LINE"
@@ -42,3 +44,5 @@ std::string describe_unchecked(const LinesVerdict& verdict);
 
 // Bytes for people: "93.9 GB".
 std::string readable_bytes(std::uint64_t bytes);
+
+} // namespace zorm

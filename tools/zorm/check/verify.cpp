@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <set>
 
+namespace zorm {
+
 namespace {
 
 std::string faults_text(const std::vector<std::string>& faults)
@@ -258,3 +260,5 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     }
     return outcome;
 }
+
+} // namespace zorm

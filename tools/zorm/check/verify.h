@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 struct VerifyOptions {
     // Work arrays beyond this are not requested (tests and fuzzing); the
     // machine's own limit applies in any case.
@@ -37,3 +39,5 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
 // result.json, any other a RESULTS file. Exit status 0 when every file is
 // valid, 1 when any is not, 2 when no file is named.
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options);
+
+} // namespace zorm

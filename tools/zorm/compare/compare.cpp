@@ -14,6 +14,8 @@
 #include <map>
 #include <utility>
 
+namespace zorm {
+
 namespace {
 
 // Results are named A, B, C, ... in the order given.
@@ -300,3 +302,5 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     }
     return outcome;
 }
+
+} // namespace zorm

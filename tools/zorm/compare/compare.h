@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 struct CompareOptions {
     std::string picture_path; // empty: no picture; ".svg" draws SVG, anything else PNG
     bool json = false;
@@ -56,3 +58,5 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
 // when compared, 1 when a file could not be read or the picture not drawn,
 // 2 when fewer than two results are named.
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options);
+
+} // namespace zorm

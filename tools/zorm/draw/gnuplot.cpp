@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace zorm {
+
 std::string gnuplot_quoted(std::string_view text)
 {
     std::string quoted = "'";
@@ -92,3 +94,5 @@ DrawOutcome draw_with_gnuplot(const std::string& script, const std::string& outp
     std::remove(temporary.c_str());
     return outcome;
 }
+
+} // namespace zorm

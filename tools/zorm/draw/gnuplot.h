@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorm {
+
 enum class PictureFormat { png, svg };
 
 enum class DrawOutcome { drawn, gnuplot_missing, failed };
@@ -15,3 +17,5 @@ enum class DrawOutcome { drawn, gnuplot_missing, failed };
 std::string gnuplot_quoted(std::string_view text);
 
 DrawOutcome draw_with_gnuplot(const std::string& script, const std::string& output_path, std::string& message);
+
+} // namespace zorm

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 
+namespace zorm {
+
 namespace {
 
 void report(const char* command, const std::string& message)
@@ -107,3 +109,5 @@ int net_command(const std::vector<std::string>& paths)
                     net_quips_rounding_bound(curve.lines));
     return reading.some_left_out ? plot_exit_some_left_out : plot_exit_done;
 }
+
+} // namespace zorm

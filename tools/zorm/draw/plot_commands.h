@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 inline constexpr int plot_exit_done = 0;
 inline constexpr int plot_exit_bad_input = 1;
 inline constexpr int plot_exit_usage = 2;
@@ -26,3 +28,5 @@ bool parse_picture_size(const std::string& text, int& width, int& height);
 
 int plot_command(const PlotRequest& request);
 int net_command(const std::vector<std::string>& paths);
+
+} // namespace zorm

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace zorm {
+
 std::string curve_title(const Curve& curve)
 {
     char figure[64];
@@ -41,3 +43,5 @@ std::string plot_script(const std::vector<Curve>& curves, const Picture& picture
     }
     return script + "\n";
 }
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 struct Curve {
     std::string label;
     double net_quips = 0.0;
@@ -22,3 +24,5 @@ struct Picture {
 
 std::string curve_title(const Curve& curve);
 std::string plot_script(const std::vector<Curve>& curves, const Picture& picture);
+
+} // namespace zorm

@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace zorm;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ResultReading reading = read_result_json(text, "/nonexistent/result.json");
     if (!reading.loaded)

@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace zorm;
     const std::string text(reinterpret_cast<const char*>(data), size);
     ResultsFile results;
     if (parse_results("RESULTS", text, results).empty())

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace zorm {
+
 namespace {
 
 template <typename Number>
@@ -353,3 +355,5 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
     texts.runs_i64 = runs_i64;
     return texts;
 }
+
+} // namespace zorm

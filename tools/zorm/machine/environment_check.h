@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 // One line "cpuN user nice system idle iowait irq softirq steal ..." of /proc/stat.
 struct CpuTimes {
     int cpu = 0;
@@ -80,3 +82,5 @@ std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus);
 
 EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sample,
                                     std::optional<std::int64_t> memory_cap, bool runs_i64);
+
+} // namespace zorm

@@ -12,6 +12,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+namespace zorm {
+
 namespace {
 
 std::string value_or_unknown(std::string_view value)
@@ -146,3 +148,5 @@ std::string system_text(const Result& result)
            "\nCompiled as: " + c.compile_flags + "\nSource:      " + result.tool.name + " " + result.tool.version +
            ", revision " + result.tool.revision + "\n";
 }
+
+} // namespace zorm

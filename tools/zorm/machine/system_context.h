@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 // The value of the first "key : value" line of /proc/cpuinfo.
 std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key);
 
@@ -27,3 +29,5 @@ Context gather_context();
 
 // results/system.txt: the same facts as result.json's context, for people.
 std::string system_text(const Result& result);
+
+} // namespace zorm

@@ -1,5 +1,7 @@
 #include "tools/zorm/result/records.h"
 
+namespace zorm {
+
 const char* outcome_name(Outcome outcome)
 {
     switch (outcome) {
@@ -12,3 +14,5 @@ const char* outcome_name(Outcome outcome)
     }
     return "failed";
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 inline constexpr int result_schema = 1;
 
 struct ToolInfo {
@@ -111,3 +113,5 @@ struct Result {
 };
 
 const char* outcome_name(Outcome outcome);
+
+} // namespace zorm

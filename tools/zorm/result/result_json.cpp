@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace zorm {
+
 using Json = nlohmann::ordered_json;
 
 // Writing: absent optional values are written as null, never left out.
@@ -433,3 +435,5 @@ ResultsLine results_line_of(const DataLine& line, int line_number)
     results.line_number = line_number;
     return results;
 }
+
+} // namespace zorm

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 std::string result_to_json_text(const Result& result);
 
 // The context's fields under their names in result.json, each as one line of
@@ -44,3 +46,5 @@ ResultReading read_result_file(const std::string& named);
 // printed, with the rounding of its printed digits.
 DataLine data_line_of(const ResultsLine& line);
 ResultsLine results_line_of(const DataLine& line, int line_number);
+
+} // namespace zorm

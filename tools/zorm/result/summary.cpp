@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zorm {
+
 namespace {
 
 double median_of_sorted(const std::vector<double>& sorted)
@@ -73,3 +75,5 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
     }
     return summaries;
 }
+
+} // namespace zorm

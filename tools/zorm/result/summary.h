@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 // Per program, in the order given: the runs, the median, extremes and spread
 // of the net figures of its completed runs, its wall time, peak and notes.
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
                                                const std::vector<std::string>& programs);
+
+} // namespace zorm

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace zorm {
+
 namespace {
 
 // The signal that asked zorm to stop, set by the handler; SIGINT and SIGTERM
@@ -168,3 +170,4 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     return run;
 }
 
+} // namespace zorm

@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <string>
 
+namespace zorm {
+
 struct SignalMasks {
     sigset_t stop_signals;
     sigset_t original;
@@ -48,3 +50,5 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
 
 // Seconds of the monotonic clock since start.
 double seconds_since(const timespec& start);
+
+} // namespace zorm

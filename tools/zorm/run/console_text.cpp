@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace zorm {
+
 namespace {
 
 constexpr std::string_view final_prefix = "Finished with ";
@@ -75,3 +77,5 @@ ConsoleFindings read_console(std::string_view console)
     }
     return findings;
 }
+
+} // namespace zorm

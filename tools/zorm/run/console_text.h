@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 struct ConsoleFindings {
     std::optional<std::string> mode; // "column" or "csv"
     std::optional<std::string> final_line;
@@ -21,3 +23,5 @@ struct ConsoleFindings {
 };
 
 ConsoleFindings read_console(std::string_view console);
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace zorm {
+
 void say(const std::string& line)
 {
     std::fflush(stdout);
@@ -63,3 +65,5 @@ void print_summary(const std::vector<ProgramSummary>& programs)
     std::printf("(runs: counted/all; only completed runs with a net figure count)\n");
     std::fflush(stdout);
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 // One line of zorm's own, after whatever the programs printed.
 void say(const std::string& line);
 
@@ -21,3 +23,5 @@ std::string run_ending(const RunRecord& record, int repeat);
 std::string elapsed_text(double seconds);
 
 void print_summary(const std::vector<ProgramSummary>& programs);
+
+} // namespace zorm

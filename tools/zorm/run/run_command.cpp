@@ -29,6 +29,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace zorm {
+
 namespace {
 
 std::string element_type_of(const std::string& program)
@@ -213,3 +215,5 @@ int run_command(const RunRequest& request)
     }
     return 0;
 }
+
+} // namespace zorm

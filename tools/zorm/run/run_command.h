@@ -9,4 +9,8 @@
 
 #include "tools/zorm/run/run_plan.h"
 
+namespace zorm {
+
 int run_command(const RunRequest& request);
+
+} // namespace zorm

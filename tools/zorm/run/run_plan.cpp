@@ -12,6 +12,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace zorm {
+
 std::optional<std::int64_t> parse_byte_count(std::string_view text)
 {
     int shift = 0;
@@ -168,3 +170,5 @@ std::string plan_run(const RunRequest& request, RunPlan& plan)
     plan.out = request.out;
     return check_output_folder(request.out);
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorm {
+
 // As given on the command line; empty texts for options not given.
 struct RunRequest {
     std::vector<std::string> programs; // none: all five, in the table's order
@@ -39,3 +41,5 @@ std::optional<std::string> find_program(const std::string& name, const std::vect
 // Empty when the request can run (plan then filled in), else the one-line fault.
 // Creates the output folder, to prove that it can be written.
 std::string plan_run(const RunRequest& request, RunPlan& plan);
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sched.h>
 
+namespace zorm {
+
 namespace {
 
 int first_allowed_cpu()
@@ -180,3 +182,5 @@ TEST(ZormCommandLine, ByteCountsAndRepeats)
     for (const auto& [text, expected] : counts)
         EXPECT_EQ(parse_positive_count(text), expected) << text;
 }
+
+} // namespace zorm

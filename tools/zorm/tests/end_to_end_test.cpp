@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zorm {
+
 namespace {
 
 std::optional<double> final_line_figure(const std::string& console)
@@ -82,3 +84,5 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
     EXPECT_EQ(result.programs[0].counted_runs, 0);
     EXPECT_TRUE(std::filesystem::exists(out / "quips.png"));
 }
+
+} // namespace zorm

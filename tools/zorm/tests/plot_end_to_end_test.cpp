@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace zorm {
+
 namespace {
 
 // As the programs' own end-to-end tests cap analyzer-f64: 32 MiB.
@@ -67,3 +69,5 @@ INSTANTIATE_TEST_SUITE_P(BothModes, EndToEnd, testing::Values("", "-csv"),
                          [](const testing::TestParamInfo<const char*>& mode) {
                              return std::string(mode.param).empty() ? std::string("column") : std::string("csv");
                          });
+
+} // namespace zorm

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace zorm {
+
 namespace {
 
 const std::string replayed = std::string(ZORM_FIXTURES) + "/analyzer-f64";
@@ -90,3 +92,5 @@ TEST(ZormRunVerifyCompare, AnEditedRunIsCaught)
               std::string::npos)
         << verify.out;
 }
+
+} // namespace zorm

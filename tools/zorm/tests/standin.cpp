@@ -24,6 +24,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace zorm {
+
 namespace {
 
 std::string behaviour_of(const std::string& program)
@@ -74,8 +76,11 @@ int replay()
 
 } // namespace
 
+} // namespace zorm
+
 int main(int, char** argv)
 {
+    using namespace zorm;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     const std::string behaviour = behaviour_of(program);
     if (behaviour == "replay")

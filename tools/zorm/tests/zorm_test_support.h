@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace zorm {
+
 // Links to the stand-in, named after each program.
 inline std::filesystem::path make_standins(const ScratchFolder& folder)
 {
@@ -35,3 +37,5 @@ inline std::vector<std::string> zorm_command(const std::vector<std::string>& arg
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
+
+} // namespace zorm

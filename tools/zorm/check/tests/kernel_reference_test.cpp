@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 // The qualities come from the real kernel: at the sizes the table knows
 // results for, they are quality_improvement of those results.
 TEST(KernelReference, GivesTheKernelsKnownResults)
@@ -46,3 +48,5 @@ TEST(KernelReference, RefusedArraysLeaveTheSizeNotComputed)
     EXPECT_TRUE(reference_quality(reference, f64, 100).computed);
     EXPECT_TRUE(reference_quality(reference, f64, 10).computed);
 }
+
+} // namespace zorm

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace zorm {
+
 namespace {
 
 const std::string fixtures = ZORM_FIXTURES;
@@ -285,3 +287,5 @@ TEST(VerifyResultJson, BadDocumentsAreReported)
         EXPECT_NE(outcome.text.find(path + ": not valid: unreadable, 1 fault\n"), std::string::npos) << outcome.text;
     }
 }
+
+} // namespace zorm

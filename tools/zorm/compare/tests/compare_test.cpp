@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace zorm {
+
 namespace {
 
 const std::string fixtures = ZORM_FIXTURES;
@@ -107,3 +109,5 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
     EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
     EXPECT_GT(std::filesystem::file_size(picture), 1000u);
 }
+
+} // namespace zorm

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace zorm {
+
 namespace {
 
 const std::string fixtures = RESULTS_FIXTURES;
@@ -223,3 +225,5 @@ TEST(ZormPlot, MissingGnuplotNamesItsPackage)
     EXPECT_NE(run.err.find("gnuplot not found: install the Debian package gnuplot-nox"), std::string::npos) << run.err;
     EXPECT_TRUE(folder_entries(folder).empty());
 }
+
+} // namespace zorm

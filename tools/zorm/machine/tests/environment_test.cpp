@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace zorm {
+
 namespace {
 
 const char* const stat_before = "cpu  400 0 200 10000 0 0 0 0 0 0\n"
@@ -201,3 +203,5 @@ TEST(SystemContext, FieldsFromFixedTexts)
     EXPECT_EQ(context.threads_per_core, 2);
     EXPECT_EQ(context.cores_per_socket, 4);
 }
+
+} // namespace zorm

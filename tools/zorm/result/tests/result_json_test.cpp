@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 namespace {
 
 RunRecord sample_run(const std::string& program, int run, std::optional<double> net, Outcome outcome)
@@ -160,3 +162,5 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
     }
 }
+
+} // namespace zorm

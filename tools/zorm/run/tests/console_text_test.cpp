@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorm {
+
 TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
 {
     const ConsoleFindings found = read_console(
@@ -46,3 +48,5 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     EXPECT_EQ(early.net_quips, 5.0);
     EXPECT_EQ(read_console("").mode, std::nullopt);
 }
+
+} // namespace zorm

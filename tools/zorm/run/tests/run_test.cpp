@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-extern char** environ;
+namespace zorm {
 
 namespace {
 
@@ -210,3 +210,5 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
             EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
     }
 }
+
+} // namespace zorm
