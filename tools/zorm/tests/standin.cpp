@@ -43,16 +43,6 @@ std::string behaviour_of(const std::string& program)
     return "complete";
 }
 
-long long bytes_per_subinterval(const std::string& program)
-{
-    long long bytes = 0;
-    for_each_element_type([&]<typename Element>() {
-        if (element_row<Element>.program == program)
-            bytes = element_row<Element>.bytes_per_subinterval;
-    });
-    return bytes;
-}
-
 // The run's number: the name of the folder it runs in (DIR/<program>/<i>).
 int run_number()
 {
@@ -105,7 +95,8 @@ int main(int, char** argv)
         while (true)
             ::pause();
     }
-    const long long bytes = bytes_per_subinterval(program);
+    const ProgramFacts* facts = program_named(program);
+    const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
     std::printf(memory_limited_format, 5, 4 * bytes);
     std::fputs(second_pass_line, stdout);
     std::printf("##");
