@@ -34,6 +34,8 @@ constexpr std::string_view final_suffix = text_after_conversion(final_line_forma
 constexpr std::string_view memory_limited_prefix = text_before_conversion(memory_limited_format);
 constexpr std::string_view too_small_prefix = text_before_conversion(too_small_format);
 constexpr std::string_view forced_time_prefix = text_before_conversion(forced_time_format);
+// A final line cut short by a crash is told from a whole one by the text after its figure.
+static_assert(!final_prefix.empty() && !final_suffix.empty());
 
 // Lines that say a run was limited, as they begin once leading blanks and
 // progress marks are set aside.
