@@ -1,5 +1,7 @@
 #include "tools/results/results_file.h"
 
+#include "driver/net_quips.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -185,12 +187,8 @@ double net_quips(const std::vector<ResultsLine>& lines)
     if (lines.empty())
         return 0.0;
     double net = lines[0].quips;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const double q = lines[i].quips;
-        const double t = lines[i].time;
-        const double larger_time = lines[i - 1].time;
-        net = (q - (q / larger_time) * t) + net;
-    }
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        net = add_net_quips_share(net, lines[i].quips, lines[i].time, lines[i - 1].time);
     return net;
 }
 
@@ -212,7 +210,7 @@ double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
         const double weight_high = 1.0 - (line.time - line.time_half_unit) / (larger.time + larger.time_half_unit);
         const std::array<double, 4> corners = {q_low * weight_low, q_low * weight_high, q_high * weight_low,
                                                 q_high * weight_high};
-        const double term = line.quips - (line.quips / larger.time) * line.time;
+        const double term = net_quips_share(line.quips, line.time, larger.time);
         const auto [lowest, highest] = std::minmax_element(corners.begin(), corners.end());
         bound += std::max(*highest - term, term - *lowest);
         magnitude += std::fabs(term);

@@ -41,7 +41,8 @@ Problem check_results(const ResultsFile& results);
 // RESULTS (each program runs in its own folder), else the file's name.
 std::string curve_label(const std::string& path);
 
-// net = q_L, then for each smaller size k: net = (q_k - (q_k / t_(k+1)) * t_k) + net.
+// The net QUIPS of the lines, folded from the largest size down as the
+// programs fold their samples (driver/net_quips.h).
 double net_quips(const std::vector<ResultsLine>& lines);
 
 // How far the program's own net QUIPS may lie from net_quips() of the printed

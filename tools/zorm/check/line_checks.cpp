@@ -71,12 +71,12 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     const auto most_common = std::max_element(ratio_counts.begin(), ratio_counts.end(),
                                               [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<const ProgramFacts*> candidates;
-    for (const ProgramFacts& program : program_facts())
+    for (const ProgramFacts& program : program_table)
         if (most_common == ratio_counts.end() ||
             static_cast<double>(program.bytes_per_subinterval) == most_common->first)
             candidates.push_back(&program);
     if (candidates.empty())
-        for (const ProgramFacts& program : program_facts())
+        for (const ProgramFacts& program : program_table)
             candidates.push_back(&program);
 
     // The programs that share a figure of bytes part within the first few
@@ -106,6 +106,12 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     return candidates;
 }
 
+// No program's sweep reaches beyond the widest grid of the table.
+constexpr std::int64_t widest_grid_width =
+    std::max_element(program_table.begin(), program_table.end(), [](const ProgramFacts& a, const ProgramFacts& b) {
+        return a.grid_width < b.grid_width;
+    })->grid_width;
+
 struct Fault {
     std::size_t line;
     std::string text;
@@ -115,8 +121,7 @@ void check_sizes(const DataLines& data, std::vector<Fault>& faults)
 {
     const std::int32_t largest = size_of(data.lines.front());
     std::vector<std::int32_t> sweep;
-    // No grid is wider than 2^30, so the sweep never goes further.
-    for (std::int32_t size = 2; size <= (1 << 30); size = next_sweep_size(size)) {
+    for (std::int32_t size = 2; size < widest_grid_width; size = next_sweep_size(size)) {
         sweep.push_back(size);
         if (size >= largest)
             break;
@@ -174,7 +179,7 @@ void check_line(const DataLines& data, std::size_t i, const ProgramFacts& progra
         std::string text = "Quality " + figure(line.quality) + " is not the quality improvement " +
                            figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
                            figure(line.integ) + " subintervals";
-        for (const ProgramFacts& other : program_facts()) {
+        for (const ProgramFacts& other : program_table) {
             bool computed = false;
             if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval &&
                 matches_at(reference, other, line, computed))

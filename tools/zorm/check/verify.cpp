@@ -1,5 +1,6 @@
 #include "tools/zorm/check/verify.h"
 
+#include "driver/console_lines.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/check/line_checks.h"
@@ -27,6 +28,15 @@ std::string not_valid(const std::string& path, const std::string& what, std::siz
 {
     return path + ": not valid: " + what + ", " + std::to_string(fault_count) +
            (fault_count == 1 ? " fault\n" : " faults\n");
+}
+
+// The final line a program prints for its figure, without the line breaks
+// around it.
+std::string final_line_of(double net_quips)
+{
+    char line[512]; // room for the largest double's "%lf" and the line's text
+    std::snprintf(line, sizeof line, final_line_format, net_quips);
+    return std::string(trimmed(line));
 }
 
 // Where messages about runs[i] of a result.json point: "FILE:runs[i]".
@@ -71,7 +81,7 @@ void check_run(const LoadedResult& loaded, const RunRecord& run, const std::stri
                              ", within the printed digits (" + figure(bound, "%g") + ")");
     }
     if (run.net_quips && run.final_line &&
-        *run.final_line != figure(*run.net_quips, "Finished with %lf net QUIPs"))
+        *run.final_line != final_line_of(*run.net_quips))
         faults.push_back(place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
                          figure(*run.net_quips, "%f"));
 

@@ -116,12 +116,30 @@ void check_quotas(const EnvironmentTexts& texts, std::vector<Finding>& findings)
     }
 }
 
+// The bytes a program's sweep would reach at its grid width.
+double sweep_bytes(const ProgramFacts& program)
+{
+    return static_cast<double>(program.grid_width) * static_cast<double>(program.bytes_per_subinterval);
+}
+
+// The program to be run whose sweep reaches the most bytes, if any is.
+const ProgramFacts* largest_sweep(const std::vector<std::string>& programs)
+{
+    const ProgramFacts* largest = nullptr;
+    for (const std::string& name : programs) {
+        const ProgramFacts* program = program_named(name);
+        if (program != nullptr && (largest == nullptr || sweep_bytes(*program) > sweep_bytes(*largest)))
+            largest = program;
+    }
+    return largest;
+}
+
 void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
 {
-    if (!texts.runs_i64 || !texts.available_memory)
+    const ProgramFacts* program = largest_sweep(texts.programs);
+    if (program == nullptr || !texts.available_memory)
         return;
-    const auto& row = element_row<std::int64_t>;
-    const double wanted = static_cast<double>(row.grid_width) * static_cast<double>(row.bytes_per_subinterval);
+    const double wanted = sweep_bytes(*program);
     double usable = static_cast<double>(*texts.available_memory);
     std::string what = format_bytes(usable) + " are available";
     if (texts.memory_cap && static_cast<double>(*texts.memory_cap) < usable) {
@@ -131,11 +149,11 @@ void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
     if (usable >= wanted)
         return;
     findings.push_back({"memory",
-                        std::string(row.program) + " sweeps up to " + format_bytes(wanted) + " (its grid width, " +
-                            std::to_string(row.grid_width) + " subintervals of " +
-                            std::to_string(row.bytes_per_subinterval) + " bytes) and " + what +
+                        std::string(program->program) + " sweeps up to " + format_bytes(wanted) + " (its grid width, " +
+                            std::to_string(program->grid_width) + " subintervals of " +
+                            std::to_string(program->bytes_per_subinterval) + " bytes) and " + what +
                             ": its run will be memory limited, and its figure depends on the memory free at the time",
-                        "compare " + std::string(row.program) +
+                        "compare " + std::string(program->program) +
                             " only between runs with the same memory; close other programs for a larger sweep"});
 }
 
@@ -318,7 +336,7 @@ std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus)
 }
 
 EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sample,
-                                    std::optional<std::int64_t> memory_cap, bool runs_i64)
+                                    std::optional<std::int64_t> memory_cap, const std::vector<std::string>& programs)
 {
     EnvironmentTexts texts;
     texts.cpu = cpu;
@@ -352,7 +370,7 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
     texts.transparent_hugepages = read_whole_file("/sys/kernel/mm/transparent_hugepage/enabled");
     texts.available_memory = meminfo_available_bytes(read_whole_file("/proc/meminfo").value_or(""));
     texts.memory_cap = memory_cap;
-    texts.runs_i64 = runs_i64;
+    texts.programs = programs;
     return texts;
 }
 

@@ -1,7 +1,8 @@
 // What a program's console says about its run: the output mode, the final
 // line and its figure, the lines that say the run was limited, and how often
-// the second pass had to re-time a size. The texts are the programs' own
-// (driver/); a console cut short by a crash yields what it holds so far.
+// the second pass had to re-time a size. The lines are read by the formats
+// the programs print them with (driver/console_lines.h); a console cut short
+// by a crash yields what it holds so far.
 #pragma once
 
 #include <optional>

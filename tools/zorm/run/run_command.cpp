@@ -15,7 +15,6 @@
 #include "tools/zorm/run/console_text.h"
 #include "tools/zorm/run/progress.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,16 +32,6 @@ namespace zorm {
 
 namespace {
 
-std::string element_type_of(const std::string& program)
-{
-    std::string type;
-    for_each_element_type([&]<typename Element>() {
-        if (element_row<Element>.program == program)
-            type = element_row<Element>.type_name;
-    });
-    return type;
-}
-
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
 RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
@@ -51,7 +40,8 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
 {
     RunRecord record;
     record.program = program;
-    record.element_type = element_type_of(program);
+    const ProgramFacts* facts = program_named(program);
+    record.element_type = facts == nullptr ? "" : std::string(facts->type_name);
     record.run = index;
     record.folder = folder_name;
     record.cpu = cpu;
@@ -162,9 +152,7 @@ int run_command(const RunRequest& request)
     const std::optional<int> cpu = choose_cpu(plan, sample);
     result.settings.cpu = cpu;
     result.context = gather_context();
-    const bool runs_i64 = std::find(plan.programs.begin(), plan.programs.end(),
-                                    std::string(element_row<std::int64_t>.program)) != plan.programs.end();
-    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, runs_i64));
+    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, plan.programs));
     for (const Finding& finding : result.environment)
         say("check: " + finding.finding + "; " + finding.advice);
     if (const std::string problem = write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(),
