@@ -57,9 +57,9 @@ ConsoleFindings read_console(std::string_view console)
         const std::string_view text = line.substr(std::min(line.find_first_not_of(".# "), line.size()));
 
         if (line == "Using original output mode")
-            findings.mode = "column";
+            findings.mode = OutputMode::column;
         else if (line == "Using CSV output mode")
-            findings.mode = "csv";
+            findings.mode = OutputMode::csv;
         else if (line == second_pass_line)
             in_second_pass = true;
         else if (complete_line && text.starts_with(final_prefix)) {

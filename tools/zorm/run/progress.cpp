@@ -18,7 +18,7 @@ void say(const std::string& line)
 
 std::string figure_text(const std::optional<double>& net_quips)
 {
-    return net_quips ? figure(*net_quips, "%lf") : "-";
+    return net_quips ? six_decimal_figure(*net_quips) : "-";
 }
 
 std::string run_ending(const RunRecord& record, int repeat)

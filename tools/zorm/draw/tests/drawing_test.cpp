@@ -146,11 +146,12 @@ TEST(ZormPlot, NetPrintsOneLinePerFile)
 
     std::string expected;
     for (const std::string& path : {column_fixture, csv_fixture}) {
-        ResultsFile results;
-        ASSERT_EQ(parse_results(path, read_file(path), results), "");
+        const Checked<ResultsFile> results = parse_results(path, read_file(path));
+        ASSERT_TRUE(results.value) << results.problem;
         char line[160];
         std::snprintf(line, sizeof line, "%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
-                      results.label.c_str(), net_quips(results.lines), net_quips_rounding_bound(results.lines));
+                      results.value->label.c_str(), net_quips(results.value->lines),
+                      net_quips_rounding_bound(results.value->lines));
         expected += line;
     }
     EXPECT_EQ(run.out, expected);
