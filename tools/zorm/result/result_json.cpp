@@ -32,6 +32,9 @@ struct Field {
     std::int64_t lowest = 0;
 };
 
+template <typename Record, typename Value>
+Field(const char*, Value Record::*, std::int64_t = 0) -> Field<Record, Value>;
+
 // The schema is read, and a file of another one refused, before any other field.
 constexpr const char* schema_name = "schema";
 
