@@ -58,8 +58,8 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std:
     return command;
 }
 
-// The subcommand named first, when the first word is none: CLI11 would only
-// say that a subcommand is required.
+// Why the first word is refused when it is no subcommand, empty otherwise
+// (CLI11 itself would only say that a subcommand is required).
 std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '-')

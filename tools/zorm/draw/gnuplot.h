@@ -39,8 +39,8 @@ std::string data_block(const std::string& name, const std::vector<std::pair<doub
 // which is doubled; control characters would end the command, so they become '?'.
 std::string gnuplot_quoted(std::string_view text);
 
-// The picture drawn into picture.output_path, or why not (gnuplot missing, as
-// its own message says, failed, or the file not written).
+// Draws the script's picture into output_path; the problem says why not
+// (gnuplot missing, naming its package, or failed, or the file not written).
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
 } // namespace zorm
