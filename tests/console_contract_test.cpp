@@ -30,7 +30,7 @@ struct ContractCase {
     SizeOutcomes sweep;
     SizeOutcomes retimings;
     // What the reader must find.
-    std::string expected_mode;
+    OutputMode expected_mode;
     std::vector<std::string> expected_limit_lines;
     bool expected_memory_limited;
     bool expected_too_small;
@@ -54,7 +54,7 @@ const ContractCase contract_cases[] = {
       {10, {memory_failure}}},
      // Size 6 cannot be re-timed and is forced; size 3 settles at its second try.
      {{6, {memory_failure}}, {3, {seconds(0.0035), seconds(0.0025)}}},
-     "column",
+     OutputMode::column,
      {"Memory is not sufficient for > 0.5 second runs.",
       "This run was memory limited at 10 subintervals -> 672 bytes", "Forcing a time for 6 subintervals"},
      true,
@@ -68,7 +68,7 @@ const ContractCase contract_cases[] = {
      {{2, {seconds(0.1)}}, {4, {seconds(0.2)}}, {8, {precision_failure}}},
      {{2, {seconds(0.001)}}, {3, {seconds(0.002)}}, {4, {seconds(100.0)}}},
      {},
-     "csv",
+     OutputMode::csv,
      {"Precision is not sufficient for > 0.5 second runs."},
      false,
      false,
@@ -81,7 +81,7 @@ const ContractCase contract_cases[] = {
      {{2, {seconds(0.0)}}, {4, {seconds(0.0)}}},
      {},
      {},
-     "column",
+     OutputMode::column,
      {"Data type for analyzer-f64 is too small"},
      false,
      true,
@@ -94,7 +94,7 @@ const ContractCase contract_cases[] = {
      {{2, {seconds(0.7)}}},
      {{2, {memory_failure}}},
      {},
-     "csv",
+     OutputMode::csv,
      {"No problem size could be timed: RESULTS holds no data line"},
      false,
      false,

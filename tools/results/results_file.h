@@ -34,7 +34,11 @@ struct ResultsFile {
     std::vector<ResultsLine> lines;
 };
 
-Problem parse_results(const std::string& path, const std::string& text, ResultsFile& results);
+// The file's lines as printed; the problem names the line and field that
+// cannot be read. check_results then checks what the numbers must be.
+Checked<ResultsFile> parse_results(const std::string& path, const std::string& text);
+// The file at path, read whole and parsed.
+Checked<ResultsFile> read_results_file(const std::string& path);
 Problem check_results(const ResultsFile& results);
 
 // The name a curve is shown under: the folder's name for a file called

@@ -317,10 +317,10 @@ StatSample sample_cpu_load(double seconds)
     StatSample sample;
     timespec start{}, end{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    sample.before = parse_proc_stat(read_whole_file("/proc/stat").value_or(""));
+    sample.before = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
     const timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
     ::nanosleep(&pause, nullptr);
-    sample.after = parse_proc_stat(read_whole_file("/proc/stat").value_or(""));
+    sample.after = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
     ::clock_gettime(CLOCK_MONOTONIC, &end);
     sample.seconds = static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
     return sample;
@@ -330,7 +330,7 @@ std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus)
 {
     std::map<int, std::vector<int>> siblings;
     for (const int cpu : cpus)
-        if (const auto list = read_whole_file(cpu_directory(cpu) + "/topology/thread_siblings_list"))
+        if (const auto list = read_whole_file(cpu_directory(cpu) + "/topology/thread_siblings_list").value)
             siblings[cpu] = parse_cpu_list(*list);
     return siblings;
 }
@@ -341,11 +341,11 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
     EnvironmentTexts texts;
     texts.cpu = cpu;
     const std::string directory = cpu_directory(cpu.value_or(0));
-    texts.governor = read_whole_file(directory + "/cpufreq/scaling_governor");
+    texts.governor = read_whole_file(directory + "/cpufreq/scaling_governor").value;
     texts.frequency_visible = ::access((directory + "/cpufreq/scaling_cur_freq").c_str(), R_OK) == 0;
-    texts.cpufreq_boost = read_whole_file("/sys/devices/system/cpu/cpufreq/boost");
-    texts.intel_no_turbo = read_whole_file("/sys/devices/system/cpu/intel_pstate/no_turbo");
-    texts.cpuinfo = read_whole_file("/proc/cpuinfo").value_or("");
+    texts.cpufreq_boost = read_whole_file("/sys/devices/system/cpu/cpufreq/boost").value;
+    texts.intel_no_turbo = read_whole_file("/sys/devices/system/cpu/intel_pstate/no_turbo").value;
+    texts.cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
     texts.stat_before = sample.before;
     texts.stat_after = sample.after;
     texts.sample_seconds = sample.seconds;
@@ -354,21 +354,21 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
         if (const auto found = siblings.find(*cpu); found != siblings.end())
             texts.siblings = found->second;
     }
-    const std::string proc_cgroup = read_whole_file("/proc/self/cgroup").value_or("");
-    const std::string mountinfo = read_whole_file("/proc/self/mountinfo").value_or("");
+    const std::string proc_cgroup = read_whole_file("/proc/self/cgroup").value.value_or("");
+    const std::string mountinfo = read_whole_file("/proc/self/mountinfo").value.value_or("");
     for (const Cgroup& cgroup : controller_cgroups(proc_cgroup, mountinfo, "cpu")) {
         std::optional<double> quota;
         if (cgroup.version == 2) {
-            quota = cgroup_v2_quota(read_whole_file(cgroup.directory + "/cpu.max").value_or(""));
+            quota = cgroup_v2_quota(read_whole_file(cgroup.directory + "/cpu.max").value.value_or(""));
         } else {
-            quota = cgroup_v1_quota(read_whole_file(cgroup.directory + "/cpu.cfs_quota_us").value_or(""),
-                                    read_whole_file(cgroup.directory + "/cpu.cfs_period_us").value_or(""));
+            quota = cgroup_v1_quota(read_whole_file(cgroup.directory + "/cpu.cfs_quota_us").value.value_or(""),
+                                    read_whole_file(cgroup.directory + "/cpu.cfs_period_us").value.value_or(""));
         }
         if (quota)
             texts.quotas.push_back({cgroup.directory, *quota});
     }
-    texts.transparent_hugepages = read_whole_file("/sys/kernel/mm/transparent_hugepage/enabled");
-    texts.available_memory = meminfo_available_bytes(read_whole_file("/proc/meminfo").value_or(""));
+    texts.transparent_hugepages = read_whole_file("/sys/kernel/mm/transparent_hugepage/enabled").value;
+    texts.available_memory = meminfo_available_bytes(read_whole_file("/proc/meminfo").value.value_or(""));
     texts.memory_cap = memory_cap;
     texts.programs = programs;
     return texts;

@@ -83,9 +83,9 @@ ConsoleFindings read_console(std::string_view console)
         const std::string_view text = line.substr(std::min(line.find_first_not_of(".# "), line.size()));
 
         if (line == text_before_conversion(original_mode_line))
-            findings.mode = "column";
+            findings.mode = OutputMode::column;
         else if (line == text_before_conversion(csv_mode_line))
-            findings.mode = "csv";
+            findings.mode = OutputMode::csv;
         else if (line == text_before_conversion(second_pass_line))
             in_second_pass = true;
         else if (complete_line && text.starts_with(final_prefix)) {

@@ -5,6 +5,8 @@
 // by a crash yields what it holds so far.
 #pragma once
 
+#include "driver/results_format.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@
 namespace zorm {
 
 struct ConsoleFindings {
-    std::optional<std::string> mode; // "column" or "csv"
+    std::optional<OutputMode> mode;
     std::optional<std::string> final_line;
     std::optional<double> net_quips; // the final line's figure, as printed
     std::vector<std::string> limit_lines;

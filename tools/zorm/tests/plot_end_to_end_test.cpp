@@ -46,8 +46,9 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
     ASSERT_GT(console_figure, 0.0) << run.out;
 
     const std::string path = (folder.path / "RESULTS").string();
-    ResultsFile results;
-    ASSERT_EQ(parse_results(path, read_file(path), results), "");
+    const Checked<ResultsFile> parsed = parse_results(path, read_file(path));
+    ASSERT_TRUE(parsed.value) << parsed.problem;
+    const ResultsFile& results = *parsed.value;
     ASSERT_EQ(check_results(results), "");
     EXPECT_EQ(results.mode, mode_switch == "-csv" ? ResultsMode::csv : ResultsMode::column);
     ASSERT_FALSE(results.lines.empty());

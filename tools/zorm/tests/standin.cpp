@@ -15,13 +15,13 @@
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "driver/results_format.h"
+#include "tools/common/files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -49,19 +49,17 @@ int run_number()
     return std::atoi(std::filesystem::current_path().filename().c_str());
 }
 
-std::string whole_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int replay()
 {
     const char* folder = std::getenv("ZORM_STANDIN_REPLAY");
     if (folder == nullptr)
         return 1;
-    std::ofstream(results_name, std::ios::binary) << whole_file(std::filesystem::path(folder) / results_name);
-    std::fputs(whole_file(std::filesystem::path(folder) / "console.txt").c_str(), stdout);
+    const Checked<std::string> results = read_whole_file((std::filesystem::path(folder) / results_name).string());
+    const Checked<std::string> console = read_whole_file((std::filesystem::path(folder) / "console.txt").string());
+    if (!results.value || !console.value)
+        return 1;
+    std::ofstream(results_name, std::ios::binary) << *results.value;
+    std::fputs(console.value->c_str(), stdout);
     return 0;
 }
 
