@@ -1,6 +1,7 @@
 // The real analyzer-f64 under an address-space limit: memory runs out after a
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
-// prlimit sets the limit and execs the program: no shell sees the command.
+// The test's child sets the limit and execs the program: no shell sees the
+// command.
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tools/results/results_file.h"
