@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,22 +102,41 @@ GnuplotRun run_gnuplot(const std::string& script, int output_fd)
     return run;
 }
 
+// Why a gnuplot run drew nothing, empty when it drew a picture of some bytes.
+Problem gnuplot_problem(const GnuplotRun& run, int output_fd, const std::string& picture_name)
+{
+    if (run.spawn_error == ENOENT)
+        return "gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)";
+    if (run.spawn_error != 0)
+        return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
+    struct stat written {};
+    const bool has_picture = ::fstat(output_fd, &written) == 0 && written.st_size > 0;
+    if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || !has_picture)
+        return picture_name + ": gnuplot did not draw the picture (see its messages above)";
+    return {};
+}
+
 } // namespace
 
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path)
 {
     return replace_file(output_path, [&](int output_fd) -> Problem {
-        const GnuplotRun run = run_gnuplot(script, output_fd);
-        if (run.spawn_error == ENOENT)
-            return "gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)";
-        if (run.spawn_error != 0)
-            return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
-        struct stat written {};
-        const bool has_picture = ::fstat(output_fd, &written) == 0 && written.st_size > 0;
-        if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || !has_picture)
-            return output_path + ": gnuplot did not draw the picture (see its messages above)";
-        return {};
+        return gnuplot_problem(run_gnuplot(script, output_fd), output_fd, output_path);
     });
+}
+
+Checked<std::string> picture_from_gnuplot(const std::string& script)
+{
+    // An anonymous file rather than a pipe: gnuplot writes the picture whole
+    // before it exits, and a pipe would have to be drained meanwhile.
+    const int output_fd = ::memfd_create("zorm-picture", MFD_CLOEXEC);
+    if (output_fd < 0)
+        return {.problem = std::string("cannot hold the picture: ") + std::strerror(errno)};
+    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), output_fd, "the picture");
+    Checked<std::string> picture = problem.empty() ? read_whole_file("/proc/self/fd/" + std::to_string(output_fd))
+                                                   : Checked<std::string>{.problem = problem};
+    ::close(output_fd);
+    return picture;
 }
 
 } // namespace zorm

@@ -2,7 +2,9 @@
 
 #include "tools/results/results_file.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -19,6 +21,7 @@ void report(const char* command, const std::string& message)
 // are reported as they are found.
 struct CurveReading {
     std::vector<Curve> curves;
+    std::vector<PictureSource> sources; // the machine, when every curve's run lies beside one result.json
     bool input_bad = false;
     bool some_left_out = false;
 };
@@ -26,6 +29,7 @@ struct CurveReading {
 CurveReading read_curves(const char* command, const std::vector<std::string>& paths)
 {
     CurveReading reading;
+    std::vector<std::string> result_files; // the result.json of each curve's run, "" where there is none
     for (const std::string& path : paths) {
         const Checked<ResultsFile> read = read_results_file(path);
         const Problem problem = read.value ? check_results(*read.value) : read.problem;
@@ -39,9 +43,20 @@ CurveReading read_curves(const char* command, const std::vector<std::string>& pa
             report(command, path + ": holds the header and no data line: the run ended early; left out");
             reading.some_left_out = true;
         } else {
-            reading.curves.push_back({results.label, net_quips(results.lines), results.lines});
+            Curve curve{results.label, net_quips(results.lines), results.lines};
+            const std::optional<RunOfFile> run = run_that_wrote(path);
+            curve.memory_limited = run && run->loaded.result.runs[run->run].memory_limited;
+            result_files.push_back(run ? run->loaded.path : "");
+            if (run && reading.sources.empty())
+                reading.sources.push_back(picture_source(run->loaded.result));
+            reading.curves.push_back(curve);
         }
     }
+    // Curves of several machines, or of files from nowhere known, would be
+    // misread against one machine's caches.
+    if (std::any_of(result_files.begin(), result_files.end(),
+                    [&](const std::string& file) { return file.empty() || file != result_files.front(); }))
+        reading.sources.clear();
     if (!reading.input_bad && reading.curves.empty())
         report(command, "no file holds a data line: nothing to show");
     return reading;
@@ -93,7 +108,7 @@ int plot_command(const PlotRequest& request)
     const CurveReading reading = read_curves("plot", request.paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;
-    if (const Problem problem = draw_with_gnuplot(plot_script(reading.curves, picture), picture.output_path);
+    if (const Problem problem = draw_with_gnuplot(plot_script(reading.curves, picture, reading.sources), picture.output_path);
         !problem.empty()) {
         report("plot", problem);
         return exit_not_drawn;

@@ -464,6 +464,27 @@ Checked<LoadedResult> read_result_file(const std::string& named)
     return read_result_json(*text.value, path);
 }
 
+std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
+{
+    std::error_code error;
+    const std::filesystem::path run_folder = std::filesystem::absolute(results_path, error).lexically_normal().parent_path();
+    const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
+    if (error || result_folder.empty() || result_folder == run_folder)
+        return std::nullopt;
+    const std::filesystem::path result_file = result_folder / "result.json";
+    if (!std::filesystem::is_regular_file(result_file, error))
+        return std::nullopt;
+    Checked<LoadedResult> reading = read_result_file(result_file.string());
+    if (!reading.value)
+        return std::nullopt;
+    const std::string folder = run_folder.lexically_relative(result_folder).generic_string();
+    const std::vector<RunRecord>& runs = reading.value->result.runs;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
+            return RunOfFile{std::move(*reading.value), i};
+    return std::nullopt;
+}
+
 DataLine data_line_of(const ResultsLine& line)
 {
     return {line.time, line.quips, line.quality, std::llround(line.integ), std::llround(line.memory)};

@@ -40,6 +40,16 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
 
+// The result.json that zorm run wrote beside the RESULTS file of one of its
+// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), and the index of
+// that run in it; none where there is no such file, it does not read, or
+// no run of it lies in that folder.
+struct RunOfFile {
+    LoadedResult loaded;
+    std::size_t run = 0;
+};
+std::optional<RunOfFile> run_that_wrote(const std::string& results_path);
+
 // A data line of RESULTS as result.json holds it, and back: the line as
 // printed, with the rounding of its printed digits.
 DataLine data_line_of(const ResultsLine& line);

@@ -69,15 +69,6 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     return record;
 }
 
-// The run's curve for the picture, none without a data line.
-std::optional<Curve> curve_of(const RunRecord& record)
-{
-    if (record.lines.empty())
-        return std::nullopt;
-    const std::vector<ResultsLine> lines = results_lines_of(record);
-    return Curve{record.program + " run " + std::to_string(record.run), net_quips(lines), lines};
-}
-
 std::string utc_now()
 {
     const std::time_t now = std::time(nullptr);
@@ -117,8 +108,12 @@ void write_result(const std::string& out, Result& result)
         say(problem);
 }
 
-void draw_runs(const std::string& out, const std::vector<Curve>& curves)
+void draw_runs(const std::string& out, const Result& result)
 {
+    std::vector<Curve> curves;
+    for (const RunRecord& run : result.runs)
+        if (!run.lines.empty())
+            curves.push_back(run_curve(run));
     if (curves.empty()) {
         say("no run wrote a data line: no picture drawn");
         return;
@@ -129,7 +124,7 @@ void draw_runs(const std::string& out, const std::vector<Curve>& curves)
     Problem problem = format.problem;
     if (format.value) {
         picture.format = *format.value;
-        problem = draw_with_gnuplot(plot_script(curves, picture), picture.output_path);
+        problem = draw_with_gnuplot(plot_script(curves, picture, {picture_source(result)}), picture.output_path);
     }
     if (!problem.empty())
         say("no picture drawn: " + problem + " (the runs are complete)");
@@ -171,7 +166,6 @@ int run_command(const RunRequest& request)
         say(problem);
     write_result(plan.out, result);
 
-    std::vector<Curve> curves;
     for (std::size_t p = 0; p < plan.programs.size() && !stop_requested(masks); ++p) {
         const std::string& program = plan.programs[p];
         for (int i = 1; i <= plan.repeat && !stop_requested(masks); ++i) {
@@ -187,8 +181,6 @@ int run_command(const RunRequest& request)
             if (!child.console.empty() && child.console.back() != '\n')
                 write_all(STDOUT_FILENO, "\n");
             result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child));
-            if (const std::optional<Curve> curve = curve_of(result.runs.back()))
-                curves.push_back(*curve);
             say(run_ending(result.runs.back(), plan.repeat));
             write_result(plan.out, result);
         }
@@ -196,7 +188,7 @@ int run_command(const RunRequest& request)
 
     result.interrupted = received_stop_signal() != 0;
     write_result(plan.out, result);
-    draw_runs(plan.out, curves);
+    draw_runs(plan.out, result);
     print_summary(result.programs);
     if (result.interrupted) {
         say(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") + "; result.json holds the runs so far");

@@ -84,13 +84,16 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
         {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100.0, 8400.0}, {0.001, 1000.0, 1.0, 2.0, 168.0}}},
         {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2.0, 88.0}}},
     };
-    const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480});
+    const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480}, {});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
     EXPECT_NE(script.find("set logscale x 10\n"), std::string::npos);
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
-    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS'"), std::string::npos);
-    EXPECT_NE(script.find("title 'x''?system(''id''): 1 net QUIPS'\n"), std::string::npos);
+    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS (recomputed from the data lines)'"), std::string::npos);
+    EXPECT_NE(script.find("title 'x''?system(''id''): 1 net QUIPS (recomputed from the data lines)'\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("set title 'QUIPS against memory'\n"), std::string::npos) << "no machine to name";
+    EXPECT_EQ(script.find("set arrow"), std::string::npos) << "no caches to mark";
     EXPECT_EQ(script.find("set output"), std::string::npos);
 }
 
