@@ -62,4 +62,11 @@ inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_bad_command_line, "bad command line (fewer than two results, or a picture named neither .png nor .svg)"},
 };
 
+inline constexpr ExitMeaning report_exit_meanings[] = {
+    {exit_done, "report written"},
+    {exit_failed, "a result unreadable, or the report not written"},
+    {exit_bad_command_line, "bad command line"},
+    {exit_not_drawn, "written, but a picture could not be drawn (gnuplot missing or failed)"},
+};
+
 } // namespace zorm

@@ -1,14 +1,15 @@
 // zorm: the benchmark's front end on Linux. `zorm run` runs the programs and
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
-// `zorm compare` sets results side by side. A bad command line is refused
-// with a one-line message.
+// `zorm compare` sets results side by side; `zorm report` makes a page of
+// them to share. A bad command line is refused with a one-line message.
 #include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/report/report.h"
 #include "tools/zorm/run/run_command.h"
 
 #include <CLI/CLI.hpp>
@@ -157,6 +158,28 @@ int main(int argc, char** argv)
                          "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
 
+    std::vector<std::string> report_paths;
+    ReportOptions report;
+    report.made_by = std::string("zorm ") + build_version + ", revision " + build_revision;
+    CLI::App* report_app = add_command(
+        app, "report", "Make a page of results to share",
+        "Writes one HTML page that needs nothing beside it: pictures inline as SVG, no script, no request. For "
+        "each result: the headline per program (median net QUIPS, spread, range, runs counted, notes), the QUIPS "
+        "curves of every run with the machine's caches and the memory-limited points marked, zorm verify's verdict "
+        "on every run, the machine and build, the settings and the environment's findings, and each run's data "
+        "lines folded away. Several results add the comparison: zorm compare's table and the picture of each "
+        "result's median run with the ratio to A. With --markdown the headline and comparison tables go to "
+        "standard output as GitHub-flavoured Markdown instead; -o then names a picture (.png or .svg) that the "
+        "Markdown refers to.",
+        report_exit_meanings);
+    add_described_option(report_app, "results", report_paths, "RESULT",
+                         "result.json files or the folders holding them; with several, the first is A")
+        ->required();
+    add_described_option(report_app, "-o", report.output, "FILE",
+                         "The page (default report.html); with --markdown the picture, a name ending in .png or "
+                         ".svg (default: none)");
+    report_app->add_flag("--markdown", report.markdown, "Print the tables as Markdown on standard output");
+
     if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
         return exit_bad_command_line;
@@ -182,8 +205,9 @@ int main(int argc, char** argv)
         return plot_command(plot);
     if (net_app->parsed())
         return net_command(net_paths);
-    const CommandOutcome outcome =
-        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
+    const CommandOutcome outcome = verify_app->parsed()   ? verify_files(verify_paths, VerifyOptions{})
+                                   : report_app->parsed() ? report_files(report_paths, report)
+                                                          : compare_files(compare_paths, compare);
     std::fputs(outcome.text.c_str(), stdout);
     std::fputs(outcome.messages.c_str(), stderr);
     return outcome.exit_status;

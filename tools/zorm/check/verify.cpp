@@ -117,9 +117,11 @@ bool same_figure(const std::optional<double>& printed, const std::optional<doubl
     return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
 }
 
+} // namespace
+
 // The per-program figures as written against the same figures computed from
 // the runs by the writer's own summary.
-std::vector<std::string> check_programs(const LoadedResult& loaded)
+std::vector<std::string> check_program_figures(const LoadedResult& loaded)
 {
     std::vector<std::string> faults;
     const Result& result = loaded.result;
@@ -165,7 +167,34 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
     return faults;
 }
 
-} // namespace
+RunVerdict verify_run(const LoadedResult& loaded, std::size_t index, KernelReference& reference)
+{
+    const RunRecord& run = loaded.result.runs[index];
+    const std::string place = run_place(loaded, index);
+    RunVerdict verdict;
+    // A program whose element type cannot time a size on this machine
+    // ends before its sweep, as the programs are meant to: nothing to check.
+    if (run.too_small && run.lines.empty() && !run.net_quips) {
+        verdict.checked = false;
+        verdict.note = place + ": " + run.program + " ended too small: no data line to check";
+        return verdict;
+    }
+    const std::vector<ResultsLine> lines = results_lines_of(run);
+    const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
+    if (const Problem problem = check_results(as_results); !problem.empty()) {
+        verdict.faults.push_back(problem);
+        return verdict;
+    }
+    const DataLines data = data_lines(lines, place + ".lines");
+    const LinesVerdict checked = check_data_lines(data, reference);
+    verdict.faults = checked.faults;
+    const std::vector<std::string> run_faults = check_run(loaded, run, place, lines, checked);
+    verdict.faults.insert(verdict.faults.end(), run_faults.begin(), run_faults.end());
+    verdict.lines = describe_lines(data, checked) + describe_unchecked(checked);
+    if (!checked.unchecked.empty())
+        verdict.note = place + ": " + verdict.lines;
+    return verdict;
+}
 
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference)
 {
@@ -191,30 +220,12 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
     std::vector<std::string> faults;
     std::string notes;
     for (std::size_t i = 0; i < result.runs.size(); ++i) {
-        const RunRecord& run = result.runs[i];
-        const std::string place = run_place(loaded, i);
-        // A program whose element type cannot time a size on this machine
-        // ends before its sweep, as the programs are meant to: nothing to check.
-        if (run.too_small && run.lines.empty() && !run.net_quips) {
-            notes += place + ": " + run.program + " ended too small: no data line to check\n";
-            continue;
-        }
-        const std::vector<ResultsLine> lines = results_lines_of(run);
-        const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
-        const Problem problem = check_results(as_results);
-        if (!problem.empty()) {
-            faults.push_back(problem);
-            continue;
-        }
-        const DataLines data = data_lines(lines, place + ".lines");
-        const LinesVerdict verdict = check_data_lines(data, reference);
-        faults.insert(faults.end(), verdict.faults.begin(), verdict.faults.end());
-        const std::vector<std::string> run_faults = check_run(loaded, run, place, lines, verdict);
-        faults.insert(faults.end(), run_faults.begin(), run_faults.end());
-        if (!verdict.unchecked.empty())
-            notes += place + ": " + describe_lines(data, verdict) + describe_unchecked(verdict) + "\n";
+        const RunVerdict run = verify_run(loaded, i, reference);
+        faults.insert(faults.end(), run.faults.begin(), run.faults.end());
+        if (!run.note.empty())
+            notes += run.note + "\n";
     }
-    const std::vector<std::string> program_faults = check_programs(loaded);
+    const std::vector<std::string> program_faults = check_program_figures(loaded);
     faults.insert(faults.end(), program_faults.begin(), program_faults.end());
 
     std::string summary;

@@ -33,6 +33,18 @@ struct FileVerdict {
     std::string text;
 };
 
+// What verify says of one run of a result.json.
+struct RunVerdict {
+    bool checked = true; // false for a run that ended too small: no data line to check
+    std::vector<std::string> faults;
+    std::string lines; // "analyzer-f64, 77 sizes from 2 to 61712389", with the sizes not checked; empty when unreadable
+    std::string note;  // a line for the verdict's notes, empty when there is none
+};
+
+RunVerdict verify_run(const LoadedResult& loaded, std::size_t index, KernelReference& reference);
+// The per-program figures as written against the same figures from the runs.
+std::vector<std::string> check_program_figures(const LoadedResult& loaded);
+
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference);
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference);
 

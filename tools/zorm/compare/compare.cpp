@@ -17,16 +17,6 @@ namespace zorm {
 
 namespace {
 
-// Results are named A, B, C, ... in the order given.
-std::string result_name(std::size_t i)
-{
-    if (i < 26)
-        return std::string(1, static_cast<char>('A' + i));
-    std::string name = std::to_string(i + 1);
-    name.insert(0, 1, 'R');
-    return name;
-}
-
 bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
 {
     for (const LoadedResult& loaded : results)
@@ -98,6 +88,15 @@ const RunRecord* median_run(const Result& result, const std::string& program)
 }
 
 } // namespace
+
+std::string result_name(std::size_t i)
+{
+    if (i < 26)
+        return std::string(1, static_cast<char>('A' + i));
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'R');
+    return name;
+}
 
 std::string verdict_of(const ProgramSummary& first, const ProgramSummary& other)
 {

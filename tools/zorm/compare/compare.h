@@ -42,6 +42,13 @@ struct Comparison {
 
 inline constexpr const char* verdict_too_few = "too few runs to tell";
 inline constexpr const char* verdict_within = "within the runs' spread";
+// How verdict_of judges, for people.
+inline constexpr const char* verdict_rule =
+    "A difference is called faster or slower only when both sides have at least three counted runs and their "
+    "ranges do not overlap; otherwise it is within the runs' spread, or there are too few runs to tell.";
+
+// Results are named A, B, C, ... in the order given (R27 and on past Z).
+std::string result_name(std::size_t index);
 
 // "faster" or "slower" only when both sides have at least three counted runs
 // and their ranges do not overlap.

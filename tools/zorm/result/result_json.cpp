@@ -220,11 +220,13 @@ Json json_of(const Record& record)
 }
 
 // A value as one line of text: a text as it is, a list's elements joined by
-// ", ", an object's values by " ".
+// ", ", an object's values by " ", and null as "none".
 std::string one_line(const Json& value)
 {
     if (value.is_string())
         return value.get<std::string>();
+    if (value.is_null())
+        return "none";
     if (value.is_primitive())
         return value.dump();
     std::string text;
@@ -242,13 +244,28 @@ std::string result_to_json_text(const Result& result)
     return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::vector<ContextField> context_fields(const Context& context)
+namespace {
+
+template <Described Record>
+std::vector<ContextField> fields_of(const Record& record)
 {
-    const Json object = json_of(context);
+    const Json object = json_of(record);
     std::vector<ContextField> fields;
     for (const auto& [name, value] : object.items())
         fields.push_back({name, one_line(value)});
     return fields;
+}
+
+} // namespace
+
+std::vector<ContextField> context_fields(const Context& context)
+{
+    return fields_of(context);
+}
+
+std::vector<ContextField> settings_fields(const RunSettings& settings)
+{
+    return fields_of(settings);
 }
 
 // Reading: every value is read from a node that knows its path, so that the

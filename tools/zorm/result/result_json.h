@@ -26,6 +26,8 @@ struct ContextField {
     std::string text;
 };
 std::vector<ContextField> context_fields(const Context& context);
+// The settings so, a value that was not set as "none".
+std::vector<ContextField> settings_fields(const RunSettings& settings);
 
 // A result as read, with the file it came from, which messages about it name.
 struct LoadedResult {
