@@ -108,7 +108,10 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"no subcommand", {}, 2, "zorm: A subcommand is required"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
         {"unknown subcommand named", {"frobnicate", "OUT"}, 2,
-         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare"},
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report"},
+        {"report without a result", {"report"}, 2, "zorm: results is required"},
+        {"report's Markdown picture of another kind", {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"}, 2,
+         "zorm report: -o OUT/q.jpg: the picture's name must end in .png or .svg"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +147,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
-    for (const char* subcommand : {"run", "plot", "net", "verify", "compare"}) {
+    for (const char* subcommand : {"run", "plot", "net", "verify", "compare", "report"}) {
         SCOPED_TRACE(subcommand);
         const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
         EXPECT_EQ(help.exit_status, 0);
@@ -192,7 +195,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
     const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/README.md"));
     const std::pair<const char*, std::span<const ExitMeaning>> commands[] = {
         {"run", run_exit_meanings},         {"plot", plot_exit_meanings},       {"net", net_exit_meanings},
-        {"verify", verify_exit_meanings}, {"compare", compare_exit_meanings},
+        {"verify", verify_exit_meanings}, {"compare", compare_exit_meanings}, {"report", report_exit_meanings},
     };
     for (const auto& [subcommand, meanings] : commands) {
         SCOPED_TRACE(subcommand);
