@@ -229,7 +229,7 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
     for (std::size_t i = 0; i < ratios.size(); ++i)
         script += data_block("$ratio" + std::to_string(i), ratios[i]);
     script += "set multiplot layout 2,1\n" + title_command("QUIPS of each result's median run against memory", sources) +
-              "set ylabel 'QUIPS'\nset format y '%.0s %c'\nset yrange [0:*]\n" + legend_command +
+              "set ylabel 'QUIPS'\nset format y '%.0s %c'\nset yrange [0:*]\n" + legend_command(picture) +
               "unset xlabel\n" +
               curve_plot_command(curves) +
               "set title 'QUIPS over the first result''s, size by size'\n"

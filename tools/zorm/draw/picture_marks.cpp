@@ -1,7 +1,5 @@
 #include "tools/zorm/draw/picture_marks.h"
 
-#include "tools/zorm/draw/gnuplot.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -27,8 +25,7 @@ std::string binary_size_text(double bytes)
 
 std::string cache_name(const CacheInfo& cache)
 {
-    const std::string level = "L" + std::to_string(cache.level);
-    return cache.level == 1 && cache.type == "Data" ? level + "d" : level;
+    return cache.level == 1 && cache.type == "Data" ? std::string("L1d") : "L" + std::to_string(cache.level);
 }
 
 // What is known of a source, its parts joined by ", "; a part the machine did
@@ -118,6 +115,12 @@ std::string cache_mark_commands(const std::vector<PictureSource>& sources)
                     " at " + x + ", graph 0.03 left rotate by 90 offset character 1.2, 0 back textcolor rgb '#505050'\n";
     }
     return commands;
+}
+
+std::string legend_command(const Picture& picture)
+{
+    constexpr int narrowest_for_legend_below = 640;
+    return picture.width >= narrowest_for_legend_below ? "set key below box height 1\n" : "set key top right box opaque\n";
 }
 
 std::string memory_range_command(const std::vector<double>& memory, const std::vector<PictureSource>& sources)

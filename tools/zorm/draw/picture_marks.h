@@ -4,6 +4,7 @@
 // arrays outgrow each level.
 #pragma once
 
+#include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/result/records.h"
 
 #include <optional>
@@ -46,8 +47,10 @@ std::string title_command(std::string_view subject, const std::vector<PictureSou
 // ("B: L2 1 MiB").
 std::string cache_mark_commands(const std::vector<PictureSource>& sources);
 
-// The legend goes under the plot, where it covers neither a curve nor a mark.
-inline constexpr const char* legend_command = "set key below box height 1\n";
+// The legend goes under the plot, where it covers neither a curve nor a
+// mark; a picture too narrow for its titles there has it inside, at the top
+// right, as gnuplot cannot fit them under it.
+std::string legend_command(const Picture& picture);
 
 // "set xrange" over the curves' memory and the cache marks, so that a cache
 // the curves never outgrow still shows where it ends.

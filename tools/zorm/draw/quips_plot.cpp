@@ -86,7 +86,7 @@ std::string plot_script(const std::vector<Curve>& curves, const Picture& picture
                          "set ylabel 'QUIPS'\n"
                          "set format y '%.0s %c'\n"
                          "set yrange [0:*]\n" +
-                         legend_command +
+                         legend_command(picture) +
                          memory_range_command(memory, sources) + cache_mark_commands(sources);
     return script + curve_data_blocks(curves) + curve_plot_command(curves);
 }
