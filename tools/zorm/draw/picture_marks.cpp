@@ -25,7 +25,11 @@ std::string binary_size_text(double bytes)
 
 std::string cache_name(const CacheInfo& cache)
 {
-    return cache.level == 1 && cache.type == "Data" ? std::string("L1d") : "L" + std::to_string(cache.level);
+    std::string name = "L";
+    name += std::to_string(cache.level);
+    if (cache.level == 1 && cache.type == "Data")
+        name += 'd';
+    return name;
 }
 
 // What is known of a source, its parts joined by ", "; a part the machine did
