@@ -257,17 +257,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
             return {exit_bad_command_line, {}, "zorm compare: -o " + format.problem + "; " + usage + "\n"};
         picture.format = *format.value;
     }
-    CommandOutcome outcome;
-    std::vector<LoadedResult> results;
-    for (const std::string& named : paths) {
-        Checked<LoadedResult> reading = read_result_file(named);
-        if (reading.value) {
-            results.push_back(std::move(*reading.value));
-        } else {
-            outcome.messages += reading.problem + "\n";
-            outcome.exit_status = exit_failed;
-        }
-    }
+    ResultsReading reading = read_result_files(paths);
+    std::vector<LoadedResult> results = std::move(reading.results);
+    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
     if (results.size() < 2) {
         outcome.messages += "zorm compare: fewer than two results could be read\n";
         outcome.exit_status = exit_failed;

@@ -479,17 +479,9 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
             return {exit_bad_command_line, {}, "zorm report: -o " + format.problem + "; " + usage + "\n"};
         markdown_picture = *format.value;
     }
-    CommandOutcome outcome;
-    std::vector<LoadedResult> results;
-    for (const std::string& named : paths) {
-        Checked<LoadedResult> reading = read_result_file(named);
-        if (reading.value) {
-            results.push_back(std::move(*reading.value));
-        } else {
-            outcome.messages += reading.problem + "\n";
-            outcome.exit_status = exit_failed;
-        }
-    }
+    ResultsReading reading = read_result_files(paths);
+    std::vector<LoadedResult> results = std::move(reading.results);
+    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
     if (results.empty()) {
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;

@@ -481,6 +481,19 @@ Checked<LoadedResult> read_result_file(const std::string& named)
     return read_result_json(*text.value, path);
 }
 
+ResultsReading read_result_files(const std::vector<std::string>& named)
+{
+    ResultsReading reading;
+    for (const std::string& name : named) {
+        Checked<LoadedResult> read = read_result_file(name);
+        if (read.value)
+            reading.results.push_back(std::move(*read.value));
+        else
+            reading.problems += read.problem + "\n";
+    }
+    return reading;
+}
+
 std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
 {
     std::error_code error;

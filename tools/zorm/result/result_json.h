@@ -42,6 +42,13 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
 
+// Every result that reads, in the order named, and a line for each that does not.
+struct ResultsReading {
+    std::vector<LoadedResult> results;
+    std::string problems; // one line each, "FILE: what"
+};
+ResultsReading read_result_files(const std::vector<std::string>& named);
+
 // The result.json that zorm run wrote beside the RESULTS file of one of its
 // runs (DIR/result.json for DIR/<program>/<i>/RESULTS), and the index of
 // that run in it; none where there is no such file, it does not read, or
