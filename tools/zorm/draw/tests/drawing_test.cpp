@@ -158,6 +158,34 @@ TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
     EXPECT_NE(svg.find("touch injected"), std::string::npos);
 }
 
+// Files where zorm run left them, beside the result.json that holds their
+// runs, are drawn with that result's machine; a file from elsewhere among
+// them leaves the picture without it.
+TEST(ZormPlot, TakesTheMachineFromTheResultBesideItsFiles)
+{
+    ScratchFolder folder;
+    const std::string result = std::string(ZORM_FIXTURES) + "/result";
+    const std::vector<std::string> beside = {result + "/analyzer-f64/1/RESULTS", result + "/analyzer-f64/2/RESULTS"};
+    const char* machine[] = {"bench-host, Example CPU @ 3.0GHz, 2026-12-22T22:17:00Z", ">L1d 32 KiB<", ">L2 1 MiB<",
+                             ">memory limited: the sweep ended here<"};
+
+    std::vector<std::string> arguments = {"-o", "beside.svg"};
+    arguments.insert(arguments.end(), beside.begin(), beside.end());
+    ProgramRun run = run_plot(arguments, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string drawn = read_file(folder.path / "beside.svg");
+    for (const char* text : machine)
+        EXPECT_NE(drawn.find(text), std::string::npos) << text;
+
+    arguments = {"-o", "mixed.svg", beside.front(), column_fixture};
+    run = run_plot(arguments, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string mixed = read_file(folder.path / "mixed.svg");
+    EXPECT_EQ(mixed.find("bench-host"), std::string::npos);
+    EXPECT_EQ(mixed.find("L1d"), std::string::npos);
+    EXPECT_NE(mixed.find(">memory limited: the sweep ended here<"), std::string::npos) << "the run's own mark stays";
+}
+
 TEST(ZormPlot, NetPrintsOneLinePerFile)
 {
     ScratchFolder folder;
