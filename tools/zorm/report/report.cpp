@@ -20,7 +20,6 @@ namespace zorm {
 
 namespace {
 
-using Data = kainjow::mustache::data;
 using Object = kainjow::mustache::object;
 using List = kainjow::mustache::list;
 
