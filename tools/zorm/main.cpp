@@ -126,15 +126,24 @@ int main(int argc, char** argv)
     add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
 
     std::vector<std::string> verify_paths;
+    VerifyOptions verify;
     CLI::App* verify_app = add_command(
         app, "verify", "Check result files without trusting them",
         "Checks result files and prints one verdict per file, or every fault with its line.\n\n"
+        "First what needs no kernel call: whole numbers where the programs print no decimals, the sweep's sizes, "
+        "the order of the times, and in a result.json its runs against its settings, each other and their "
+        "folders. Only a file without a fault there is run through the kernel.\n\n"
         "A RESULTS file (either mode): which program wrote it, every line's Quality against the program's own "
-        "kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, Time x QUIPS against "
-        "Quality and the net figure; sizes whose arrays this machine cannot hold are reported as not checked.\n\n"
-        "A result.json: every run's lines so, its printed net figure and final line, its lines against the run's "
-        "RESULTS where that is beside it, and the per-program figures against the runs.",
+        "kernel, Memory against the type's bytes, Time x QUIPS against the kernel's Quality and the net figure; "
+        "sizes whose arrays this machine cannot hold are reported as not checked, and the file is then valid as "
+        "far as checked.\n\n"
+        "A result.json: every run numbered as zorm run numbers them, its outcome against its exit status or "
+        "signal, its console.txt and RESULTS against what it says it printed and wrote, its lines as above, its "
+        "printed net figure and final line, and the per-program figures against the runs.",
         verify_exit_meanings);
+    verify_app->add_flag("--require-all", verify.require_all,
+                         wrapped_text("Count a file as not valid unless Quality could be recomputed at every size",
+                                      help_width - help_column));
     add_described_option(verify_app, "files", verify_paths, "FILE",
                          "RESULTS files, result.json files or the folders holding them")
         ->required();
@@ -183,7 +192,7 @@ int main(int argc, char** argv)
     if (net_app->parsed())
         return net_command(net_paths);
     const CommandOutcome outcome =
-        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
+        verify_app->parsed() ? verify_files(verify_paths, verify) : compare_files(compare_paths, compare);
     std::fputs(outcome.text.c_str(), stdout);
     std::fputs(outcome.messages.c_str(), stderr);
     return outcome.exit_status;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
-    (void)verify_result(*reading.value, reference);
+    (void)verify_result(*reading.value, reference, {});
     const std::vector<LoadedResult> results = {*reading.value, *reading.value};
     const Comparison comparison = compare_results(results);
     (void)comparison_text(results, comparison);

@@ -127,9 +127,13 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     plan.programs = request.programs;
     if (plan.programs.empty())
         plan.programs.assign(program_names.begin(), program_names.end());
-    for (const std::string& program : plan.programs)
-        if (std::find(program_names.begin(), program_names.end(), program) == program_names.end())
-            return {.problem = "unknown program \"" + program + "\": the programs are " + known_programs()};
+    for (auto program = plan.programs.begin(); program != plan.programs.end(); ++program) {
+        if (std::find(program_names.begin(), program_names.end(), *program) == program_names.end())
+            return {.problem = "unknown program \"" + *program + "\": the programs are " + known_programs()};
+        // Its runs would be numbered from 1 again, into the same folders.
+        if (std::find(plan.programs.begin(), program, *program) != program)
+            return {.problem = *program + " named twice: --repeat gives a program more runs"};
+    }
 
     const auto repeat = parse_positive_count(request.repeat);
     if (!repeat)

@@ -1,7 +1,8 @@
 // zorm run, verify and compare as one chain: the stand-in replays a real
 // analyzer-f64 run (its RESULTS and console) and an analyzer-i16 that ends
 // "too small", as it does on this machine; zorm run records them, and what it
-// wrote verifies against the real kernel and compares.
+// wrote verifies against the real kernel and compares. Runs that failed
+// verify as zorm run recorded them too.
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,33 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_EQ(document["programs"][0]["results"][1]["verdict"], "within the runs' spread");
     EXPECT_EQ(document["results"][1]["path"], b + "/result.json");
+}
+
+// A run that crashed (a signal) and one that could not be started (exit status
+// 127) among a replayed run and a too small one: zorm run fails, and what it
+// recorded of each run is consistent, so the result verifies.
+TEST(ZormRunVerifyCompare, FailedRunsVerifyAsRecorded)
+{
+    ScratchFolder folder;
+    const std::filesystem::path programs = make_standins(folder);
+    const std::filesystem::path unstartable = programs / "analyzer-f32";
+    std::filesystem::remove(unstartable);
+    write_file(unstartable, "#!/nonexistent/interpreter\n");
+    std::filesystem::permissions(unstartable, std::filesystem::perms::owner_all);
+    const std::string out = (folder.path / "out").string();
+    const ProgramRun run = run_program(
+        zorm_command({"run", "analyzer-f64", "analyzer-i32", "analyzer-f32", "analyzer-i16", "--cpu", "none", "--out",
+                      out, "--programs-dir", "programs"}),
+        folder.path, standin_environment("analyzer-f64=replay,analyzer-i32=crash,analyzer-i16=too-small", replayed));
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+
+    const ProgramRun verify = run_program(zorm_command({"verify", out}), folder.path);
+    EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1000552487 net "
+                                    "QUIPs, spread 0.00%; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
+                                    "counted; analyzer-i16 0 of 1 runs counted\n"),
+              std::string::npos)
+        << verify.out;
 }
 
 // A run whose lines were edited after zorm run wrote them no longer

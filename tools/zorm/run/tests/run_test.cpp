@@ -1,6 +1,6 @@
 // zorm run against the stand-in: result.json checked field by field against
 // what the stand-in printed and wrote, a crash and a non-zero exit among the
-// runs, and an interruption by SIGINT and by SIGTERM.
+// runs, and an interruption by SIGINT and by SIGTERM, whose result verifies.
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -170,7 +170,8 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         for (const std::string& argument : command)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        const std::vector<std::string> environment = standin_environment("analyzer-i64=hang");
+        const std::vector<std::string> environment =
+            standin_environment("analyzer-f64=replay,analyzer-i64=hang", std::string(ZORM_FIXTURES) + "/analyzer-f64");
         std::vector<char*> envp;
         for (const std::string& variable : environment)
             envp.push_back(const_cast<char*>(variable.c_str()));
@@ -208,6 +209,9 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         EXPECT_EQ(result.programs[2].runs, 0);
         for (const auto& entry : std::filesystem::directory_iterator(out))
             EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+        // The runs so far, the interrupted one last, verify as they stand.
+        const ProgramRun verify = run_program(zorm_command({"verify", out.string()}), folder.path);
+        EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     }
 }
 
