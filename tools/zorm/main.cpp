@@ -174,8 +174,10 @@ int main(int argc, char** argv)
         return exit_bad_command_line;
     }
 
-    if (run_app->parsed())
+    if (run_app->parsed()) {
+        run.command_line.assign(argv, argv + argc);
         return run_command(run);
+    }
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
     if (plot_app->parsed())

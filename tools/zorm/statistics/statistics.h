@@ -17,6 +17,8 @@ struct ConfidenceInterval {
     double low = 0.0;
     double high = 0.0;
     double confidence = 0.0; // what the interval reaches: at least the level asked for
+
+    bool operator==(const ConfidenceInterval&) const = default;
 };
 
 struct SampleSummary {
