@@ -24,6 +24,11 @@ std::string faults_text(const std::vector<std::string>& faults)
     return text;
 }
 
+// What "valid" proves, and what no file can: a file whose times were all
+// halved still holds the kernel's qualities and is still consistent.
+constexpr const char* valid_means =
+    "; that is, the real kernel's values in a consistent file: the times themselves cannot be checked offline";
+
 std::string not_valid(const std::string& path, const std::string& what, std::size_t fault_count)
 {
     return path + ": not valid: " + what + ", " + std::to_string(fault_count) +
@@ -182,7 +187,7 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     if (!verdict.faults.empty())
         return {false, faults_text(verdict.faults) + not_valid(path, describe_lines(data, verdict), verdict.faults.size())};
     return {true, path + ": valid: " + describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) +
-                      " QUIPs" + describe_unchecked(verdict) + "\n"};
+                      " QUIPs" + describe_unchecked(verdict) + valid_means + "\n"};
 }
 
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference)
@@ -231,7 +236,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
         summary = "no run";
     if (!faults.empty())
         return {false, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
-    return {true, notes + loaded.path + ": valid: " + summary + "\n"};
+    return {true, notes + loaded.path + ": valid: " + summary + valid_means + "\n"};
 }
 
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options)

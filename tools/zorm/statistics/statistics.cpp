@@ -375,7 +375,8 @@ SampleComparison compare_samples(const std::vector<double>& first, const std::ve
 
     const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
     const bool significant = comparison.test.p < criteria.alpha;
-    if (sorted(first) == sorted(second))
+    comparison.same_figures = sorted(first) == sorted(second);
+    if (comparison.same_figures)
         comparison.verdict = Verdict::no_difference;
     else if (interval && significant && interval->low > 1.0 + criteria.threshold)
         comparison.verdict = Verdict::faster;

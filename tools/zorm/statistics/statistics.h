@@ -101,6 +101,7 @@ inline constexpr double resolving_power = 0.8;
 
 struct SampleComparison {
     Verdict verdict = Verdict::not_comparable;
+    bool same_figures = false;     // both sides hold the very same figures: no difference at all
     double ratio_of_medians = 1.0; // second over first
     RatioEstimate ratio;
     RankTest test;

@@ -91,6 +91,26 @@ TEST(VerifyResults, RealRunsAreValid)
     }
 }
 
+// What verify cannot see: every time halved, with QUIPS doubled to match,
+// is still the kernel's qualities in a consistent file, and its valid line
+// says that this is all it proves.
+TEST(VerifyResults, HalvedTimesStillVerifyAndTheValidLineSaysSo)
+{
+    std::vector<std::string> lines = lines_of(read_file(fixtures + "/analyzer-f64/RESULTS"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        Fields f = fields_of(lines[i]);
+        f.time /= 2;
+        f.quips *= 2;
+        lines[i] = line_of(f);
+    }
+    const FileVerdict verdict = verify_text(joined(lines));
+    EXPECT_TRUE(verdict.valid) << verdict.text;
+    EXPECT_NE(verdict.text.find(" QUIPs; that is, the real kernel's values in a consistent file: the times "
+                                "themselves cannot be checked offline\n"),
+              std::string::npos)
+        << verdict.text;
+}
+
 TEST(VerifyResults, HeaderOnlyFileHoldsNoDataLine)
 {
     for (const char* program : {"analyzer-i32", "analyzer-f32", "analyzer-i16"}) {
@@ -167,7 +187,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     const CommandOutcome outcome = verify_files({path}, {.work_bytes_limit = 10'000'000});
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_NE(outcome.text.find("; Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the kernel's "
-                                "work arrays need 11.8 MB to 187 MB, more than this machine can give\n"),
+                                "work arrays need 11.8 MB to 187 MB, more than this machine can give; that is, "),
               std::string::npos)
         << outcome.text;
 }

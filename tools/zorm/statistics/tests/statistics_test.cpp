@@ -278,6 +278,7 @@ TEST(CompareSamples, ItselfIsNoDifferenceWithPOne)
     const std::vector<double> figures = {1000, 1003, 998, 1010};
     const SampleComparison comparison = compare_samples(figures, figures, {});
     EXPECT_EQ(comparison.verdict, Verdict::no_difference);
+    EXPECT_TRUE(comparison.same_figures);
     EXPECT_DOUBLE_EQ(comparison.test.p, 1.0);
     EXPECT_DOUBLE_EQ(comparison.ratio_of_medians, 1.0);
     EXPECT_DOUBLE_EQ(comparison.ratio.ratio, 1.0);
