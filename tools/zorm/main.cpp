@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     std::vector<std::string> compare_paths;
     CompareOptions compare;
     CLI::App* compare_app = add_command(
-        app, "compare", "Compare results, program by program, saying how sure each verdict is",
+        app, "compare", "Compare results, saying how sure each verdict is",
         "Compares results: per program each result's median net QUIPS and its ratio to the first result (A), "
         "the Hodges-Lehmann ratio with its distribution-free confidence interval, the two-sided Mann-Whitney U "
         "p-value and a verdict: faster or slower only when p < alpha and the whole interval lies beyond the noise "
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
-    compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON (docs/compare-format.md)");
+    compare_app->add_flag("--json", compare.json, "Print the same as JSON (docs/compare-format.md)");
 
     if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
