@@ -130,8 +130,8 @@ Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm)
     context.logical_cpus = online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN))
                                           : static_cast<int>(online.size());
     std::vector<int> packages;
-    for (const int cpu : online)
-        if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+    for (const int online_cpu : online)
+        if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(online_cpu) +
                                             "/topology/physical_package_id").value)
             packages.push_back(std::atoi(id->c_str()));
     const auto siblings = read_siblings({online.empty() ? 0 : online.front()});

@@ -190,8 +190,11 @@ TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
 
 TEST(CompareFiles, JsonHoldsTheSameComparison)
 {
-    const CommandOutcome outcome =
-        compare_files({a, b}, {.picture_path = {}, .json = true, .alpha = "0.1", .threshold = "2.5"});
+    CompareOptions options;
+    options.json = true;
+    options.alpha = "0.1";
+    options.threshold = "2.5";
+    const CommandOutcome outcome = compare_files({a, b}, options);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.text;
     const nlohmann::json document = nlohmann::json::parse(outcome.text);
     EXPECT_EQ(document["schema"], compare_json_schema);
@@ -217,26 +220,35 @@ TEST(CompareFiles, JsonHoldsTheSameComparison)
 TEST(CompareFiles, BadCommandLinesAndUnreadableFiles)
 {
     EXPECT_EQ(compare_files({a}, {}).exit_status, 2);
-    const std::pair<CompareOptions, std::string> bad_options[] = {
-        {{.alpha = "1.5"}, "zorm compare: --alpha 1.5: not a number between 0 and 1 (both excluded); usage: "},
-        {{.alpha = "0"}, "zorm compare: --alpha 0: not a number between 0 and 1 (both excluded); usage: "},
-        {{.alpha = "1"}, "zorm compare: --alpha 1: "},
-        {{.alpha = "five"}, "zorm compare: --alpha five: "},
-        {{.alpha = "nan"}, "zorm compare: --alpha nan: "},
-        {{.alpha = "0.05 "}, "zorm compare: --alpha 0.05 : "},
-        {{.threshold = "-1"}, "zorm compare: --threshold -1: not a percentage of 0 or more; usage: "},
-        {{.threshold = "1%"}, "zorm compare: --threshold 1%: "},
-        {{.threshold = "inf"}, "zorm compare: --threshold inf: "},
-        {{.threshold = ""}, "zorm compare: --threshold : "},
+    struct BadOption {
+        std::string CompareOptions::*option;
+        std::string value;
+        std::string message; // how the one line begins
     };
-    for (const auto& [options, message] : bad_options) {
+    const BadOption bad_options[] = {
+        {&CompareOptions::alpha, "1.5", "zorm compare: --alpha 1.5: not a number between 0 and 1 (both excluded); usage: "},
+        {&CompareOptions::alpha, "0", "zorm compare: --alpha 0: not a number between 0 and 1 (both excluded); usage: "},
+        {&CompareOptions::alpha, "1", "zorm compare: --alpha 1: "},
+        {&CompareOptions::alpha, "five", "zorm compare: --alpha five: "},
+        {&CompareOptions::alpha, "nan", "zorm compare: --alpha nan: "},
+        {&CompareOptions::alpha, "0.05 ", "zorm compare: --alpha 0.05 : "},
+        {&CompareOptions::threshold, "-1", "zorm compare: --threshold -1: not a percentage of 0 or more; usage: "},
+        {&CompareOptions::threshold, "1%", "zorm compare: --threshold 1%: "},
+        {&CompareOptions::threshold, "inf", "zorm compare: --threshold inf: "},
+        {&CompareOptions::threshold, "", "zorm compare: --threshold : "},
+    };
+    for (const auto& [option, value, message] : bad_options) {
+        CompareOptions options;
+        options.*option = value;
         const CommandOutcome outcome = compare_files({a, b}, options);
         EXPECT_EQ(outcome.exit_status, 2) << message;
         EXPECT_EQ(outcome.messages.rfind(message, 0), 0u) << outcome.messages;
         EXPECT_EQ(std::count(outcome.messages.begin(), outcome.messages.end(), '\n'), 1) << outcome.messages;
         EXPECT_EQ(outcome.text, "");
     }
-    EXPECT_EQ(compare_files({a, b}, {.threshold = "0"}).exit_status, 0);
+    CompareOptions no_threshold;
+    no_threshold.threshold = "0";
+    EXPECT_EQ(compare_files({a, b}, no_threshold).exit_status, 0);
     const CommandOutcome outcome = compare_files({a, "/nonexistent/result.json"}, {});
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.messages.find("/nonexistent/result.json: cannot open"), std::string::npos) << outcome.messages;

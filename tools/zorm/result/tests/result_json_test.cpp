@@ -41,7 +41,7 @@ Result sample_result()
     result.tool = {"zorm", "1.0", "abc1234-dirty"};
     result.date = "2026-12-22T22:00:00Z";
     result.host = "bench-host";
-    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt};
+    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt};
     result.context.processor = "AMD EPYC";
     result.context.logical_cpus = 15;
     result.context.caches = {{1, "Data", "32K"}, {3, "Unified", "32768K"}};
@@ -219,12 +219,12 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     expected.runs[0].binary = {};
     expected.runs[0].usage = {};
     expected.runs[0].memory_limited_at.reset();
-    const ProgramSummary& summary = written.programs[0];
-    expected.programs[0] = {summary.program, summary.runs, summary.counted_runs, summary.median_net_quips,
-                            summary.min_net_quips, summary.max_net_quips, summary.spread_percent};
-    expected.programs[0].wall_seconds = summary.wall_seconds;
-    expected.programs[0].peak_rss_bytes = summary.peak_rss_bytes;
-    expected.programs[0].notes = summary.notes;
+    ProgramSummary& summary = expected.programs[0];
+    summary.mean_net_quips.reset();
+    summary.standard_deviation.reset();
+    summary.coefficient_of_variation.reset();
+    summary.median_interval.reset();
+    summary.median_interval_runs = 0;
     EXPECT_EQ(reading.value->result, expected);
 }
 
