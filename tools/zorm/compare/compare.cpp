@@ -94,8 +94,7 @@ struct Item {
     std::string text;
 };
 
-// The context fields that describe the programs' build, and the one that
-// says only which CPU was looked at.
+// The context fields that describe the programs' build.
 bool is_build_field(std::string_view name)
 {
     return name == "compiler" || name == "compiler_version" || name == "build_type" || name == "compile_flags";
