@@ -63,7 +63,8 @@ inline constexpr ExitMeaning verify_exit_meanings[] = {
 inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_done, "compared"},
     {exit_failed, "a result unreadable or the picture not drawn"},
-    {exit_bad_command_line, "bad command line (fewer than two results, or a picture named neither .png nor .svg)"},
+    {exit_bad_command_line, "bad command line (fewer than two results, a picture named neither .png nor .svg, "
+                            "an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or more)"},
 };
 
 } // namespace zorm

@@ -151,20 +151,29 @@ int main(int argc, char** argv)
     std::vector<std::string> compare_paths;
     CompareOptions compare;
     CLI::App* compare_app = add_command(
-        app, "compare", "Set results side by side, program by program",
-        "Compares results: per program each result's median net QUIPS, its ratio to the first result and a verdict "
-        "(faster or slower only when both sides have at least three counted runs and their ranges do not overlap, "
-        "else \"within the runs' spread\" or \"too few runs to tell\"); then the context that differs (host, "
-        "processor, memory, kernel, compiler, flags, environment findings).",
+        app, "compare", "Compare results, saying how sure each verdict is",
+        "Compares results: per program each result's median net QUIPS and its ratio to the first result (A), "
+        "the Hodges-Lehmann ratio with its distribution-free confidence interval, the two-sided Mann-Whitney U "
+        "p-value and a verdict: faster or slower only when p < alpha and the whole interval lies beyond the noise "
+        "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
+        "side the test needs at all and about how many would resolve a difference of the observed size. Then "
+        "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.",
         compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
         ->required();
+    add_described_option(compare_app, "--alpha", compare.alpha, "P",
+                         "Significance level, strictly between 0 and 1; the ratio's interval is at 1 - P "
+                         "(default 0.05)");
+    add_described_option(compare_app, "--threshold", compare.threshold, "PERCENT",
+                         "Noise threshold in percent of A's figure, 0 or more: a smaller difference is none "
+                         "(default 1)");
     add_described_option(compare_app, "-o", compare.picture_path, "PICTURE",
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
-    compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
+    compare_app->add_flag("--json", compare.json, "Print the same as JSON (docs/compare-format.md)");
 
     if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
@@ -183,8 +192,10 @@ int main(int argc, char** argv)
         return exit_bad_command_line;
     }
 
-    if (run_app->parsed())
+    if (run_app->parsed()) {
+        run.command_line.assign(argv, argv + argc);
         return run_command(run);
+    }
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
     if (plot_app->parsed())

@@ -38,10 +38,15 @@ std::string not_valid_before_kernel(const std::string& path, const std::string& 
     return line;
 }
 
-std::string valid(const std::string& path, const std::string& what, Verdict verdict)
+// What "valid" proves, and what no file can: a file whose times were all
+// halved still holds the kernel's qualities and is still consistent.
+constexpr const char* valid_means =
+    "; that is, the real kernel's values in a consistent file: the times themselves cannot be checked offline";
+
+std::string valid(const std::string& path, const std::string& what, Validity verdict)
 {
-    return path + (verdict == Verdict::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") + what +
-           "\n";
+    return path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") + what +
+           valid_means + "\n";
 }
 
 DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& source)
@@ -185,16 +190,16 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     const Checked<ResultsFile> parsed = parse_results(path, text);
     const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
     if (!problem.empty())
-        return {Verdict::not_valid, false, problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, problem + "\n" + not_valid(path, "unreadable", 1)};
     const ResultsFile& results = *parsed.value;
     if (results.lines.empty())
-        return {Verdict::not_valid, false,
+        return {Validity::not_valid, false,
                 path + ": not valid: holds no data line, only the header (the program ended before its "
                        "sweep, as one whose element type is too small does)\n"};
     const DataLines data = data_lines(results.lines, path);
     const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
     if (!before_kernel.empty())
-        return {Verdict::not_valid, false,
+        return {Validity::not_valid, false,
                 faults_text(before_kernel) + not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
 
     const LinesVerdict verdict = check_lines_with_kernel(data, reference);
@@ -204,11 +209,11 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     if (options.require_all && !verdict.unchecked.empty())
         faults.push_back(unchecked_fault(path, verdict));
     if (!faults.empty())
-        return {Verdict::not_valid, true, faults_text(faults) + not_valid(path, describe_lines(data, verdict), faults.size())};
+        return {Validity::not_valid, true, faults_text(faults) + not_valid(path, describe_lines(data, verdict), faults.size())};
     if (!verdict.unchecked.empty())
-        return {Verdict::valid_as_far_as_checked, true,
-                valid(path, what + "; " + describe_unchecked(verdict), Verdict::valid_as_far_as_checked)};
-    return {Verdict::valid, true, valid(path, what, Verdict::valid)};
+        return {Validity::valid_as_far_as_checked, true,
+                valid(path, what + "; " + describe_unchecked(verdict), Validity::valid_as_far_as_checked)};
+    return {Validity::valid, true, valid(path, what, Validity::valid)};
 }
 
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
@@ -230,7 +235,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
     append(faults, check_programs(loaded));
     const std::string summary = summary_of(result);
     if (!faults.empty())
-        return {Verdict::not_valid, false, notes + faults_text(faults) + not_valid_before_kernel(loaded.path, summary, faults.size())};
+        return {Validity::not_valid, false, notes + faults_text(faults) + not_valid_before_kernel(loaded.path, summary, faults.size())};
 
     bool any_unchecked = false;
     for (const RunLines& run : lines) {
@@ -252,8 +257,8 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
                      describe_unchecked(verdict) + "\n";
     }
     if (!faults.empty())
-        return {Verdict::not_valid, true, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
-    const Verdict verdict = any_unchecked ? Verdict::valid_as_far_as_checked : Verdict::valid;
+        return {Validity::not_valid, true, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
+    const Validity verdict = any_unchecked ? Validity::valid_as_far_as_checked : Validity::valid;
     return {verdict, true, notes + valid(loaded.path, summary, verdict)};
 }
 
@@ -265,7 +270,7 @@ FileVerdict verify_text(const std::string& path, const std::string& text, Kernel
         return verify_results_text(path, text, reference, options);
     const Checked<LoadedResult> reading = read_result_json(text, path);
     if (!reading.value)
-        return {Verdict::not_valid, false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
     return verify_result(*reading.value, reference, options);
 }
 
@@ -282,10 +287,10 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
         const FileVerdict verdict = text.value ? verify_text(path, *text.value, reference, options)
-                                               : FileVerdict{Verdict::not_valid, false, text.problem + "\n"};
+                                               : FileVerdict{Validity::not_valid, false, text.problem + "\n"};
         outcome.text += verdict.text;
-        any_not_valid = any_not_valid || verdict.verdict == Verdict::not_valid;
-        any_partly = any_partly || verdict.verdict == Verdict::valid_as_far_as_checked;
+        any_not_valid = any_not_valid || verdict.verdict == Validity::not_valid;
+        any_partly = any_partly || verdict.verdict == Validity::valid_as_far_as_checked;
     }
     outcome.exit_status = any_not_valid ? exit_failed : any_partly ? exit_valid_as_far_as_checked : exit_done;
     return outcome;

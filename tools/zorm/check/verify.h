@@ -33,11 +33,11 @@ struct CommandOutcome {
 
 // Valid as far as checked: valid wherever the kernel could be run, with sizes
 // whose work arrays this machine could not give left unrecomputed.
-enum class Verdict { valid, valid_as_far_as_checked, not_valid };
+enum class Validity { valid, valid_as_far_as_checked, not_valid };
 
 // The report on one file: its fault and note lines, then the verdict line.
 struct FileVerdict {
-    Verdict verdict = Verdict::not_valid;
+    Validity verdict = Validity::not_valid;
     bool reached_kernel = false; // it passed every check before the kernel
     std::string text;
 };

@@ -183,7 +183,7 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
         KernelReference fresh;
         const FileVerdict verdict = verify_results_text("RESULTS", joined(lines),
                                                         tampering.before_kernel ? fresh : shared_reference(), {});
-        EXPECT_EQ(verdict.verdict, Verdict::not_valid) << tampering.name;
+        EXPECT_EQ(verdict.verdict, Validity::not_valid) << tampering.name;
         const std::string expected = "RESULTS:" + std::to_string(tampering.line) + ": " + tampering.fault;
         EXPECT_NE(verdict.text.find(expected + "\n"), std::string::npos) << tampering.name << "\n" << verdict.text;
         EXPECT_EQ(verdict.reached_kernel, !tampering.before_kernel) << tampering.name;
@@ -193,7 +193,7 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
     std::vector<std::string> mixed = i64;
     mixed[1] = f64[1];
     const FileVerdict verdict = verify_results(joined(mixed));
-    EXPECT_EQ(verdict.verdict, Verdict::not_valid);
+    EXPECT_EQ(verdict.verdict, Validity::not_valid);
     EXPECT_NE(verdict.text.find("RESULTS:2: Quality 1924124 is not the quality improvement"), std::string::npos)
         << verdict.text;
     EXPECT_NE(verdict.text.find("that analyzer-i64's kernel gives at 1952110 subintervals; it is what analyzer-f64's "
@@ -212,7 +212,7 @@ TEST(VerifyResults, AMillionLinesAreRefusedBeforeAnyKernelCall)
         text += line_of({1.0, 1.0, 1.0, 2147483647.0 - i, (2147483647LL - i) * 84}) + "\n";
     KernelReference reference;
     const FileVerdict verdict = verify_results_text("RESULTS", text, reference, {});
-    EXPECT_EQ(verdict.verdict, Verdict::not_valid);
+    EXPECT_EQ(verdict.verdict, Validity::not_valid);
     EXPECT_FALSE(verdict.reached_kernel);
     EXPECT_TRUE(reference.known.empty());
     EXPECT_EQ(verdict.text, "RESULTS: 1000000 data lines, more than the 89 sizes of the longest sweep any program "
@@ -223,7 +223,8 @@ TEST(VerifyResults, AMillionLinesAreRefusedBeforeAnyKernelCall)
 // What no check of the file alone can catch: every time halved and every
 // QUIPS doubled, recomputed from the halved time and the kernel's quality
 // improvement as a forger with the kernel would, keeps Time × QUIPS at the
-// kernel's quality and doubles the net figure.
+// kernel's quality and doubles the net figure; the valid line says that
+// this is all it proves.
 TEST(VerifyResults, HalvedTimesWithQuipsToMatchStillVerify)
 {
     std::vector<std::string> lines = lines_of(read_file(fixtures + "/analyzer-f64/RESULTS"));
@@ -238,7 +239,12 @@ TEST(VerifyResults, HalvedTimesWithQuipsToMatchStillVerify)
         lines[i] = line_of(f);
     }
     const FileVerdict verdict = verify_results(joined(lines));
-    EXPECT_EQ(verdict.verdict, Verdict::valid) << verdict.text;
+    EXPECT_EQ(verdict.verdict, Validity::valid) << verdict.text;
+    // The valid line says that this is all it proves.
+    EXPECT_NE(verdict.text.find(" QUIPs; that is, the real kernel's values in a consistent file: the times "
+                                "themselves cannot be checked offline\n"),
+              std::string::npos)
+        << verdict.text;
 }
 
 struct UncheckedCase {
@@ -296,7 +302,7 @@ TEST(VerifyResults, BadInputIsReportedWithItsLine)
     };
     for (const BadInput& input : cases) {
         const FileVerdict verdict = verify_results(input.text);
-        EXPECT_EQ(verdict.verdict, Verdict::not_valid) << input.name;
+        EXPECT_EQ(verdict.verdict, Validity::not_valid) << input.name;
         EXPECT_EQ(verdict.text.rfind(input.message, 0), 0u) << input.name << "\n" << verdict.text;
     }
 }
@@ -458,7 +464,7 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         tampering.edit(tampered.result);
         KernelReference reference;
         const FileVerdict verdict = verify_result(tampered, reference, {});
-        EXPECT_EQ(verdict.verdict, Verdict::not_valid) << tampering.name;
+        EXPECT_EQ(verdict.verdict, Validity::not_valid) << tampering.name;
         EXPECT_NE(verdict.text.find(path + tampering.fault), std::string::npos) << tampering.name << "\n"
                                                                                   << verdict.text;
         EXPECT_FALSE(verdict.reached_kernel) << tampering.name;
@@ -482,7 +488,7 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
     i64.final_line = f64.final_line;
     resummarize(forged.result);
     const FileVerdict verdict = verify_result(forged, shared_reference(), {});
-    EXPECT_EQ(verdict.verdict, Verdict::not_valid);
+    EXPECT_EQ(verdict.verdict, Validity::not_valid);
     EXPECT_TRUE(verdict.reached_kernel);
     EXPECT_NE(verdict.text.find("/nonexistent/result.json:runs[2]: its lines were written by analyzer-f64, not by "
                                 "analyzer-i64 as the run says\n"),
@@ -564,7 +570,7 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
     const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
     EXPECT_EQ(outcome.exit_status, exit_done) << outcome.text;
     EXPECT_NE(outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread 0.07%; "
-                                "analyzer-i64 0 of 1 runs counted\n"),
+                                "analyzer-i64 0 of 1 runs counted; that is, "),
               std::string::npos)
         << outcome.text;
 }
