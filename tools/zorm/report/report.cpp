@@ -23,19 +23,14 @@ namespace {
 using Object = kainjow::mustache::object;
 using List = kainjow::mustache::list;
 
-constexpr const char* usage = "usage: zorm report RESULT... [-o report.html] [--markdown [-o PICTURE.png|PICTURE.svg]]";
+constexpr const char* usage =
+    "usage: zorm report RESULT... [--alpha P] [--threshold PERCENT] [-o report.html] [--markdown [-o PICTURE.png|PICTURE.svg]]";
 
 // The page's pictures are as wide as zorm plot's; the comparison is higher
 // for its two plots.
 constexpr int picture_width = 1024;
 constexpr int picture_height = 640;
 constexpr int comparison_height = 900;
-
-// What verify said of one result, run by run.
-struct ResultVerdict {
-    std::vector<RunVerdict> runs; // one per run, in the result's order
-    std::vector<std::string> program_faults;
-};
 
 // A picture drawn for the page, or why it is missing.
 struct DrawnPicture {
@@ -54,15 +49,6 @@ struct ReportPictures {
     std::vector<std::vector<ProgramPicture>> programs; // per result
     DrawnPicture comparison;                           // for several results
 };
-
-ResultVerdict verify_each_run(const LoadedResult& loaded, KernelReference& reference)
-{
-    ResultVerdict verdict;
-    for (std::size_t i = 0; i < loaded.result.runs.size(); ++i)
-        verdict.runs.push_back(verify_run(loaded, i, reference));
-    verdict.program_faults = check_program_figures(loaded);
-    return verdict;
-}
 
 DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
 {
@@ -157,6 +143,12 @@ Object summary_cells(const ProgramSummary& figures)
                  {"range", figures.counted_runs > 1
                                ? whole_figure(*figures.min_net_quips) + " – " + whole_figure(*figures.max_net_quips)
                                : "–"},
+                 {"interval", figures.median_interval
+                                  ? whole_figure(figures.median_interval->low) + " – " +
+                                        whole_figure(figures.median_interval->high)
+                                  : figures.counted_runs == 0 ? "–"
+                                                              : "needs " + std::to_string(figures.median_interval_runs) +
+                                                                    " counted runs"},
                  {"counted", std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs)},
                  {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
     return cells;
@@ -176,43 +168,49 @@ std::string run_label(const RunRecord& run)
 }
 
 // The verification as the page and the Markdown say it.
-void add_verification(Object& view, const Result& result, const ResultVerdict& verdict)
+void add_verification(Object& view, const Result& result, const ResultVerification& verification)
 {
     List rows;
     List faults;
-    int not_valid = 0;
-    for (std::size_t i = 0; i < verdict.runs.size(); ++i) {
-        const RunVerdict& run = verdict.runs[i];
+    for (std::size_t i = 0; i < verification.runs.size(); ++i) {
+        const RunVerdict& run = verification.runs[i];
+        const RunRecord& record = result.runs[i];
         std::string said = "valid";
         std::string css = "valid";
-        if (!run.checked) {
-            said = "not checked: ended too small, no data line";
-            css = "unchecked";
-        } else if (!run.faults.empty()) {
+        if (!run.faults.empty()) {
             said = "not valid: " + std::to_string(run.faults.size()) + (run.faults.size() == 1 ? " fault" : " faults");
             css = "not-valid";
-            ++not_valid;
+        } else if (record.lines.empty()) {
+            said = record.too_small ? "nothing to check: ended too small, no data line"
+                                    : "nothing to check: no data line";
+            css = "unchecked";
+        } else if (!run.reached_kernel) {
+            said = "not run through the kernel: the result has faults found before it";
+            css = "unchecked";
+        } else if (run.verdict == Validity::valid_as_far_as_checked) {
+            said = "valid as far as checked";
+            css = "unchecked";
         }
-        rows.push_back(Object{{"run", run_label(result.runs[i])},
+        rows.push_back(Object{{"run", run_label(record)},
                               {"verdict", said},
                               {"verdict_class", css},
                               {"lines", run.lines.empty() ? "–" : run.lines}});
         for (const std::string& fault : run.faults)
             faults.push_back(fault);
     }
-    for (const std::string& fault : verdict.program_faults)
+    for (const std::string& fault : verification.result_faults)
         faults.push_back(fault);
-    const bool valid = faults.empty();
-    std::string said;
-    if (valid)
-        said = "Valid: every run with data lines agrees with the real kernel, and the figures with the runs.";
-    else
-        said = "Not valid: " + std::to_string(not_valid) + " of " + std::to_string(verdict.runs.size()) +
-               " runs do not verify" + (verdict.program_faults.empty() ? "" : ", nor do the figures per program") +
-               ".";
+    const Validity verdict = verification.file.verdict;
+    std::string said = "Valid: every run with data lines agrees with the real kernel, and the figures with the runs.";
+    if (verdict == Validity::valid_as_far_as_checked)
+        said = "Valid as far as checked: this machine could not back the work arrays of some sizes, whose Quality "
+               "was not recomputed.";
+    if (verdict == Validity::not_valid)
+        said = "Not valid: " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
+               (verification.file.reached_kernel ? "." : ", found before running the kernel.");
     view["verdict"] = said;
-    view["verdict_class"] = valid ? "valid" : "not-valid";
-    view["any_faults"] = !valid;
+    view["verdict_class"] = verdict == Validity::valid ? "valid" : verdict == Validity::not_valid ? "not-valid" : "unchecked";
+    view["any_faults"] = !faults.empty();
     view["faults"] = faults;
     view["verified_runs"] = rows;
 }
@@ -254,7 +252,7 @@ void add_picture(Object& view, const DrawnPicture& picture)
         view["picture_problem"] = picture.problem;
 }
 
-Object result_view(const LoadedResult& loaded, const std::string& name, const ResultVerdict& verdict,
+Object result_view(const LoadedResult& loaded, const std::string& name, const ResultVerification& verification,
                    const std::vector<ProgramPicture>& pictures)
 {
     const Result& result = loaded.result;
@@ -283,7 +281,7 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
         picture_views.push_back(picture_view);
     }
     view["pictures"] = picture_views;
-    add_verification(view, result, verdict);
+    add_verification(view, result, verification);
 
     std::vector<ContextField> context = {{"host", result.host}, {"date", result.date}};
     for (const ContextField& field : context_fields(result.context))
@@ -303,6 +301,42 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
     return view;
 }
 
+// One result's row of the comparison: its figures, and against A the ratio
+// of medians, the estimated ratio with its interval, p, the verdict and, for
+// an inconclusive one, the runs that would settle it.
+Object comparison_row(const ProgramComparison& program, std::size_t r, const ComparisonCriteria& criteria)
+{
+    const ResultFigures& result = program.results[r];
+    Object row = summary_cells(result.figures);
+    row["program"] = program.program;
+    row["name"] = result_name(r);
+    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed"})
+        row[cell] = "–";
+    if (!result.present)
+        row["median"] = "not run";
+    if (r == 0 || !result.comparison)
+        return row;
+    const SampleComparison& comparison = *result.comparison;
+    row["verdict"] = verdict_label(result, criteria);
+    if (comparison.verdict == Verdict::not_comparable)
+        return row;
+    row["ratio"] = ratio_text(comparison.ratio_of_medians);
+    row["estimate"] = ratio_text(comparison.ratio.ratio) +
+                      (comparison.ratio.interval ? " (" + ratio_text(comparison.ratio.interval->low) + " – " +
+                                                       ratio_text(comparison.ratio.interval->high) + ")"
+                                                 : " (no interval: too few runs)");
+    row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
+    if (comparison.verdict == Verdict::inconclusive) {
+        if (!comparison.runs_to_resolve)
+            row["runs_needed"] = "unknown: one run per side shows no spread";
+        else if (*comparison.runs_to_resolve >= most_runs_estimated)
+            row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";
+        else
+            row["runs_needed"] = "about " + std::to_string(*comparison.runs_to_resolve) + " per side";
+    }
+    return row;
+}
+
 Object comparison_view(const std::vector<LoadedResult>& results, const Comparison& comparison,
                        const DrawnPicture& picture)
 {
@@ -319,26 +353,26 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     }
     List rows;
     for (const ProgramComparison& program : comparison.programs)
-        for (std::size_t r = 0; r < program.results.size(); ++r) {
-            const ResultFigures& figures = program.results[r];
-            Object row = summary_cells(figures.figures);
-            row["name"] = result_name(r);
-            row["ratio"] = r == 0 ? "1" : figures.ratio ? decimal_figure(*figures.ratio, 3) + " × A" : "–";
-            row["verdict"] = r == 0 ? "–" : figures.verdict;
-            rows.push_back(row);
-        }
-    Object view{{"results", named}, {"rows", rows}, {"verdict_rule", verdict_rule}, {"caches", joined(caches, "; ")}};
+        for (std::size_t r = 0; r < program.results.size(); ++r)
+            rows.push_back(comparison_row(program, r, comparison.criteria));
+    Object view{{"results", named},
+                {"rows", rows},
+                {"verdict_rule", criteria_text(comparison.criteria) + "."},
+                {"interval_level", percent_text(1.0 - comparison.criteria.alpha)},
+                {"caches", joined(caches, "; ")}};
     add_picture(view, picture);
-    if (!comparison.context.empty()) {
+    if (!comparison.differences.empty()) {
         List names;
         for (std::size_t r = 0; r < results.size(); ++r)
             names.push_back(result_name(r));
         List difference_rows;
-        for (const ContextDifference& difference : comparison.context) {
+        for (const Difference& difference : comparison.differences) {
             List values;
             for (const std::string& value : difference.values)
                 values.push_back(value);
-            difference_rows.push_back(Object{{"name", difference.name}, {"values", values}});
+            difference_rows.push_back(Object{{"kind", std::string(difference_kind_name(difference.kind))},
+                                             {"name", difference.name},
+                                             {"values", values}});
         }
         view["differences"] = Object{{"names", names}, {"rows", difference_rows}};
     }
@@ -346,7 +380,7 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
 }
 
 // Everything the templates show, from the results, their verdicts and pictures.
-Object report_view(const std::vector<LoadedResult>& results, const std::vector<ResultVerdict>& verdicts,
+Object report_view(const std::vector<LoadedResult>& results, const std::vector<ResultVerification>& verdicts,
                    const Comparison& comparison, const ReportPictures& pictures, const std::string& made_by)
 {
     List sources;
@@ -418,7 +452,9 @@ std::string markdown_cell(std::string_view text)
 {
     // Backslash escapes are honoured before any other rule of a cell, so
     // that an escaped character is only text.
-    constexpr std::string_view escaped = "\\`*_{}[]<>()#+!|~&$";
+    // Parentheses stay as they are: without an unescaped "]" before them they
+    // make no link.
+    constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
     std::string cell;
     for (const char c : text) {
         if (c == '\n' || c == '\r' || c == '\t')
@@ -471,6 +507,10 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 {
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
+    const Checked<ComparisonCriteria> criteria =
+        comparison_criteria(CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+    if (!criteria.value)
+        return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
     std::optional<PictureFormat> markdown_picture;
     if (options.markdown && !options.output.empty()) {
         const Checked<PictureFormat> format = picture_format_of(options.output);
@@ -487,10 +527,10 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     }
 
     KernelReference reference;
-    std::vector<ResultVerdict> verdicts;
+    std::vector<ResultVerification> verdicts;
     for (const LoadedResult& loaded : results)
-        verdicts.push_back(verify_each_run(loaded, reference));
-    const Comparison comparison = compare_results(results);
+        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
+    const Comparison comparison = compare_results(results, *criteria.value);
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

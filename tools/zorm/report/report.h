@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tools/zorm/check/verify.h"
+#include "tools/zorm/compare/compare.h"
 
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct ReportOptions {
     bool markdown = false;
     // The zorm that makes the report, "zorm 1.0, revision d33e01f", which the page names.
     std::string made_by;
+    // The comparison's criteria as compare takes them (--alpha, --threshold).
+    std::string alpha = CompareOptions{}.alpha;
+    std::string threshold = CompareOptions{}.threshold;
 };
 
 // Arguments are result.json files or the folders holding them. The exit

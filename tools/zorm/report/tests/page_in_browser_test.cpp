@@ -155,10 +155,10 @@ TEST_F(ReportInBrowser, PagesRenderWholeWithoutTheNetwork)
 {
     const PageCase cases[] = {
         {"one result", {fixture_result}, 2000,
-         {"1000906355", "1165223102", "bench-host", "L1d 32 KiB", "L2 1 MiB", "memory limited: the sweep ended here",
-          "Valid: every run"}},
+         {"1000906355", "needs 6 counted runs", "1165223102", "bench-host", "L1d 32 KiB", "L2 1 MiB",
+          "memory limited: the sweep ended here", "Valid: every run"}},
         {"a comparison", {compare_a, compare_b}, 5000,
-         {"885000000", "1.099 × A", "faster", "within the runs' spread", "alpha", "beta", "L2 512 KiB"}},
+         {"885000000", "1.0994", "inconclusive", "about 4 per side", "alpha", "beta", "L2 512 KiB"}},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);

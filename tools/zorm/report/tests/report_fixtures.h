@@ -37,6 +37,28 @@ inline std::string write_hostile_result(const std::filesystem::path& folder)
     return path.string();
 }
 
+// A compare fixture with three more runs of analyzer-f64, each 1000 net
+// QUIPS above one of the three it has, written as folder/result.json; its
+// path. Six runs give the median an interval, and a comparison one.
+inline std::string write_six_runs(const std::string& fixture, const std::filesystem::path& folder)
+{
+    nlohmann::ordered_json result = nlohmann::ordered_json::parse(read_file(fixture));
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    for (const auto& run : result["runs"]) {
+        runs.push_back(run);
+        if (run["program"] != "analyzer-f64")
+            continue;
+        nlohmann::ordered_json more = run;
+        more["run"] = run["run"].get<int>() + 3;
+        more["net_quips"] = run["net_quips"].get<double>() + 1000.0;
+        runs.push_back(more);
+    }
+    result["runs"] = runs;
+    const std::filesystem::path path = folder / "result.json";
+    write_file(path, result.dump(1));
+    return path.string();
+}
+
 // The tags of an HTML text: what lies between each '<' and the next '>'.
 // Text escapes every '<', so a tag begins at each one.
 inline std::vector<std::string> html_tags(const std::string& html)

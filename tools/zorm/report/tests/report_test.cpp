@@ -73,8 +73,8 @@ TEST(MarkdownCell, NothingEndsTheCellOrStartsMarkup)
         {"analyzer-f64", "analyzer-f64"},
         {"1.099 × A", "1.099 × A"},
         {"a|b", "a\\|b"},
-        {"<script>alert(1)</script>", "\\<script\\>alert\\(1\\)\\</script\\>"},
-        {"*bold* _it_ `code` [link](x)", "\\*bold\\* \\_it\\_ \\`code\\` \\[link\\]\\(x\\)"},
+        {"<script>alert(1)</script>", "\\<script\\>alert(1)\\</script\\>"},
+        {"*bold* _it_ `code` [link](x) ![p](y)", "\\*bold\\* \\_it\\_ \\`code\\` \\[link\\](x) \\!\\[p\\](y)"},
         {"back\\slash", "back\\\\slash"},
         {"one\ntwo\rthree\tfour", "one two three four"},
         {"&amp; ~~x~~ # !", "\\&amp; \\~\\~x\\~\\~ \\# \\!"},
@@ -106,11 +106,14 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"one result", {fixture_result}, 1, {"| analyzer-f64 | 1000906355 | 0.07 % | 1000552487 – 1001260223 | 2 of 2 | memory limited |"}},
+        {"one result", {fixture_result}, 1,
+         {"| analyzer-f64 | 1000906355 | needs 6 counted runs | 0.07 % | 1000552487 – 1001260223 | 2 of 2 | memory "
+          "limited, disturbed (2 re-timings) |"}},
         {"a comparison", {compare_a, compare_b}, 3,
-         {"| analyzer-f64 | B | 885000000 | 880000000 – 890000000 | 3 of 3 | 1.099 × A | faster |",
-          "| analyzer-i32 | B | 311000000 | 310000000 – 312000000 | 3 of 3 | 1.035 × A | too few runs to tell |"}},
-        {"a host and notes with markup", {hostile, fixture_result}, 3, {"\\<script\\>alert\\(1\\)\\</script\\> \\| pipe"}},
+         {"| analyzer-f64 | B | 885000000 | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive "
+          "| about 4 per side |",
+          "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – |"}},
+        {"a host and notes with markup", {hostile, fixture_result}, 3, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +125,23 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
             EXPECT_NE(outcome.text.find(text), std::string::npos) << text << "\n---\n" << outcome.text;
         EXPECT_EQ(outcome.text.find("!["), std::string::npos) << "no picture asked for";
     }
+}
+
+// Six runs a side: the headline gives the median's interval and the
+// comparison a decisive verdict with the ratio's interval.
+TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
+{
+    ScratchFolder folder;
+    const std::string a6 = write_six_runs(compare_a, folder.path / "a");
+    const std::string b6 = write_six_runs(compare_b, folder.path / "b");
+    const CommandOutcome outcome = report_files({a6, b6}, {.output = {}, .markdown = true, .made_by = {}});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
+    expect_tables_parse(outcome.text, 3);
+    const std::regex headline(R"(\| analyzer-f64 \| 805000500 \| 800000000 – 810001000 \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
+    EXPECT_TRUE(std::regex_search(outcome.text, headline)) << outcome.text;
+    const std::regex verdict(
+        R"(\| analyzer-f64 \| B \| 885000500 \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}\) \| 0\.0022 \| faster \| – \|)");
+    EXPECT_TRUE(std::regex_search(outcome.text, verdict)) << outcome.text;
 }
 
 TEST(ReportMarkdown, RefersToThePictureItDraws)
@@ -181,8 +201,9 @@ TEST(ReportPage, SeveralResultsAddTheComparison)
     ASSERT_NE(comparison, std::string::npos);
     EXPECT_LT(comparison, page.find("<section class=\"result\" id=\"result-A\">"));
     EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"), page.find("<section class=\"result\" id=\"result-B\">"));
-    for (const char* text : {"<td>faster</td>", "<td>within the runs&apos; spread</td>", "<td>too few runs to tell</td>",
-                             "1.099 × A", "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
+    for (const char* text : {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
+                             "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
+                             "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     // The comparison's picture, then each result's three programs.
     EXPECT_NE(page.find("id='picture7-gpPt6'"), std::string::npos);
