@@ -1,9 +1,10 @@
 // zorm: the benchmark's front end on Linux. `zorm run` runs the programs and
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
-// `zorm compare` sets results side by side. A bad command line exits 2 with a
-// one-line message.
+// `zorm compare` sets results side by side; `zorm archive` keeps results and
+// follows their history. A bad command line exits 2 with a one-line message.
 #include "tools/common/text.h"
+#include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
@@ -12,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -43,6 +45,26 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std:
     CLI::App* command = app.add_subcommand(name, summary);
     command->footer(wrapped_text(details, help_width));
     return command;
+}
+
+// The start of an ISO 8601 date and time, as far as it goes:
+// "2026-12-01", "2026-12-01T10", "2026-12-01T10:00:00Z".
+std::string iso_date_problem(const std::string& text)
+{
+    static constexpr std::string_view form = "dddd-dd-ddTdd:dd:ddZ";
+    bool fits = text.size() >= 10 && text.size() <= form.size() && text.size() != 11;
+    for (std::size_t i = 0; fits && i < text.size(); ++i)
+        fits = form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == form[i];
+    return fits ? std::string() : "expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + text + "\"";
+}
+
+// What a subcommand printed, and its status: the text may be a stored
+// document, so it is written by its size, zero bytes and all.
+int finish(const CommandOutcome& outcome)
+{
+    std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
+    std::fwrite(outcome.messages.data(), 1, outcome.messages.size(), stderr);
+    return outcome.exit_status;
 }
 
 } // namespace
@@ -131,6 +153,74 @@ int main(int argc, char** argv)
                          "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
 
+    std::string archive;
+    CLI::App* archive_app = add_command(
+        app, "archive", "Keep results and follow their history, host by host",
+        "Keeps results in one SQLite file (--archive FILE, else ZORM_ARCHIVE, else "
+        "$XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite) and reads them back: "
+        "their list, one result, its result.json as it was added, a program's trend per host and the fleet's "
+        "hosts side by side.\n\n"
+        "Exit status: 0 done, 1 a result refused or unreadable, the archive unusable (not an archive, damaged, "
+        "from a newer zorm, read-only, the file system full) or the picture not drawn, 2 bad command line.");
+    add_described_option(archive_app, "--archive", archive, "FILE", "The archive to use");
+    archive_app->require_subcommand(1);
+
+    AddRequest add;
+    CLI::App* add_app = add_command(
+        *archive_app, "add", "Verify results and keep them",
+        "Verifies each result as zorm verify does and keeps it, each in a transaction of its own; a result "
+        "whose bytes are kept already is left as it is. A result that is not valid is refused and named, and "
+        "the others are still added.\n\nExit status: 0 all kept, 1 one refused or unreadable, or the archive "
+        "unusable, 2 bad command line.");
+    add_described_option(add_app, "results", add.results, "RESULT", "result.json files or the folders holding them")
+        ->required();
+    add_described_option(add_app, "--tag", add.tags, "TAG", "Attach this tag (may be given again)")
+        ->check([](const std::string& tag) { return tag.empty() ? std::string("a tag is not empty") : std::string(); });
+    bool no_verify = false;
+    add_app->add_flag("--no-verify", no_verify,
+                      wrapped_text("Keep the results without verifying them; the archive records that they were not "
+                                   "verified",
+                                   help_width - help_column));
+
+    EntryFilter filter;
+    CLI::App* list_app = add_command(*archive_app, "list", "List the results kept",
+                                     "Lists the results kept, oldest first: number, date, host, programs, tags.");
+    add_described_option(list_app, "--host", filter.host, "HOST", "Only this host's results");
+    add_described_option(list_app, "--program", filter.program, "PROGRAM", "Only results with runs of this program");
+    add_described_option(list_app, "--since", filter.since, "DATE", "Only results of this date or later (2026-12-01)")
+        ->check(iso_date_problem);
+    add_described_option(list_app, "--tag", filter.tag, "TAG", "Only results with this tag");
+
+    std::int64_t id = 0;
+    CLI::App* show_app = add_command(*archive_app, "show", "Describe one result kept",
+                                     "Describes a result kept: its digest, date, host, build, tags and figures.");
+    add_described_option(show_app, "id", id, "ID", "The result's number, as list shows it")->required();
+
+    std::string export_output;
+    CLI::App* export_app = add_command(*archive_app, "export", "Write a kept result.json back as it was added",
+                                       "Writes the result.json kept as ID byte for byte, to standard output or -o.");
+    add_described_option(export_app, "id", id, "ID", "The result's number, as list shows it")->required();
+    add_described_option(export_app, "-o", export_output, "FILE", "Write it into FILE instead");
+
+    TrendRequest trend;
+    CLI::App* trend_app = add_command(
+        *archive_app, "trend", "A program's median over time, per host",
+        "Prints, host by host, each result's median net QUIPS of the program, its spread and runs, oldest first; "
+        "-o draws the same (needs gnuplot).");
+    add_described_option(trend_app, "program", trend.program, "PROGRAM", "The program, e.g. analyzer-f64")->required();
+    add_described_option(trend_app, "--host", trend.host, "HOST", "Only this host");
+    add_described_option(trend_app, "-o", trend.picture, "PICTURE",
+                         "Draw the trend: a name ending in .svg draws SVG, any other PNG");
+
+    std::string hosts_program;
+    CLI::App* hosts_app = add_command(
+        *archive_app, "hosts", "The fleet's hosts side by side",
+        "Per program and processor model, each host's newest median net QUIPS and its ratio to the fleet's median; "
+        "a host further from the fleet than three times the fleet's robust spread (and than 1 %) is flagged OFF.");
+    add_described_option(hosts_app, "--program", hosts_program, "PROGRAM", "Only this program");
+    for (CLI::App* command : archive_app->get_subcommands({}))
+        command->fallthrough();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -152,9 +242,19 @@ int main(int argc, char** argv)
         return plot_command(plot);
     if (net_app->parsed())
         return net_command(net_paths);
-    const CommandOutcome outcome =
-        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
-    std::fputs(outcome.text.c_str(), stdout);
-    std::fputs(outcome.messages.c_str(), stderr);
-    return outcome.exit_status;
+    add.verify = !no_verify;
+    if (add_app->parsed())
+        return finish(archive_add(archive, add));
+    if (list_app->parsed())
+        return finish(archive_list(archive, filter));
+    if (show_app->parsed())
+        return finish(archive_show(archive, id));
+    if (export_app->parsed())
+        return finish(archive_export(archive, id, export_output));
+    if (trend_app->parsed())
+        return finish(archive_trend(archive, trend));
+    if (hosts_app->parsed())
+        return finish(archive_hosts(archive, hosts_program));
+    return finish(verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{})
+                                       : compare_files(compare_paths, compare));
 }

@@ -1,0 +1,55 @@
+// zorm archive: results kept in the store and read back. add verifies each
+// result (unless told not to) and stores it in a transaction of its own;
+// list, show and export read what is stored; trend draws a program's history
+// per host; hosts sets the fleet's hosts side by side.
+#pragma once
+
+#include "tools/zorm/archive/store.h"
+#include "tools/zorm/check/verify.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorm {
+
+struct AddRequest {
+    std::vector<std::string> results; // result.json files or the folders holding them
+    std::vector<std::string> tags;
+    bool verify = true;
+    VerifyOptions verify_options;
+};
+
+// Exit status 0 when every result is stored (or was already), 1 when one was
+// refused or unreadable (the others are still stored) or the store failed.
+CommandOutcome archive_add(const std::string& archive, const AddRequest& request);
+
+CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter);
+CommandOutcome archive_show(const std::string& archive, std::int64_t id);
+// The stored result.json byte for byte: on standard output, or into output
+// (replaced only once complete) when it is not empty.
+CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output);
+
+struct TrendRequest {
+    std::string program;
+    std::string host;    // empty: every host
+    std::string picture; // empty: no picture; ".svg" draws SVG, anything else PNG
+};
+CommandOutcome archive_trend(const std::string& archive, const TrendRequest& request);
+
+// The script of trend's picture: the program's median per host over time,
+// each point with the range of its runs.
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, bool svg);
+
+// program: empty for every program.
+CommandOutcome archive_hosts(const std::string& archive, const std::string& program);
+
+// The store named, or the default one; a message for a store that cannot be
+// opened, with the command's name before it.
+struct OpenedArchive {
+    std::optional<Store> store;
+    CommandOutcome failure; // exit status 1 and the message when store is empty
+};
+OpenedArchive open_archive(const std::string& archive, StoreUse use);
+
+} // namespace zorm
