@@ -33,7 +33,7 @@ std::string point_text(const ProgramPoint& point)
     if (!figures.median_net_quips)
         return text + "no counted run of " + std::to_string(figures.runs) + "\n";
     text += "median " + figure(*figures.median_net_quips) + " net QUIPs";
-    if (figures.spread_percent)
+    if (figures.counted_runs > 1)
         text += ", spread " + figure(*figures.spread_percent, "%.2f") + "%";
     return text + ", " + std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs) + " runs\n";
 }

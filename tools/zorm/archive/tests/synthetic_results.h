@@ -8,6 +8,7 @@
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ inline Result synthetic_result(const std::string& host, const std::string& date,
     result.context.compile_flags = compile_flags;
     for (const SyntheticProgram& program : programs) {
         result.settings.programs.push_back(program.program);
-        result.settings.repeat = static_cast<int>(program.run_figures.size());
+        result.settings.repeat = std::max(result.settings.repeat, static_cast<int>(program.run_figures.size()));
         for (std::size_t i = 0; i < program.run_figures.size(); ++i) {
             RunRecord run;
             run.program = program.program;
