@@ -11,10 +11,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace zorm {
 
@@ -155,12 +158,6 @@ std::int64_t single_integer(Connection& connection, const char* sql)
 {
     Statement statement(connection, sql);
     return statement.step() ? statement.integer(0) : 0;
-}
-
-std::string single_text(Connection& connection, const char* sql)
-{
-    Statement statement(connection, sql);
-    return statement.step() ? statement.text(0) : std::string();
 }
 
 // BEGIN IMMEDIATE takes the write lock at once, so that a writer waits in
@@ -306,6 +303,29 @@ void migrate(Connection& connection)
     transaction.commit();
 }
 
+// WAL lets readers go on while one zorm writes. Switching a new store to it
+// needs the file to itself, and SQLite answers "busy" at once, without its
+// busy handler, when another zorm is opening the same new store: so the
+// switch is tried again, until the busy timeout, or until the other zorm has
+// made it.
+void switch_to_wal(Connection& connection)
+{
+    constexpr int pause_ms = 10;
+    for (int waited_ms = 0;; waited_ms += pause_ms) {
+        Statement mode(connection, "PRAGMA journal_mode");
+        if (mode.step() && mode.text(0) == "wal")
+            return;
+        mode.reset();
+        const int code = sqlite3_exec(connection.db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK && (code & 0xff) != SQLITE_BUSY)
+            fail(connection, code);
+        if (waited_ms >= busy_timeout_ms)
+            throw StoreError(connection.path + ": could not be switched to write-ahead logging; nothing was changed");
+        if (code != SQLITE_OK)
+            sqlite3_sleep(pause_ms);
+    }
+}
+
 void open_connection(Connection& connection, StoreUse use)
 {
     std::error_code error;
@@ -314,10 +334,17 @@ void open_connection(Connection& connection, StoreUse use)
         throw StoreError(connection.path + ": no archive there (zorm archive add makes one)");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw StoreError(connection.path + ": not a file, so not an archive");
-    if (use == StoreUse::add && !std::filesystem::exists(status)) {
-        const std::filesystem::path folder = std::filesystem::path(connection.path).parent_path();
-        if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
-            throw StoreError(connection.path + ": cannot make its folder: " + error.message());
+    const std::filesystem::path folder = std::filesystem::path(connection.path).parent_path();
+    if (use == StoreUse::add && !std::filesystem::exists(status) && !folder.empty() &&
+        !std::filesystem::create_directories(folder, error) && error)
+        throw StoreError(connection.path + ": cannot make its folder: " + error.message());
+    // Beside the file SQLite keeps its write-ahead log, so the folder too
+    // must take writes; access() also sees a file system mounted read-only.
+    if (use == StoreUse::add) {
+        for (const std::string& needed : {connection.path, folder.empty() ? std::string(".") : folder.string()})
+            if (::access(needed.c_str(), W_OK) != 0 && errno != ENOENT)
+                throw StoreError(connection.path + ": cannot be written (" + needed + ": " + std::strerror(errno) +
+                                 "); nothing was changed");
     }
     const int flags = SQLITE_OPEN_READWRITE | (use == StoreUse::add ? SQLITE_OPEN_CREATE : 0);
     const int opened = sqlite3_open_v2(connection.path.c_str(), &connection.db, flags, nullptr);
@@ -325,10 +352,17 @@ void open_connection(Connection& connection, StoreUse use)
         fail(connection, opened);
     sqlite3_busy_timeout(connection.db, busy_timeout_ms);
 
-    // The first read of the file: a file of another kind fails here.
-    const std::int64_t application = single_integer(connection, "PRAGMA application_id");
-    const int layout = static_cast<int>(single_integer(connection, "PRAGMA user_version"));
-    const bool empty = single_integer(connection, "SELECT count(*) FROM sqlite_schema") == 0;
+    // The first read of the file, where a file of another kind fails. One
+    // statement, so one snapshot: another zorm may be making the archive
+    // this moment, and its header and tables must be seen together.
+    Statement header(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
+                                 "(SELECT user_version FROM pragma_user_version), "
+                                 "(SELECT count(*) FROM sqlite_schema)");
+    header.step();
+    const std::int64_t application = header.integer(0);
+    const int layout = static_cast<int>(header.integer(1));
+    const bool empty = header.integer(2) == 0;
+    header.reset();
     if (layout > archive_layout)
         throw StoreError(connection.path + ": an archive of layout " + std::to_string(layout) +
                          ", made by a newer zorm (this one knows layouts up to " + std::to_string(archive_layout) +
@@ -348,8 +382,8 @@ void open_connection(Connection& connection, StoreUse use)
             throw StoreError(connection.path + ": the archive is damaged (integrity check: " + damage +
                              "); left as it is");
     }
-    if (single_text(connection, "PRAGMA journal_mode") != "wal" && writes)
-        execute(connection, "PRAGMA journal_mode = WAL");
+    if (writes)
+        switch_to_wal(connection);
     execute(connection, "PRAGMA foreign_keys = ON");
     if (layout < archive_layout)
         migrate(connection);
