@@ -140,11 +140,23 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
-    for (const char* subcommand : {"run", "plot", "net", "verify", "compare"}) {
-        SCOPED_TRACE(subcommand);
-        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+    const std::vector<std::vector<std::string>> subcommands = {
+        {"run"},          {"plot"},          {"net"},            {"verify"},          {"compare"},
+        {"archive"},      {"archive", "add"}, {"archive", "list"}, {"archive", "show"}, {"archive", "export"},
+        {"archive", "trend"}, {"archive", "hosts"},
+    };
+    for (const std::vector<std::string>& words : subcommands) {
+        std::string usage = "Usage: zorm";
+        std::vector<std::string> command = {ZORM};
+        for (const std::string& word : words) {
+            usage += " " + word;
+            command.push_back(word);
+        }
+        SCOPED_TRACE(usage);
+        command.push_back("--help");
+        const ProgramRun help = run_program(command, folder.path);
         EXPECT_EQ(help.exit_status, 0);
-        EXPECT_NE(help.out.find(std::string("Usage: zorm ") + subcommand), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(usage), std::string::npos) << help.out;
         EXPECT_LE(longest_line(help.out), 78u) << help.out;
     }
     const ProgramRun main_help = run_program({ZORM, "--help"}, folder.path);
