@@ -89,8 +89,17 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
-    # Computed from the programs' libraries by dpkg-shlibdeps.
+    # Computed from the programs' libraries by dpkg-shlibdeps: the C library,
+    # and SQLite and libcrypto for zorm's archive.
     control_field Depends | grep -q 'libc6 (>=' || fail "Depends lacks libc6: $(control_field Depends)"
+    local depends library
+    depends=$(control_field Depends)
+    for library in libsqlite3-0 libssl3; do
+        case "$depends" in
+            *"$library"*) ;;
+            *) fail "Depends lacks $library: $depends" ;;
+        esac
+    done
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     control_field Description | grep -q QUIPS || fail "the Description does not say what is measured"
 }

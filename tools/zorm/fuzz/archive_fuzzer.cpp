@@ -1,0 +1,42 @@
+// Fuzzing the archive's opening and queries on a file from outside: the
+// input is the store's file, opened as the queries open it (an older layout
+// is brought forward in the copy), then listed, searched and drawn. The seed
+// (seeds/archive.sqlite) is a small store made by zorm archive add.
+#include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/archive/fleet_view.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace zorm;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("zorm-archive-fuzz-" + std::to_string(getpid()) + ".sqlite"))
+            .string();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    Store::Opening opening = Store::open(path, StoreUse::query);
+    if (opening.store) {
+        Store& store = *opening.store;
+        (void)store.list({});
+        (void)store.list({"alpha", "analyzer-f64", "2026-01-01", "tag"});
+        (void)store.find(1);
+        const PointListing history = store.history("analyzer-f64", "");
+        (void)trend_picture_script(history.points, false);
+        const PointListing newest = store.newest("", "");
+        (void)fleet_view(newest.points);
+        if (!newest.points.empty()) {
+            (void)store.before(newest.points.front(), 5);
+            (void)store.tagged(newest.points.front(), "tag");
+        }
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix);
+    return 0;
+}
