@@ -174,7 +174,9 @@ int main(int argc, char** argv)
         "unusable, 2 bad command line.");
     add_described_option(add_app, "results", add.results, "RESULT", "result.json files or the folders holding them")
         ->required();
+    // One word per --tag, so that the results after it stay results.
     add_described_option(add_app, "--tag", add.tags, "TAG", "Attach this tag (may be given again)")
+        ->allow_extra_args(false)
         ->check([](const std::string& tag) { return tag.empty() ? std::string("a tag is not empty") : std::string(); });
     bool no_verify = false;
     add_app->add_flag("--no-verify", no_verify,

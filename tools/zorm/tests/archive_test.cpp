@@ -54,7 +54,7 @@ TEST(ZormArchive, ExportsWhatWasAddedByteForByte)
     ScratchFolder folder;
     const std::string archive = (folder.path / "store" / "archive.sqlite").string();
     const std::string result = std::string(ZORM_FIXTURES) + "/result/result.json";
-    const ProgramRun add = zorm_archive(archive, {"add", result, "--tag", "first"}, folder.path / "run");
+    const ProgramRun add = zorm_archive(archive, {"add", "--tag", "first", result}, folder.path / "run");
     ASSERT_EQ(add.exit_status, 0) << add.err;
     EXPECT_EQ(add.out, result + ": added as #1 (bench-host, 2026-12-22T22:17:00Z)\n");
     const ProgramRun twice = zorm_archive(archive, {"add", result}, folder.path / "run");
