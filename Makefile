@@ -1,6 +1,7 @@
 # Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
+# `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
@@ -11,7 +12,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 
-.PHONY: all build bench kernel-bench package test test-win32 win32 fuzz clean
+.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 fuzz clean
 
 all: build
 
@@ -27,6 +28,10 @@ bench: build
 kernel-bench: build
 	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
 	$(BUILD)/release/bench/kernel_bench $(BENCH_ARGS)
+
+archive-bench: build
+	cmake --build $(BUILD)/release -j $(JOBS) --target archive_bench
+	$(BUILD)/release/tools/zorm/archive/archive_bench $(BUILD)/release/zorm $(BUILD)/archive-bench
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev).
