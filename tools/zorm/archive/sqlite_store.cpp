@@ -121,9 +121,10 @@ public:
     }
 
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::optional<double> real(int column) const
     {
-        if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
+        if (is_null(column))
             return std::nullopt;
         return sqlite3_column_double(statement_, column);
     }
@@ -589,12 +590,19 @@ PointListing Store::newest(const std::string& program, const std::string& host)
 {
     return answer<PointListing>([&](PointListing& listing) {
         Connection& connection = *connection_;
+        // The programs stored, each found by one search of the program index
+        // rather than by reading it whole.
         std::vector<std::string> programs;
-        Statement program_rows(connection, "SELECT DISTINCT program FROM figures WHERE ?1 = '' OR program = ?1 "
-                                           "ORDER BY program");
-        program_rows.bind(1, program);
-        while (program_rows.step())
-            programs.push_back(program_rows.text(0));
+        if (!program.empty())
+            programs.push_back(program);
+        Statement next_program(connection, "SELECT min(program) FROM figures WHERE program > ?1");
+        while (program.empty()) {
+            next_program.bind(1, programs.empty() ? std::string() : programs.back()).step();
+            if (next_program.is_null(0))
+                break;
+            programs.push_back(next_program.text(0));
+            next_program.reset();
+        }
         // Per host and program the result of the latest date (the last added
         // of one date): the index on (host_id, date), read backwards.
         Statement hosts(connection, "SELECT id FROM hosts WHERE ?1 = '' OR name = ?1 ORDER BY name");
