@@ -83,6 +83,25 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
                     (request.verify ? "" : ", not verified") + ")\n";
 }
 
+// The stored result numbered id, or the message and status of its absence.
+struct FoundResult {
+    std::optional<StoredDocument> document;
+    CommandOutcome failure;
+};
+
+FoundResult find_result(const std::string& archive, std::int64_t id)
+{
+    OpenedArchive opened = open_archive(archive, StoreUse::query);
+    if (!opened.store)
+        return {std::nullopt, opened.failure};
+    StoredDocument found = opened.store->find(id);
+    if (!found.problem.empty())
+        return {std::nullopt, {1, {}, prefix + found.problem + "\n"}};
+    if (!found.entry)
+        return {std::nullopt, {1, {}, prefix + "no result #" + std::to_string(id) + " in the archive\n"}};
+    return {std::move(found), {}};
+}
+
 } // namespace
 
 OpenedArchive open_archive(const std::string& archive, StoreUse use)
@@ -137,16 +156,11 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
 
 CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return opened.failure;
-    const StoredDocument found = opened.store->find(id);
-    if (!found.problem.empty())
-        return {1, {}, prefix + found.problem + "\n"};
-    if (!found.entry)
-        return {1, {}, prefix + "no result #" + std::to_string(id) + " in the archive\n"};
-    const StoredEntry& entry = *found.entry;
-    std::string text = "#" + std::to_string(entry.id) + "\n";
+    const FoundResult found = find_result(archive, id);
+    if (!found.document)
+        return found.failure;
+    const StoredEntry& entry = *found.document->entry;
+    std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
     text += "sha256:     " + entry.sha256 + "\n";
     text += "date:       " + entry.date + " (added " + entry.added + ")\n";
     text += "host:       " + entry.host + "\n";
@@ -161,17 +175,12 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return opened.failure;
-    const StoredDocument found = opened.store->find(id);
-    if (!found.problem.empty())
-        return {1, {}, prefix + found.problem + "\n"};
-    if (!found.entry)
-        return {1, {}, prefix + "no result #" + std::to_string(id) + " in the archive\n"};
+    const FoundResult found = find_result(archive, id);
+    if (!found.document)
+        return found.failure;
     if (output.empty())
-        return {0, found.document, {}};
-    const std::string problem = write_file_atomically(output, found.document);
+        return {0, found.document->document, {}};
+    const std::string problem = write_file_atomically(output, found.document->document);
     if (!problem.empty())
         return {1, {}, prefix + problem + "\n"};
     return {};
