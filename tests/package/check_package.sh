@@ -89,19 +89,20 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
-    # Computed from the programs' libraries by dpkg-shlibdeps: the C library,
-    # and SQLite and libcrypto for zorm's archive.
-    control_field Depends | grep -q 'libc6 (>=' || fail "Depends lacks libc6: $(control_field Depends)"
-    local depends library
+    # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
+    # and SQLite and libcrypto for zorm's archive). Each field is
+    # read whole before it is matched: a reader that stopped at the first
+    # match could kill dpkg-deb with SIGPIPE and fail the check.
+    local depends description
     depends=$(control_field Depends)
+    [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
+    local library
     for library in libsqlite3-0 libssl3; do
-        case "$depends" in
-            *"$library"*) ;;
-            *) fail "Depends lacks $library: $depends" ;;
-        esac
+        [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
     done
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
-    control_field Description | grep -q QUIPS || fail "the Description does not say what is measured"
+    description=$(control_field Description)
+    [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
@@ -114,8 +115,10 @@ check_programs() {
     local status=0
     (cd "$scratch/run" && ulimit -v 1048576 && "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
     [ "$status" = 0 ] || fail "analyzer-i16 ended with status $status"
-    tail -n 1 "$scratch/console" | grep -q "^Data type for .*analyzer-i16 is too small\$" ||
-        fail "analyzer-i16 did not end \"too small\": $(tail -n 1 "$scratch/console")"
+    local last_line
+    last_line=$(tail -n 1 "$scratch/console")
+    [[ $last_line == "Data type for "*"analyzer-i16 is too small" ]] ||
+        fail "analyzer-i16 did not end \"too small\": $last_line"
     [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
     if [ "$WITH_ZORM" = 1 ]; then
         local version
@@ -139,16 +142,21 @@ check_zorm_finds_its_programs() {
     run=$(jq -c '.runs[0] | [.program, .outcome, .too_small]' "$out/result.json")
     [ "$run" = '["analyzer-i16","completed",true]' ] ||
         fail "result.json's run is not analyzer-i16 completed too small: $run"
-    tail -n 1 "$out/analyzer-i16/1/console.txt" | grep -qx "Data type for analyzer-i16 is too small" ||
-        fail "the run's console.txt does not end \"too small\": $(tail -n 1 "$out/analyzer-i16/1/console.txt")"
+    local last_line
+    last_line=$(tail -n 1 "$out/analyzer-i16/1/console.txt")
+    [ "$last_line" = "Data type for analyzer-i16 is too small" ] ||
+        fail "the run's console.txt does not end \"too small\": $last_line"
 }
 
-# The subcommands that zorm's own help lists under "Subcommands:".
+# The subcommands that zorm's own help lists under "Subcommands:". The help
+# is read whole first: awk stops reading after the list, which could kill a
+# zorm still writing with SIGPIPE.
 zorm_subcommands() {
-    "$root/usr/bin/zorm" --help |
-        awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
-             listing && /^[ \t]+[a-z]/ { print $1; next }
-             listing { exit }'
+    local help
+    help=$("$root/usr/bin/zorm" --help)
+    awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
+         listing && /^[ \t]+[a-z]/ { print $1; next }
+         listing { exit }' <<<"$help"
 }
 
 # Every page and every link to one renders without a warning and within 80

@@ -38,11 +38,11 @@ std::string figures_text(const ProgramSummary& figures)
     std::string text = figures.program + ": ";
     if (!figures.median_net_quips)
         return text + "no counted run of " + std::to_string(figures.runs);
-    text += "median " + figure(*figures.median_net_quips) + " net QUIPs, " + std::to_string(figures.counted_runs) +
-            " counted of " + std::to_string(figures.runs) + " runs";
+    text += "median " + whole_figure(*figures.median_net_quips) + " net QUIPs, " +
+            std::to_string(figures.counted_runs) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.counted_runs > 1)
-        text += " (" + figure(*figures.min_net_quips) + " to " + figure(*figures.max_net_quips) + ", spread " +
-                figure(*figures.spread_percent, "%.2f") + "%)";
+        text += " (" + whole_figure(*figures.min_net_quips) + " to " + whole_figure(*figures.max_net_quips) +
+                ", spread " + decimal_figure(*figures.spread_percent, 2) + "%)";
     return text;
 }
 
@@ -52,95 +52,93 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
              CommandOutcome& outcome)
 {
     const std::string path = result_path(named);
-    std::string document;
-    const Problem unreadable = read_text_file(path, document);
-    const ResultReading reading = unreadable.empty() ? read_result_json(document, path) : ResultReading{{}, unreadable};
-    if (!reading.loaded) {
+    const Checked<std::string> document = read_whole_file(path);
+    const Checked<LoadedResult> reading = document.value ? read_result_json(*document.value, path)
+                                                         : Checked<LoadedResult>{std::nullopt, document.problem};
+    if (!reading.value) {
         outcome.messages += prefix + reading.problem + "; not added\n";
-        outcome.exit_status = 1;
+        outcome.exit_status = exit_failed;
         return;
     }
     if (request.verify) {
-        const FileVerdict verdict = verify_result(*reading.loaded, reference);
+        const FileVerdict verdict = verify_result(*reading.value, reference);
         if (!verdict.valid) {
             outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
-            outcome.exit_status = 1;
+            outcome.exit_status = exit_failed;
             return;
         }
     }
-    const AddOutcome added = store.add({document, reading.loaded->result, request.tags, request.verify});
-    if (!added.problem.empty()) {
+    const Result& result = reading.value->result;
+    const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
+    if (!added.value) {
         outcome.messages += prefix + added.problem + "\n";
-        outcome.exit_status = 1;
+        outcome.exit_status = exit_failed;
         return;
     }
-    const Result& result = reading.loaded->result;
-    if (!added.added) {
-        outcome.text += path + ": already archived as #" + std::to_string(added.id) + "; nothing added\n";
+    if (!added.value->added) {
+        outcome.text += path + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.id) + " (" + result.host + ", " + result.date +
-                    (request.verify ? "" : ", not verified") + ")\n";
+    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " +
+                    result.date + (request.verify ? "" : ", not verified") + ")\n";
 }
 
-// The stored result numbered id, or the message and status of its absence.
-struct FoundResult {
-    std::optional<StoredDocument> document;
-    CommandOutcome failure;
-};
-
-FoundResult find_result(const std::string& archive, std::int64_t id)
+// The stored result numbered id, or why there is none.
+Checked<StoredDocument> find_result(const std::string& archive, std::int64_t id)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return {std::nullopt, opened.failure};
-    StoredDocument found = opened.store->find(id);
-    if (!found.problem.empty())
-        return {std::nullopt, {1, {}, prefix + found.problem + "\n"}};
-    if (!found.entry)
-        return {std::nullopt, {1, {}, prefix + "no result #" + std::to_string(id) + " in the archive\n"}};
-    return {std::move(found), {}};
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return {std::nullopt, opened.problem};
+    Checked<std::optional<StoredDocument>> found = opened.value->find(id);
+    if (!found.value)
+        return {std::nullopt, found.problem};
+    if (!*found.value)
+        return {std::nullopt, "no result #" + std::to_string(id) + " in the archive"};
+    return {std::move(**found.value), {}};
 }
 
 } // namespace
 
-OpenedArchive open_archive(const std::string& archive, StoreUse use)
+Checked<Store> open_archive(const std::string& archive, StoreUse use)
 {
-    Store::Opening opening = Store::open(archive.empty() ? default_archive_path() : archive, use);
-    if (!opening.store)
-        return {std::nullopt, {1, {}, prefix + opening.problem + "\n"}};
-    return {std::move(opening.store), {}};
+    return Store::open(archive.empty() ? default_archive_path() : archive, use);
+}
+
+CommandOutcome archive_failure(const Problem& problem)
+{
+    return {exit_failed, {}, prefix + problem + "\n"};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::add);
-    if (!opened.store)
-        return opened.failure;
+    Checked<Store> opened = open_archive(archive, StoreUse::add);
+    if (!opened.value)
+        return archive_failure(opened.problem);
     KernelReference reference;
     reference.work_bytes_limit = request.verify_options.work_bytes_limit;
     CommandOutcome outcome;
     for (const std::string& named : request.results)
-        add_one(*opened.store, named, request, reference, outcome);
+        add_one(*opened.value, named, request, reference, outcome);
     return outcome;
 }
 
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return opened.failure;
-    const EntryListing listing = opened.store->list(filter);
-    if (!listing.problem.empty())
-        return {1, {}, prefix + listing.problem + "\n"};
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const Checked<std::vector<StoredEntry>> listing = opened.value->list(filter);
+    if (!listing.value)
+        return archive_failure(listing.problem);
+    const std::vector<StoredEntry>& entries = *listing.value;
     std::size_t id_width = 0;
     std::size_t host_width = 0;
-    for (const StoredEntry& entry : listing.entries) {
+    for (const StoredEntry& entry : entries) {
         id_width = std::max(id_width, std::to_string(entry.id).size() + 1);
         host_width = std::max(host_width, entry.host.size());
     }
     CommandOutcome outcome;
-    for (const StoredEntry& entry : listing.entries) {
+    for (const StoredEntry& entry : entries) {
         std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date + "  " +
                            padded(entry.host, host_width) + "  " + programs_text(entry);
         if (!entry.tags.empty())
@@ -149,17 +147,17 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
             line += "  (not verified)";
         outcome.text += line + "\n";
     }
-    if (listing.entries.empty())
+    if (entries.empty())
         outcome.text = "no result in the archive matches\n";
     return outcome;
 }
 
 CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 {
-    const FoundResult found = find_result(archive, id);
-    if (!found.document)
-        return found.failure;
-    const StoredEntry& entry = *found.document->entry;
+    const Checked<StoredDocument> found = find_result(archive, id);
+    if (!found.value)
+        return archive_failure(found.problem);
+    const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
     text += "sha256:     " + entry.sha256 + "\n";
     text += "date:       " + entry.date + " (added " + entry.added + ")\n";
@@ -170,19 +168,19 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
     text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : joined(entry.tags, ", ")) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";
-    return {0, text, {}};
+    return {exit_done, text, {}};
 }
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
-    const FoundResult found = find_result(archive, id);
-    if (!found.document)
-        return found.failure;
+    const Checked<StoredDocument> found = find_result(archive, id);
+    if (!found.value)
+        return archive_failure(found.problem);
     if (output.empty())
-        return {0, found.document->document, {}};
-    const std::string problem = write_file_atomically(output, found.document->document);
+        return {exit_done, found.value->document, {}};
+    const Problem problem = write_file_atomically(output, found.value->document);
     if (!problem.empty())
-        return {1, {}, prefix + problem + "\n"};
+        return archive_failure(problem);
     return {};
 }
 

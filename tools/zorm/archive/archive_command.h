@@ -6,6 +6,7 @@
 
 #include "tools/zorm/archive/store.h"
 #include "tools/zorm/check/verify.h"
+#include "tools/zorm/draw/gnuplot.h"
 
 #include <cstdint>
 #include <string>
@@ -39,17 +40,15 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
 
 // The script of trend's picture: the program's median per host over time,
 // each point with the range of its runs.
-std::string trend_picture_script(const std::vector<ProgramPoint>& history, bool svg);
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture);
 
 // program: empty for every program.
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program);
 
-// The store named, or the default one; a message for a store that cannot be
-// opened, with the command's name before it.
-struct OpenedArchive {
-    std::optional<Store> store;
-    CommandOutcome failure; // exit status 1 and the message when store is empty
-};
-OpenedArchive open_archive(const std::string& archive, StoreUse use);
+// The store named, or the default one.
+Checked<Store> open_archive(const std::string& archive, StoreUse use);
+// A command that ends on a problem: exit status 1 and the problem, named as
+// zorm archive's, on standard error.
+CommandOutcome archive_failure(const Problem& problem);
 
 } // namespace zorm

@@ -62,26 +62,26 @@ std::vector<FleetGroup> fleet_view(const std::vector<ProgramPoint>& newest)
 
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return opened.failure;
-    const PointListing newest = opened.store->newest(program, "");
-    if (!newest.problem.empty())
-        return {1, {}, "zorm archive: " + newest.problem + "\n"};
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const Checked<std::vector<ProgramPoint>> newest = opened.value->newest(program, "");
+    if (!newest.value)
+        return archive_failure(newest.problem);
     CommandOutcome outcome;
     int off = 0;
-    for (const FleetGroup& group : fleet_view(newest.points)) {
+    for (const FleetGroup& group : fleet_view(*newest.value)) {
         outcome.text += group.program + " on " + group.processor + ": ";
         if (group.hosts.empty()) {
             outcome.text += "no host with a counted run\n";
         } else {
-            outcome.text += "fleet median " + figure(group.median) + " net QUIPs of " +
+            outcome.text += "fleet median " + whole_figure(group.median) + " net QUIPs of " +
                             std::to_string(group.hosts.size()) + (group.hosts.size() == 1 ? " host" : " hosts");
             if (static_cast<int>(group.hosts.size()) < fleet_minimum_hosts)
                 outcome.text += ", too few to tell which is off\n";
             else
-                outcome.text += ", spread " + figure(group.spread_percent, "%.2f") + "%; off beyond " +
-                                figure(group.limit_percent, "%.2f") + "%\n";
+                outcome.text += ", spread " + decimal_figure(group.spread_percent, 2) + "%; off beyond " +
+                                decimal_figure(group.limit_percent, 2) + "%\n";
         }
         std::size_t width = 0;
         for (const FleetHost& host : group.hosts)
@@ -90,11 +90,11 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
             const ProgramPoint& point = host.newest;
             std::string line = "  " + point.host + std::string(width - point.host.size(), ' ') + "  #" +
                                std::to_string(point.id) + "  " + point.date + "  " +
-                               figure(*point.figures.median_net_quips) + " net QUIPs  ratio " +
-                               figure(host.ratio, "%.3f");
+                               whole_figure(*point.figures.median_net_quips) + " net QUIPs  ratio " +
+                               decimal_figure(host.ratio, 3);
             if (host.off) {
                 const double percent = 100.0 * (host.ratio - 1.0);
-                line += "  OFF: " + figure(std::fabs(percent), "%.1f") + "% " +
+                line += "  OFF: " + decimal_figure(std::fabs(percent), 1) + "% " +
                         (percent < 0.0 ? "slower" : "faster") + " than the fleet";
                 ++off;
             }
@@ -103,7 +103,7 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
         for (const std::string& host : group.left_out)
             outcome.text += "  " + host + "  no counted run in its newest result\n";
     }
-    if (newest.points.empty())
+    if (newest.value->empty())
         outcome.text = "no result in the archive" + (program.empty() ? std::string() : " of " + program) + "\n";
     else
         outcome.text += std::to_string(off) + (off == 1 ? " host is" : " hosts are") + " off\n";

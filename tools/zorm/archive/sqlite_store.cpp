@@ -267,11 +267,11 @@ void add_runs_and_build_index(Connection& connection)
     )sql");
     Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
     while (documents.step()) {
-        const ResultReading reading =
+        const Checked<LoadedResult> reading =
             read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.loaded)
+        if (!reading.value)
             throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_runs(connection, documents.integer(0), reading.loaded->result);
+        insert_runs(connection, documents.integer(0), reading.value->result);
     }
 }
 
@@ -468,17 +468,15 @@ std::vector<ProgramPoint> points_with_runs(Connection& connection, Statement& ro
     return points;
 }
 
-// Runs a query of the store, turning its failure into the Problem returned.
-template <typename Answer, typename Query>
-Answer answer(Query&& query)
+// Runs a step of the store, turning its failure into the Problem returned.
+template <typename Value, typename Step>
+Checked<Value> checked(Step&& step)
 {
-    Answer answer;
     try {
-        query(answer);
+        return {step(), {}};
     } catch (const StoreError& error) {
-        answer.problem = error.what();
+        return {std::nullopt, error.what()};
     }
-    return answer;
 }
 
 } // namespace
@@ -488,28 +486,27 @@ Store::~Store() = default;
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 
-Store::Opening Store::open(const std::string& path, StoreUse use)
+Checked<Store> Store::open(const std::string& path, StoreUse use)
 {
-    auto connection = std::make_unique<Connection>();
-    connection->path = path;
-    try {
+    return checked<Store>([&] {
+        auto connection = std::make_unique<Connection>();
+        connection->path = path;
         open_connection(*connection, use);
-    } catch (const StoreError& error) {
-        return {std::nullopt, error.what()};
-    }
-    return {Store(std::move(connection)), {}};
+        return Store(std::move(connection));
+    });
 }
 
-AddOutcome Store::add(const ResultToStore& stored)
+Checked<AddedResult> Store::add(const ResultToStore& stored)
 {
-    return answer<AddOutcome>([&](AddOutcome& outcome) {
+    return checked<AddedResult>([&] {
         Connection& connection = *connection_;
+        AddedResult outcome;
         const std::string sha256 = sha256_hex(stored.document);
         WriteTransaction transaction(connection);
         Statement known(connection, "SELECT id FROM results WHERE sha256 = ?1");
         if (known.bind(1, sha256).step()) {
             outcome.id = known.integer(0);
-            return;
+            return outcome;
         }
         const Result& result = stored.result;
         Statement(connection, "INSERT INTO hosts (name) VALUES (?1) ON CONFLICT (name) DO NOTHING")
@@ -538,13 +535,15 @@ AddOutcome Store::add(const ResultToStore& stored)
         insert_runs(connection, outcome.id, result);
         transaction.commit();
         outcome.added = true;
+        return outcome;
     });
 }
 
-EntryListing Store::list(const EntryFilter& filter)
+Checked<std::vector<StoredEntry>> Store::list(const EntryFilter& filter)
 {
-    return answer<EntryListing>([&](EntryListing& listing) {
+    return checked<std::vector<StoredEntry>>([&] {
         Connection& connection = *connection_;
+        std::vector<StoredEntry> entries;
         Statement rows(connection,
                        (std::string("SELECT ") + entry_columns +
                         " FROM results r JOIN hosts h ON h.id = r.host_id "
@@ -556,39 +555,42 @@ EntryListing Store::list(const EntryFilter& filter)
                            .c_str());
         rows.bind(1, filter.host).bind(2, filter.program).bind(3, filter.since).bind(4, filter.tag);
         while (rows.step())
-            listing.entries.push_back(entry_row(connection, rows));
+            entries.push_back(entry_row(connection, rows));
+        return entries;
     });
 }
 
-StoredDocument Store::find(std::int64_t id)
+Checked<std::optional<StoredDocument>> Store::find(std::int64_t id)
 {
-    return answer<StoredDocument>([&](StoredDocument& found) {
+    return checked<std::optional<StoredDocument>>([&]() -> std::optional<StoredDocument> {
         Connection& connection = *connection_;
         Statement row(connection, (std::string("SELECT ") + entry_columns +
                                    ", r.document FROM results r JOIN hosts h ON h.id = r.host_id WHERE r.id = ?1")
                                       .c_str());
         if (!row.bind(1, id).step())
-            return;
-        found.entry = entry_row(connection, row);
-        found.document = row.text(8);
+            return std::nullopt;
+        return StoredDocument{entry_row(connection, row), row.text(8)};
     });
 }
 
-PointListing Store::history(const std::string& program, const std::string& host)
+Checked<std::vector<ProgramPoint>> Store::history(const std::string& program, const std::string& host)
 {
-    return answer<PointListing>([&](PointListing& listing) {
+    return checked<std::vector<ProgramPoint>>([&] {
+        std::vector<ProgramPoint> points;
         Statement rows(*connection_, point_query("WHERE f.program = ?1 AND (?2 = '' OR h.name = ?2) "
                                                  "ORDER BY h.name, r.date, r.id")
                                          .c_str());
         rows.bind(1, program).bind(2, host);
         while (rows.step())
-            listing.points.push_back(point_row(rows));
+            points.push_back(point_row(rows));
+        return points;
     });
 }
 
-PointListing Store::newest(const std::string& program, const std::string& host)
+Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, const std::string& host)
 {
-    return answer<PointListing>([&](PointListing& listing) {
+    return checked<std::vector<ProgramPoint>>([&] {
+        std::vector<ProgramPoint> points;
         Connection& connection = *connection_;
         // The programs stored, each found by one search of the program index
         // rather than by reading it whole.
@@ -614,16 +616,17 @@ PointListing Store::newest(const std::string& program, const std::string& host)
             for (const std::string& name : programs) {
                 latest.bind(1, hosts.integer(0)).bind(2, name);
                 for (ProgramPoint& point : points_with_runs(connection, latest))
-                    listing.points.push_back(std::move(point));
+                    points.push_back(std::move(point));
                 latest.reset();
             }
         }
+        return points;
     });
 }
 
-PointListing Store::before(const ProgramPoint& point, int count)
+Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
 {
-    return answer<PointListing>([&](PointListing& listing) {
+    return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(*connection_,
                        point_query("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = ?2 "
                                    "AND f.program = ?3 AND (r.date < ?4 OR (r.date = ?4 AND r.id < ?5)) "
@@ -631,19 +634,19 @@ PointListing Store::before(const ProgramPoint& point, int count)
                            .c_str());
         rows.bind(1, point.host).bind(2, point.build).bind(3, point.figures.program).bind(4, point.date);
         rows.bind(5, point.id).bind(6, std::int64_t{count});
-        listing.points = points_with_runs(*connection_, rows);
+        return points_with_runs(*connection_, rows);
     });
 }
 
-PointListing Store::tagged(const ProgramPoint& point, const std::string& tag)
+Checked<std::vector<ProgramPoint>> Store::tagged(const ProgramPoint& point, const std::string& tag)
 {
-    return answer<PointListing>([&](PointListing& listing) {
+    return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(*connection_, point_query("JOIN tags t ON t.result_id = r.id "
                                                  "WHERE h.name = ?1 AND f.program = ?2 AND t.name = ?3 AND r.id <> ?4 "
                                                  "ORDER BY r.date DESC, r.id DESC")
                                          .c_str());
         rows.bind(1, point.host).bind(2, point.figures.program).bind(3, tag).bind(4, point.id);
-        listing.points = points_with_runs(*connection_, rows);
+        return points_with_runs(*connection_, rows);
     });
 }
 

@@ -32,10 +32,9 @@ struct ResultToStore {
     bool verified = true; // false when added with --no-verify
 };
 
-struct AddOutcome {
+struct AddedResult {
     std::int64_t id = 0;
     bool added = false; // false: the same bytes were stored before, as id
-    Problem problem;
 };
 
 // What identifies a result and where it came from, without its document.
@@ -60,15 +59,9 @@ struct EntryFilter {
     std::string tag;
 };
 
-struct EntryListing {
-    std::vector<StoredEntry> entries; // oldest first
-    Problem problem;
-};
-
 struct StoredDocument {
-    std::optional<StoredEntry> entry; // none: no result has that id
+    StoredEntry entry;
     std::string document;
-    Problem problem;
 };
 
 // One program's figures in one stored result, with the net figures of its
@@ -83,39 +76,35 @@ struct ProgramPoint {
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
 };
 
-struct PointListing {
-    std::vector<ProgramPoint> points;
-    Problem problem;
-};
-
 struct Connection;
 
 class Store {
 public:
     // Opens (for add: creates) the store, refusing a file that is not a zorm
     // archive, is damaged or comes from a newer zorm, and bringing an older
-    // layout forward. problem names the path and what is wrong.
-    struct Opening;
-    static Opening open(const std::string& path, StoreUse use);
+    // layout forward. Every problem of the store names its path.
+    static Checked<Store> open(const std::string& path, StoreUse use);
 
     // One transaction: the document, its host, tags, figures and runs, or
     // nothing at all.
-    AddOutcome add(const ResultToStore& result);
-    EntryListing list(const EntryFilter& filter);
-    StoredDocument find(std::int64_t id);
+    Checked<AddedResult> add(const ResultToStore& result);
+    // Oldest first.
+    Checked<std::vector<StoredEntry>> list(const EntryFilter& filter);
+    // None when no result has that id.
+    Checked<std::optional<StoredDocument>> find(std::int64_t id);
 
     // The program's history, by host, then date, oldest first; an empty host
     // stands for every host. Without the runs' figures.
-    PointListing history(const std::string& program, const std::string& host);
+    Checked<std::vector<ProgramPoint>> history(const std::string& program, const std::string& host);
     // The newest result of each host for each program (or the one named), by
     // host, then program.
-    PointListing newest(const std::string& program, const std::string& host);
+    Checked<std::vector<ProgramPoint>> newest(const std::string& program, const std::string& host);
     // The count results before the point of its host, program and build,
     // newest first.
-    PointListing before(const ProgramPoint& point, int count);
+    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count);
     // The results of the point's host and program tagged tag, the point
     // itself left out, newest first.
-    PointListing tagged(const ProgramPoint& point, const std::string& tag);
+    Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
 
     explicit Store(std::unique_ptr<Connection> connection);
     ~Store();
@@ -124,11 +113,6 @@ public:
 
 private:
     std::unique_ptr<Connection> connection_;
-};
-
-struct Store::Opening {
-    std::optional<Store> store;
-    Problem problem;
 };
 
 // The build a result's programs were made by, as the store compares builds:

@@ -6,7 +6,6 @@
 #include "tools/zorm/draw/gnuplot.h"
 
 #include <cctype>
-#include <filesystem>
 #include <optional>
 
 namespace zorm {
@@ -32,24 +31,24 @@ std::string point_text(const ProgramPoint& point)
     std::string text = "  #" + std::to_string(point.id) + "  " + point.date + "  ";
     if (!figures.median_net_quips)
         return text + "no counted run of " + std::to_string(figures.runs) + "\n";
-    text += "median " + figure(*figures.median_net_quips) + " net QUIPs";
+    text += "median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
     if (figures.counted_runs > 1)
-        text += ", spread " + figure(*figures.spread_percent, "%.2f") + "%";
+        text += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
     return text + ", " + std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs) + " runs\n";
 }
 
 } // namespace
 
-std::string trend_picture_script(const std::vector<ProgramPoint>& history, bool svg)
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture)
 {
-    std::string script = std::string("set terminal ") + (svg ? "svg" : "pngcairo") +
-                         " size 1024,768 noenhanced font 'sans,10'\n";
+    // The header's memory axis gives way to time.
+    std::string script = script_header(picture) + "unset logscale x\n";
     const std::string program = history.empty() ? std::string() : history.front().figures.program;
     script += "set title " + gnuplot_quoted(program + ": median net QUIPS over time, per host") + "\n" +
               "set xdata time\nset timefmt '%Y-%m-%dT%H:%M:%S'\nset format x '%Y-%m-%d'\n"
               "set xlabel 'date of the result (UTC)'\n"
               "set ylabel 'net QUIPS: median, with the range of the runs'\nset format y '%.0s %c'\n"
-              "set grid\nset key outside right top box\n";
+              "set key outside right top box\n";
     std::vector<std::string> hosts;
     std::string blocks;
     for (const ProgramPoint& point : history) {
@@ -63,8 +62,8 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, bool 
             blocks += "$host" + std::to_string(hosts.size()) + " << EOD\n";
             hosts.push_back(point.host);
         }
-        blocks += *time + " " + figure(*figures.median_net_quips, "%.17g") + " " +
-                  figure(*figures.min_net_quips, "%.17g") + " " + figure(*figures.max_net_quips, "%.17g") + "\n";
+        blocks += *time + " " + gnuplot_number(*figures.median_net_quips) + " " +
+                  gnuplot_number(*figures.min_net_quips) + " " + gnuplot_number(*figures.max_net_quips) + "\n";
     }
     if (hosts.empty())
         return script + "unset xdata\nplot 1/0 title 'no result with a counted run'\n";
@@ -77,29 +76,34 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, bool 
 
 CommandOutcome archive_trend(const std::string& archive, const TrendRequest& request)
 {
-    OpenedArchive opened = open_archive(archive, StoreUse::query);
-    if (!opened.store)
-        return opened.failure;
-    const PointListing history = opened.store->history(request.program, request.host);
-    if (!history.problem.empty())
-        return {1, {}, "zorm archive: " + history.problem + "\n"};
-    CommandOutcome outcome;
-    for (std::size_t i = 0; i < history.points.size(); ++i) {
-        const ProgramPoint& point = history.points[i];
-        if (i == 0 || history.points[i - 1].host != point.host)
-            outcome.text += request.program + " on " + point.host + ":\n";
-        outcome.text += point_text(point);
+    Picture picture{request.picture, PictureFormat::png, 1024, 768};
+    if (!request.picture.empty()) {
+        const Checked<PictureFormat> format = picture_format_of(request.picture);
+        if (!format.value)
+            return {exit_bad_command_line, {}, "zorm archive trend: -o " + format.problem + "\n"};
+        picture.format = *format.value;
     }
-    if (history.points.empty())
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const Checked<std::vector<ProgramPoint>> history = opened.value->history(request.program, request.host);
+    if (!history.value)
+        return archive_failure(history.problem);
+    const std::vector<ProgramPoint>& points = *history.value;
+    CommandOutcome outcome;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0 || points[i - 1].host != points[i].host)
+            outcome.text += request.program + " on " + points[i].host + ":\n";
+        outcome.text += point_text(points[i]);
+    }
+    if (points.empty())
         outcome.text = "no result of " + request.program + (request.host.empty() ? "" : " on " + request.host) +
                        " in the archive\n";
     if (!request.picture.empty()) {
-        const bool svg = std::filesystem::path(request.picture).extension() == ".svg";
-        std::string message;
-        if (draw_with_gnuplot(trend_picture_script(history.points, svg), request.picture, message) !=
-            DrawOutcome::drawn) {
-            outcome.messages += message + "\n";
-            outcome.exit_status = 1;
+        if (const Problem problem = draw_with_gnuplot(trend_picture_script(points, picture), picture.output_path);
+            !problem.empty()) {
+            outcome.messages += problem + "\n";
+            outcome.exit_status = exit_failed;
         }
     }
     return outcome;

@@ -21,19 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(path + suffix);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Store::Opening opening = Store::open(path, StoreUse::query);
-    if (opening.store) {
-        Store& store = *opening.store;
+    Checked<Store> opened = Store::open(path, StoreUse::query);
+    if (opened.value) {
+        Store& store = *opened.value;
         (void)store.list({});
         (void)store.list({"alpha", "analyzer-f64", "2026-01-01", "tag"});
         (void)store.find(1);
-        const PointListing history = store.history("analyzer-f64", "");
-        (void)trend_picture_script(history.points, false);
-        const PointListing newest = store.newest("", "");
-        (void)fleet_view(newest.points);
-        if (!newest.points.empty()) {
-            (void)store.before(newest.points.front(), 5);
-            (void)store.tagged(newest.points.front(), "tag");
+        const Checked<std::vector<ProgramPoint>> history = store.history("analyzer-f64", "");
+        if (history.value)
+            (void)trend_picture_script(*history.value, Picture{});
+        const Checked<std::vector<ProgramPoint>> newest = store.newest("", "");
+        if (newest.value && !newest.value->empty()) {
+            (void)fleet_view(*newest.value);
+            (void)store.before(newest.value->front(), 5);
+            (void)store.tagged(newest.value->front(), "tag");
         }
     }
     for (const char* suffix : {"", "-wal", "-shm"})

@@ -110,18 +110,18 @@ int main(int argc, char** argv)
     // The store's own cost: each document read and parsed untimed, then added.
     double store_seconds = 0.0;
     {
-        Store::Opening opening = Store::open(archive, StoreUse::add);
-        if (!opening.store) {
-            std::fprintf(stderr, "%s\n", opening.problem.c_str());
+        Checked<Store> opened = Store::open(archive, StoreUse::add);
+        if (!opened.value) {
+            std::fprintf(stderr, "%s\n", opened.problem.c_str());
             return 1;
         }
         for (const std::string& path : paths) {
             const std::string document = read_file(path);
-            const ResultReading reading = read_result_json(document, path);
+            const Checked<LoadedResult> reading = read_result_json(document, path);
             const auto start = std::chrono::steady_clock::now();
-            const AddOutcome added = opening.store->add({document, reading.loaded->result, {}, false});
+            const Checked<AddedResult> added = opened.value->add({document, reading.value->result, {}, false});
             store_seconds += seconds_since(start);
-            if (!added.added) {
+            if (!added.value) {
                 std::fprintf(stderr, "%s\n", added.problem.c_str());
                 return 1;
             }

@@ -150,9 +150,10 @@ TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
 
     // Each host one series of median and range; a date gnuplot cannot read is
     // left out of the picture.
-    Store::Opening opening = Store::open(archive, StoreUse::query);
-    ASSERT_TRUE(opening.store);
-    const std::string script = trend_picture_script(opening.store->history("analyzer-f64", "").points, true);
+    Checked<Store> opened = Store::open(archive, StoreUse::query);
+    ASSERT_TRUE(opened.value) << opened.problem;
+    const std::string script = trend_picture_script(*opened.value->history("analyzer-f64", "").value,
+                                                    Picture{"trend.svg", PictureFormat::svg, 1024, 768});
     EXPECT_NE(script.find("set terminal svg"), std::string::npos);
     EXPECT_NE(script.find("$host0 << EOD\n2026-11-02T10:00:00 100 100 100\n2026-12-02T10:00:00 95 90 100\nEOD\n"
                           "$host1 << EOD\n2026-11-01T10:00:00 210 200 220\nEOD\n"),

@@ -15,24 +15,32 @@ namespace {
 
 Store open_for(const std::filesystem::path& path, StoreUse use = StoreUse::add)
 {
-    Store::Opening opening = Store::open(path.string(), use);
-    if (!opening.store)
-        throw std::runtime_error(opening.problem);
-    return std::move(*opening.store);
+    Checked<Store> opened = Store::open(path.string(), use);
+    if (!opened.value)
+        throw std::runtime_error(opened.problem);
+    return std::move(*opened.value);
 }
 
 std::int64_t add_to(Store& store, const ResultToStore& result)
 {
-    const AddOutcome outcome = store.add(result);
+    const Checked<AddedResult> outcome = store.add(result);
     EXPECT_EQ(outcome.problem, "");
-    EXPECT_TRUE(outcome.added);
-    return outcome.id;
+    EXPECT_TRUE(outcome.value && outcome.value->added);
+    return outcome.value ? outcome.value->id : 0;
 }
 
-std::vector<std::int64_t> ids_of(const EntryListing& listing)
+// What a query of the store answered, failing the test where it failed.
+template <typename Value>
+Value answered(Checked<Value> checked)
+{
+    EXPECT_EQ(checked.problem, "");
+    return checked.value ? std::move(*checked.value) : Value{};
+}
+
+std::vector<std::int64_t> ids_of(const std::vector<StoredEntry>& entries)
 {
     std::vector<std::int64_t> ids;
-    for (const StoredEntry& entry : listing.entries)
+    for (const StoredEntry& entry : entries)
         ids.push_back(entry.id);
     return ids;
 }
@@ -76,17 +84,17 @@ TEST(ArchiveStore, GivesBackTheBytesAddedAndKeepsOneCopy)
     odd.document = "\xEF\xBB\xBF" + odd.document + "\r\n\0 ";
     const std::int64_t id = add_to(store, odd);
 
-    const StoredDocument found = store.find(id);
-    ASSERT_TRUE(found.entry);
-    EXPECT_EQ(found.document, odd.document);
-    EXPECT_EQ(found.entry->sha256.size(), 64u);
+    const std::optional<StoredDocument> found = answered(store.find(id));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->document, odd.document);
+    EXPECT_EQ(found->entry.sha256.size(), 64u);
 
-    const AddOutcome again = store.add(odd);
-    EXPECT_EQ(again.problem, "");
-    EXPECT_FALSE(again.added);
-    EXPECT_EQ(again.id, id);
-    EXPECT_EQ(store.list({}).entries.size(), 1u);
-    EXPECT_FALSE(store.find(id + 1).entry);
+    const Checked<AddedResult> again = store.add(odd);
+    ASSERT_TRUE(again.value) << again.problem;
+    EXPECT_FALSE(again.value->added);
+    EXPECT_EQ(again.value->id, id);
+    EXPECT_EQ(answered(store.list({})).size(), 1u);
+    EXPECT_FALSE(answered(store.find(id + 1)));
 }
 
 TEST(ArchiveStore, KeepsEachResultsFiguresTagsAndWhetherItWasVerified)
@@ -98,15 +106,15 @@ TEST(ArchiveStore, KeepsEachResultsFiguresTagsAndWhetherItWasVerified)
     add_to(store, checked);
     add_to(store, unverified(beta));
 
-    const EntryListing listing = store.list({});
-    ASSERT_EQ(listing.entries.size(), 2u);
-    const StoredEntry& first = listing.entries[1];
+    const std::vector<StoredEntry> entries = answered(store.list({}));
+    ASSERT_EQ(entries.size(), 2u);
+    const StoredEntry& first = entries[1];
     EXPECT_EQ(first.host, "alpha");
     EXPECT_EQ(first.date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(first.processor, "Example CPU @ 3.0GHz");
     EXPECT_EQ(first.build, "g++ (Debian 12.2.0-14) 12.2.0, Release, -O3");
     EXPECT_TRUE(first.verified);
-    EXPECT_FALSE(listing.entries[0].verified);
+    EXPECT_FALSE(entries[0].verified);
     EXPECT_EQ(first.tags, (std::vector<std::string>{"baseline", "kernel-6.1"}));
     ASSERT_EQ(first.programs.size(), 2u);
     EXPECT_EQ(first.programs[0].program, "analyzer-f64");
@@ -140,7 +148,7 @@ TEST(ArchiveStore, ListsWhatTheFiltersAskFor)
         {{"gamma", "", "", ""}, {}},
     };
     for (const auto& one : cases)
-        EXPECT_EQ(ids_of(store.list(one.filter)), one.ids)
+        EXPECT_EQ(ids_of(answered(store.list(one.filter))), one.ids)
             << one.filter.host << "|" << one.filter.program << "|" << one.filter.since << "|" << one.filter.tag;
 }
 
@@ -155,33 +163,32 @@ TEST(ArchiveStore, AnswersTheHistoryNewestAndBaselineQueries)
     const std::int64_t new_id = add_to(store, unverified(alpha_new));
     const std::int64_t beta_id = add_to(store, unverified(beta));
 
-    const PointListing history = store.history("analyzer-f64", "");
-    ASSERT_EQ(history.problem, "");
-    ASSERT_EQ(history.points.size(), 3u);
-    EXPECT_EQ(history.points[0].id, old_id);
-    EXPECT_EQ(history.points[1].id, other_build);
-    EXPECT_EQ(history.points[2].id, new_id);
-    EXPECT_EQ(history.points[2].figures.median_net_quips, 111.0);
-    EXPECT_EQ(store.history("analyzer-i64", "beta").points.size(), 1u);
+    const std::vector<ProgramPoint> history = answered(store.history("analyzer-f64", ""));
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].id, old_id);
+    EXPECT_EQ(history[1].id, other_build);
+    EXPECT_EQ(history[2].id, new_id);
+    EXPECT_EQ(history[2].figures.median_net_quips, 111.0);
+    EXPECT_EQ(answered(store.history("analyzer-i64", "beta")).size(), 1u);
 
-    const PointListing newest = store.newest("", "");
-    ASSERT_EQ(newest.points.size(), 3u); // alpha's two programs, beta's one
-    EXPECT_EQ(newest.points[0].host, "alpha");
-    EXPECT_EQ(newest.points[0].figures.program, "analyzer-f64");
-    EXPECT_EQ(newest.points[0].id, new_id);
-    EXPECT_EQ(newest.points[0].run_figures, (std::vector<double>{110, 111, 112}));
-    EXPECT_EQ(newest.points[2].id, beta_id);
-    EXPECT_EQ(store.newest("analyzer-i64", "beta").points.size(), 1u);
+    const std::vector<ProgramPoint> newest = answered(store.newest("", ""));
+    ASSERT_EQ(newest.size(), 3u); // alpha's two programs, beta's one
+    EXPECT_EQ(newest[0].host, "alpha");
+    EXPECT_EQ(newest[0].figures.program, "analyzer-f64");
+    EXPECT_EQ(newest[0].id, new_id);
+    EXPECT_EQ(newest[0].run_figures, (std::vector<double>{110, 111, 112}));
+    EXPECT_EQ(newest[2].id, beta_id);
+    EXPECT_EQ(answered(store.newest("analyzer-i64", "beta")).size(), 1u);
 
     // Only the same build counts as history; a tag reaches across builds.
-    const PointListing before = store.before(newest.points[0], 5);
-    ASSERT_EQ(before.points.size(), 1u);
-    EXPECT_EQ(before.points[0].id, old_id);
-    EXPECT_EQ(before.points[0].run_figures, (std::vector<double>{100, 101, 102}));
-    EXPECT_EQ(store.before(newest.points[0], 0).points.size(), 0u);
-    const PointListing tagged = store.tagged(newest.points[0], "before-upgrade");
-    ASSERT_EQ(tagged.points.size(), 1u);
-    EXPECT_EQ(tagged.points[0].id, old_id);
+    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].id, old_id);
+    EXPECT_EQ(before[0].run_figures, (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(answered(store.before(newest[0], 0)).size(), 0u);
+    const std::vector<ProgramPoint> tagged = answered(store.tagged(newest[0], "before-upgrade"));
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0].id, old_id);
 }
 
 TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
@@ -212,14 +219,15 @@ TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
     )sql");
 
     Store store = open_for(path, StoreUse::query);
-    const PointListing newest = store.newest("analyzer-f64", "alpha");
-    ASSERT_EQ(newest.problem, "");
-    ASSERT_EQ(newest.points.size(), 1u);
-    EXPECT_EQ(newest.points[0].id, 7);
-    EXPECT_EQ(newest.points[0].run_figures, (std::vector<double>{100, 101, 102}));
-    EXPECT_EQ(store.find(7).document, document);
+    const std::vector<ProgramPoint> newest = answered(store.newest("analyzer-f64", "alpha"));
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].id, 7);
+    EXPECT_EQ(newest[0].run_figures, (std::vector<double>{100, 101, 102}));
+    const std::optional<StoredDocument> found = answered(store.find(7));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->document, document);
     add_to(store, unverified(beta));
-    EXPECT_EQ(store.list({}).entries.size(), 2u);
+    EXPECT_EQ(answered(store.list({})).size(), 2u);
 }
 
 TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
@@ -263,11 +271,11 @@ TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
     for (const auto& one : cases) {
         const std::string before = std::filesystem::is_regular_file(one.path) ? read_file(one.path) : "";
         for (const StoreUse use : {StoreUse::add, StoreUse::query}) {
-            Store::Opening opening = Store::open(one.path.string(), use);
-            std::string problem = opening.problem;
+            Checked<Store> opened = Store::open(one.path.string(), use);
+            std::string problem = opened.problem;
             // Damage the opening does not look for shows when it is read.
-            if (opening.store)
-                problem = opening.store->list({}).problem;
+            if (opened.value)
+                problem = opened.value->list({}).problem;
             EXPECT_NE(problem.find(one.path.string() + ": "), std::string::npos) << problem;
             EXPECT_NE(problem.find(one.says), std::string::npos) << problem;
         }
