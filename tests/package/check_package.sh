@@ -93,10 +93,9 @@ check_control() {
     # and SQLite and libcrypto for zorm's archive). Each field is
     # read whole before it is matched: a reader that stopped at the first
     # match could kill dpkg-deb with SIGPIPE and fail the check.
-    local depends description
+    local depends description library
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
-    local library
     for library in libsqlite3-0 libssl3; do
         [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
     done
