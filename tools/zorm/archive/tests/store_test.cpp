@@ -251,10 +251,13 @@ TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
             add_to(store, unverified(synthetic_result("host" + std::to_string(i), "2026-12-01T10:00:00Z",
                                                       {{"analyzer-f64", {100.0 + i}}})));
     }
-    // Every page but the first (the header and the schema) overwritten.
+    // Every page but the first (the header and the schema) overwritten; the
+    // header's bytes 16 and 17 give the page size.
     std::string bytes = read_file(damaged);
-    ASSERT_GT(bytes.size(), 8192u);
-    for (std::size_t i = 4096; i < bytes.size(); ++i)
+    const std::size_t page_size =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8 | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(bytes.size(), 2 * page_size);
+    for (std::size_t i = page_size; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 37);
     write_file(damaged, bytes);
 
