@@ -61,8 +61,8 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         return;
     }
     if (request.verify) {
-        const FileVerdict verdict = verify_result(*reading.value, reference);
-        if (!verdict.valid) {
+        const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
+        if (verdict.verdict == Validity::not_valid) {
             outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
             outcome.exit_status = exit_failed;
             return;

@@ -4,7 +4,7 @@
 // that either lands whole or leaves the file as it was.
 #include "tools/zorm/archive/store.h"
 
-#include "tools/common/digest.h"
+#include "tools/common/sha256.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 
@@ -509,7 +509,7 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
     return checked<AddedResult>([&] {
         Connection& connection = *connection_;
         AddedResult outcome;
-        const std::string sha256 = sha256_hex(stored.document);
+        const std::string sha256 = sha256_of_bytes(stored.document);
         WriteTransaction transaction(connection);
         Statement known(connection, "SELECT id FROM results WHERE sha256 = ?1");
         if (known.bind(1, sha256).step()) {
