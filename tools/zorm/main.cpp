@@ -203,8 +203,8 @@ int main(int argc, char** argv)
         app, "archive", "Keep results and follow their history, host by host",
         "Keeps results in one SQLite file (--archive FILE, else ZORM_ARCHIVE, else "
         "$XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite) and reads them back: "
-        "their list, one result, its result.json as it was added, a program's trend per host and the fleet's "
-        "hosts side by side.",
+        "their list, one result, its result.json as it was added, a program's trend per host, each host's newest "
+        "result checked against its history and the fleet's hosts side by side.",
         archive_exit_meanings);
     add_described_option(archive_app, "--archive", archive, "FILE", "The archive to use");
     archive_app->require_subcommand(1);
@@ -262,11 +262,34 @@ int main(int argc, char** argv)
     add_described_option(trend_app, "-o", trend.picture, "PICTURE",
                          "Draw the trend: a name ending in .png or .svg (needs gnuplot)");
 
+    CheckRequest check;
+    CLI::App* check_app = add_command(
+        *archive_app, "check", "Each host's newest result against its history",
+        "For each host and program, the newest result's runs against the baseline's: the runs of the results "
+        "before it of the same host, program and build (--history, default 5), or of the results tagged "
+        "--baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, the Mann-Whitney "
+        "p-value and the noise threshold; a newest result that is slower is a regression, one that is faster "
+        "an improvement.",
+        archive_check_exit_meanings);
+    add_described_option(check_app, "--host", check.host, "HOST", "Only this host");
+    add_described_option(check_app, "--program", check.program, "PROGRAM", "Only this program");
+    add_described_option(check_app, "--baseline", check.baseline_tag, "TAG",
+                         "The results tagged TAG are the baseline, whatever their build");
+    add_described_option(check_app, "--history", check.history, "N",
+                         "The baseline is the N results before the newest (default 5)")
+        ->check(CLI::PositiveNumber);
+    add_described_option(check_app, "--alpha", check.compare.alpha, "P",
+                         "Significance level, strictly between 0 and 1, as for zorm compare (default 0.05)");
+    add_described_option(check_app, "--threshold", check.compare.threshold, "PERCENT",
+                         "Noise threshold in percent, as for zorm compare (default 1)");
+    check_app->add_flag("--json", check.compare.json, "Print the same as JSON");
+
     std::string hosts_program;
     CLI::App* hosts_app = add_command(
         *archive_app, "hosts", "The fleet's hosts side by side",
         "Per program and processor model, each host's newest median net QUIPS and its ratio to the fleet's median; "
-        "a host further from the fleet than three times the fleet's robust spread (and than 1 %) is flagged OFF.",
+        "a host further from the fleet than three times the fleet's robust spread (and than compare's noise "
+        "threshold, 1 %) is flagged OFF.",
         archive_query_exit_meanings);
     add_described_option(hosts_app, "--program", hosts_program, "PROGRAM", "Only this program");
     for (CLI::App* command : archive_app->get_subcommands({}))
@@ -310,6 +333,8 @@ int main(int argc, char** argv)
         return finish(archive_export(archive, id, export_output));
     if (trend_app->parsed())
         return finish(archive_trend(archive, trend));
+    if (check_app->parsed())
+        return finish(archive_check(archive, check));
     if (hosts_app->parsed())
         return finish(archive_hosts(archive, hosts_program));
     return finish(verify_app->parsed() ? verify_files(verify_paths, verify)

@@ -1,12 +1,14 @@
 // zorm archive: results kept in the store and read back. add verifies each
 // result (unless told not to) and stores it in a transaction of its own;
 // list, show and export read what is stored; trend draws a program's history
-// per host; hosts sets the fleet's hosts side by side.
+// per host; check holds each host's newest result against its history; hosts
+// sets the fleet's hosts side by side.
 #pragma once
 
 #include "tools/zorm/archive/store.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/draw/gnuplot.h"
+#include "tools/zorm/compare/compare.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +46,22 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, const
 
 // program: empty for every program.
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program);
+
+// check's baseline, unless a tag names one: this many results before the
+// newest of the same host, program and build.
+inline constexpr int check_history = 5;
+
+struct CheckRequest {
+    std::string host;         // empty: every host
+    std::string program;      // empty: every program
+    std::string baseline_tag; // empty: the results before the newest
+    int history = check_history;
+    // As zorm compare takes them: --alpha, --threshold (in percent), --json.
+    CompareOptions compare;
+};
+// For each host and program, the newest result against its baseline with
+// compare's verdict. Exit status 1 when a newest result is slower.
+CommandOutcome archive_check(const std::string& archive, const CheckRequest& request);
 
 // The store named, or the default one.
 Checked<Store> open_archive(const std::string& archive, StoreUse use);

@@ -50,7 +50,8 @@ std::vector<FleetGroup> fleet_view(const std::vector<ProgramPoint>& newest)
                 deviations.push_back(std::fabs(host.ratio - 1.0));
             }
             group.spread_percent = 100.0 * mad_to_deviation * median_of(deviations);
-            group.limit_percent = std::max(fleet_spread_multiple * group.spread_percent, fleet_noise_floor_percent);
+            group.limit_percent =
+                std::max(fleet_spread_multiple * group.spread_percent, 100.0 * ComparisonCriteria{}.threshold);
             const bool enough = static_cast<int>(group.hosts.size()) >= fleet_minimum_hosts;
             for (FleetHost& host : group.hosts)
                 host.off = enough && 100.0 * std::fabs(host.ratio - 1.0) > group.limit_percent;

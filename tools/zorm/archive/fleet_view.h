@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/zorm/archive/store.h"
+#include "tools/zorm/statistics/statistics.h"
 
 #include <optional>
 #include <string>
@@ -12,10 +13,10 @@ namespace zorm {
 
 // A host is off when its median lies further from the fleet's median than
 // both this many times the fleet's robust spread (the scaled median absolute
-// deviation of the hosts' ratios) and the noise floor: a fleet of identical
-// figures has no spread, yet a difference below the floor is not a finding.
+// deviation of the hosts' ratios) and compare's noise threshold: a fleet of
+// identical figures has no spread, yet a difference below the noise is not a
+// finding.
 inline constexpr double fleet_spread_multiple = 3.0;
-inline constexpr double fleet_noise_floor_percent = 1.0;
 // Fewer hosts than this cannot tell which one is off.
 inline constexpr int fleet_minimum_hosts = 3;
 

@@ -149,7 +149,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     const std::vector<std::vector<std::string>> subcommands = {
         {"run"},          {"plot"},          {"net"},            {"verify"},          {"compare"},
         {"archive"},      {"archive", "add"}, {"archive", "list"}, {"archive", "show"}, {"archive", "export"},
-        {"archive", "trend"}, {"archive", "hosts"},
+        {"archive", "trend"}, {"archive", "check"}, {"archive", "hosts"},
     };
     for (const std::vector<std::string>& words : subcommands) {
         std::string usage = "Usage: zorm";
@@ -213,6 +213,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive"}, archive_exit_meanings},
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
+        {{"archive", "check"}, archive_check_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {
         SCOPED_TRACE(words.back());

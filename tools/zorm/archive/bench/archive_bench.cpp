@@ -156,6 +156,8 @@ int main(int argc, char** argv)
     time_query("archive --help (zorm starting alone)", {"--help"});
     time_query("trend analyzer-f64 --host node7", {"trend", "analyzer-f64", "--host", "node7"});
     time_query("trend analyzer-f64 (every host)", {"trend", "analyzer-f64"});
+    time_query("check --host node7", {"check", "--host", "node7"});
+    time_query("check (every host and program)", {"check"});
     time_query("hosts", {"hosts"});
     time_query("list --host node7", {"list", "--host", "node7"});
     return 0;
