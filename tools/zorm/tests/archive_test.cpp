@@ -83,7 +83,8 @@ TEST(ZormArchive, RefusesABadCommandLine)
     const std::vector<std::vector<std::string>> cases = {
         {"list", "--since", "yesterday"}, {"list", "--since", "2026-12"}, {"show", "one"},
         {"add"},                          {"add", "r.json", "--tag", ""}, {"trend"},
-        {"frobnicate"},
+        {"frobnicate"},                   {"check", "--alpha", "1"},       {"check", "--threshold", "-1"},
+        {"check", "--history", "0"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProgramRun run = zorm_archive(archive, arguments, folder.path / "run");
