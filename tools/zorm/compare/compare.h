@@ -62,6 +62,11 @@ std::string_view difference_kind_name(DifferenceKind kind);
 // The criteria from the options as given, or the one-line fault naming the option.
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options);
 
+// A verdict as compare prints it: "slower", "no difference larger than 1 %",
+// "not comparable: " and why.
+std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable = "");
+
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria);
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison);
