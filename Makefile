@@ -1,6 +1,7 @@
 # Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
+# `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
@@ -20,7 +21,7 @@ configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench package test test-win32 win32 fuzz clean
+.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 fuzz clean
 
 all: build
 
@@ -38,6 +39,10 @@ bench: build
 kernel-bench: build
 	$(call compile,release,--target kernel_bench)
 	'$(BUILD)/release/bench/kernel_bench' $(BENCH_ARGS)
+
+archive-bench: build
+	$(call compile,release,--target archive_bench)
+	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev).

@@ -89,14 +89,16 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
-    # Computed from the programs' libraries by dpkg-shlibdeps. Each field is
+    # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
+    # and SQLite and libcrypto for zorm's archive). Each field is
     # read whole before it is matched: a reader that stopped at the first
     # match could kill dpkg-deb with SIGPIPE and fail the check.
-    local depends description
+    local depends description library
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
-    # zorm takes the programs' SHA-256 with OpenSSL's libcrypto.
-    [[ $depends == *libssl3* ]] || fail "Depends lacks libssl3: $depends"
+    for library in libsqlite3-0 libssl3; do
+        [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+    done
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"

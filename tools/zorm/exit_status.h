@@ -74,4 +74,31 @@ inline constexpr ExitMeaning report_exit_meanings[] = {
     {exit_not_drawn, "written, but a picture could not be drawn (gnuplot missing or failed)"},
 };
 
+// zorm archive as a whole, and its subcommands: add, check, and the queries
+// (list, show, export, trend, hosts).
+inline constexpr ExitMeaning archive_exit_meanings[] = {
+    {exit_done, "done"},
+    {exit_failed, "a result refused or unreadable, a regression found, the archive unusable (not an archive, "
+                  "damaged, from a newer zorm, read-only, the file system full) or the picture not drawn"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_add_exit_meanings[] = {
+    {exit_done, "every result kept, or kept already"},
+    {exit_failed, "a result refused or unreadable (the others still kept), or the archive unusable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_check_exit_meanings[] = {
+    {exit_done, "no regression found"},
+    {exit_failed, "a regression found, or the archive unusable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_query_exit_meanings[] = {
+    {exit_done, "done"},
+    {exit_failed, "the archive unusable, no result of that number, or the picture not drawn"},
+    {exit_bad_command_line, "bad command line (for trend, a picture named neither .png nor .svg)"},
+};
+
 } // namespace zorm

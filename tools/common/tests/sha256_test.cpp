@@ -1,5 +1,6 @@
-// A file's SHA-256 against the published test vectors (FIPS 180-2's "abc",
-// and the empty message), and a file that cannot be read.
+// SHA-256 against the published test vectors (FIPS 180-2's "abc", and the
+// empty message), of bytes past a zero byte, and of a file that cannot be
+// read.
 #include "tests/support/files.h"
 #include "tools/common/sha256.h"
 
@@ -22,6 +23,13 @@ TEST(Sha256OfFile, MatchesThePublishedDigests)
         ASSERT_TRUE(hash.value) << hash.problem;
         EXPECT_EQ(*hash.value, digest) << content;
     }
+}
+
+TEST(Sha256OfBytes, CountsEveryByte)
+{
+    EXPECT_EQ(sha256_of_bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_of_bytes(std::string("a\0b", 3)),
+              "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138");
 }
 
 TEST(Sha256OfFile, SaysWhyAFileCannotBeRead)

@@ -284,14 +284,7 @@ std::string percent_text(double fraction)
 
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
 {
-    const Verdict verdict = result.comparison->verdict;
-    if (result.comparison->same_figures)
-        return "no difference: the same figures on both sides";
-    if (verdict == Verdict::no_difference)
-        return "no difference larger than " + percent_text(criteria.threshold);
-    if (verdict == Verdict::not_comparable)
-        return "not comparable: " + (result.not_comparable.empty() ? "a figure that is not positive" : result.not_comparable);
-    return std::string(verdict_name(verdict));
+    return verdict_label(*result.comparison, criteria, result.not_comparable);
 }
 
 std::string ratio_text(double ratio)
@@ -303,6 +296,18 @@ std::string criteria_text(const ComparisonCriteria& criteria)
 {
     return "Each against A: faster or slower only when p < " + significant_figure(criteria.alpha) + " and the whole " +
            percent_text(1.0 - criteria.alpha) + " interval of the ratio lies beyond ±" + percent_text(criteria.threshold);
+}
+
+std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable)
+{
+    if (comparison.same_figures)
+        return "no difference: the same figures on both sides";
+    if (comparison.verdict == Verdict::no_difference)
+        return "no difference larger than " + percent_text(criteria.threshold);
+    if (comparison.verdict == Verdict::not_comparable)
+        return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
+    return std::string(verdict_name(comparison.verdict));
 }
 
 std::string_view difference_kind_name(DifferenceKind kind)

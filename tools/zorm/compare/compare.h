@@ -75,6 +75,11 @@ std::string percent_text(double fraction);
 // The criteria from the options as given, or the one-line fault naming the option.
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options);
 
+// A verdict as compare prints it: "slower", "no difference larger than 1 %",
+// "not comparable: " and why.
+std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable = "");
+
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria);
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison);

@@ -110,7 +110,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"no subcommand", {}, 2, "zorm: A subcommand is required"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
         {"unknown subcommand named", {"frobnicate", "OUT"}, 2,
-         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report"},
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, archive"},
         {"report without a result", {"report"}, 2, "zorm: results is required"},
         {"report's Markdown picture of another kind", {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"}, 2,
          "zorm report: -o OUT/q.jpg: the picture's name must end in .png or .svg"},
@@ -149,11 +149,23 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
-    for (const char* subcommand : {"run", "plot", "net", "verify", "compare", "report"}) {
-        SCOPED_TRACE(subcommand);
-        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+    const std::vector<std::vector<std::string>> subcommands = {
+        {"run"},          {"plot"},          {"net"},            {"verify"},          {"compare"},
+        {"archive"},      {"archive", "add"}, {"archive", "list"}, {"archive", "show"}, {"archive", "export"},
+        {"archive", "trend"}, {"archive", "check"}, {"archive", "hosts"}, {"report"},
+    };
+    for (const std::vector<std::string>& words : subcommands) {
+        std::string usage = "Usage: zorm";
+        std::vector<std::string> command = {ZORM};
+        for (const std::string& word : words) {
+            usage += " " + word;
+            command.push_back(word);
+        }
+        SCOPED_TRACE(usage);
+        command.push_back("--help");
+        const ProgramRun help = run_program(command, folder.path);
         EXPECT_EQ(help.exit_status, 0);
-        EXPECT_NE(help.out.find(std::string("Usage: zorm ") + subcommand), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(usage), std::string::npos) << help.out;
         EXPECT_LE(longest_line(help.out), 78u) << help.out;
     }
     const ProgramRun main_help = run_program({ZORM, "--help"}, folder.path);
@@ -195,14 +207,25 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
 {
     ScratchFolder folder;
     const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/README.md"));
-    const std::pair<const char*, std::span<const ExitMeaning>> commands[] = {
-        {"run", run_exit_meanings},         {"plot", plot_exit_meanings},       {"net", net_exit_meanings},
-        {"verify", verify_exit_meanings}, {"compare", compare_exit_meanings}, {"report", report_exit_meanings},
+    const std::pair<std::vector<std::string>, std::span<const ExitMeaning>> commands[] = {
+        {{"run"}, run_exit_meanings},
+        {{"plot"}, plot_exit_meanings},
+        {{"net"}, net_exit_meanings},
+        {{"verify"}, verify_exit_meanings},
+        {{"compare"}, compare_exit_meanings},
+        {{"archive"}, archive_exit_meanings},
+        {{"archive", "add"}, archive_add_exit_meanings},
+        {{"archive", "trend"}, archive_query_exit_meanings},
+        {{"archive", "check"}, archive_check_exit_meanings},
+        {{"report"}, report_exit_meanings},
     };
-    for (const auto& [subcommand, meanings] : commands) {
-        SCOPED_TRACE(subcommand);
+    for (const auto& [words, meanings] : commands) {
+        SCOPED_TRACE(words.back());
         const std::string expected = exit_statuses(meanings);
-        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+        std::vector<std::string> command = {ZORM};
+        command.insert(command.end(), words.begin(), words.end());
+        command.push_back("--help");
+        const ProgramRun help = run_program(command, folder.path);
         EXPECT_NE(as_one_line(help.out).find(expected), std::string::npos) << expected << "\n" << help.out;
         EXPECT_NE(readme.find(expected), std::string::npos) << expected;
     }
