@@ -3,19 +3,26 @@
 // their net QUIPS; `zorm verify` checks results against the real kernel;
 // `zorm compare` sets results side by side. A bad command line is refused
 // with a one-line message.
+#include "driver/run_values.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +80,36 @@ std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
     return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + names;
 }
 
+// The reading subcommands' help says what they refuse to read.
+std::string reading_limits()
+{
+    return "Only regular files are read, of at most " + mebibytes_text(read_limit_bytes) +
+           " each (a FIFO, a device or a folder is refused, naming its kind), and a RESULTS file of at most " +
+           std::to_string(sample_capacity) + " data lines, as many as a run writes.";
+}
+
+// A command's text on standard output, its messages on standard error, with
+// their lengths (a NUL from a file must not end them) and nothing in them
+// that a terminal would obey.
+void print_outcome(const CommandOutcome& outcome)
+{
+    const std::string text = shown_lines(outcome.text);
+    const std::string messages = shown_lines(outcome.messages);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(messages.data(), 1, messages.size(), stderr);
+}
+
+// What a command printed must reach its reader: standard output that cannot
+// be written (a full disk, /dev/full) fails a command that would have succeeded.
+int with_output_written(int status)
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    const std::string reason = std::strerror(errno);
+    std::fprintf(stderr, "zorm: standard output: cannot write: %s\n", reason.c_str());
+    return status == exit_done || status == exit_some_left_out ? exit_failed : status;
+}
+
 } // namespace
 
 } // namespace zorm
@@ -91,7 +128,12 @@ int main(int argc, char** argv)
     CLI::App* run_app =
         add_command(app, "run", "Run the programs repeatably and record their results",
                     "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
-                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.",
+                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
+                    "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
+                    "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
+                    "regular files. Each program runs in a process group of its own, which ends with its run and "
+                    "with zorm. A console beyond " + mebibytes_text(console_limit_bytes) +
+                    " is shown and read only that far, and kept whole in console.txt.",
                     run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
@@ -106,11 +148,15 @@ int main(int argc, char** argv)
     add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
+    add_described_option(run_app, "--timeout", run.timeout, "SECONDS",
+                         "End a run that lasts longer than SECONDS, a positive whole number, and record it as "
+                         "timed out (default: no limit)");
 
     PlotRequest plot;
     CLI::App* plot_app =
         add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
-                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).", plot_exit_meanings);
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox). " + reading_limits(),
+                    plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
     add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
@@ -121,7 +167,7 @@ int main(int argc, char** argv)
     CLI::App* net_app =
         add_command(app, "net", "Print the net QUIPS of RESULTS files",
                     "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-                    "figure can lie from it.",
+                    "figure can lie from it. " + reading_limits(),
                     net_exit_meanings);
     add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
 
@@ -133,7 +179,7 @@ int main(int argc, char** argv)
         "kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, Time x QUIPS against "
         "Quality and the net figure; sizes whose arrays this machine cannot hold are reported as not checked.\n\n"
         "A result.json: every run's lines so, its printed net figure and final line, its lines against the run's "
-        "RESULTS where that is beside it, and the per-program figures against the runs.",
+        "RESULTS where that is beside it, and the per-program figures against the runs.\n\n" + reading_limits(),
         verify_exit_meanings);
     add_described_option(verify_app, "files", verify_paths, "FILE",
                          "RESULTS files, result.json files or the folders holding them")
@@ -146,7 +192,7 @@ int main(int argc, char** argv)
         "Compares results: per program each result's median net QUIPS, its ratio to the first result and a verdict "
         "(faster or slower only when both sides have at least three counted runs and their ranges do not overlap, "
         "else \"within the runs' spread\" or \"too few runs to tell\"); then the context that differs (host, "
-        "processor, memory, kernel, compiler, flags, environment findings).",
+        "processor, memory, kernel, compiler, flags, environment findings).\n\n" + reading_limits(),
         compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
@@ -174,17 +220,29 @@ int main(int argc, char** argv)
         return exit_bad_command_line;
     }
 
-    if (run_app->parsed())
-        return run_command(run);
-    // A gnuplot that dies early must not take zorm with it.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (plot_app->parsed())
-        return plot_command(plot);
-    if (net_app->parsed())
-        return net_command(net_paths);
-    const CommandOutcome outcome =
-        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
-    std::fputs(outcome.text.c_str(), stdout);
-    std::fputs(outcome.messages.c_str(), stderr);
-    return outcome.exit_status;
+    const auto run_subcommand = [&]() -> int {
+        if (run_app->parsed())
+            return run_command(run);
+        // A gnuplot that dies early must not take zorm with it.
+        std::signal(SIGPIPE, SIG_IGN);
+        if (plot_app->parsed())
+            return plot_command(plot);
+        if (net_app->parsed())
+            return net_command(net_paths);
+        const CommandOutcome outcome =
+            verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
+        print_outcome(outcome);
+        return outcome.exit_status;
+    };
+    // Whatever a file or the machine does to a command, it ends with a line
+    // and a status, not with an uncaught exception.
+    try {
+        return with_output_written(run_subcommand());
+    } catch (const std::bad_alloc&) {
+        std::fputs("zorm: not enough memory\n", stderr);
+    } catch (const std::exception& error) {
+        const std::string message = "zorm: " + shown_text(error.what()) + "\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
+    }
+    return exit_failed;
 }

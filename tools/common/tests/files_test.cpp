@@ -39,7 +39,7 @@ TEST(ReadWholeFile, GivesTheBytesOrSaysWhy)
     EXPECT_EQ(absent.problem, missing + ": cannot open: No such file or directory");
     const Checked<std::string> directory = read_whole_file(folder.path.string());
     EXPECT_FALSE(directory.value);
-    EXPECT_EQ(directory.problem, folder.path.string() + ": cannot read");
+    EXPECT_EQ(directory.problem, folder.path.string() + ": cannot read: a directory, not a regular file");
 }
 
 struct ReplaceCase {

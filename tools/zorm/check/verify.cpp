@@ -61,7 +61,7 @@ std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& 
     if (lines.program != nullptr && lines.program->program != run.program &&
         std::find(lines.also_matching.begin(), lines.also_matching.end(), std::string_view(run.program)) == lines.also_matching.end())
         faults.push_back(place + ": its lines were written by " + std::string(lines.program->program) +
-                         ", not by " + run.program + " as the run says");
+                         ", not by " + shown_text(run.program) + " as the run says");
     if (run.outcome == Outcome::completed && !run.net_quips)
         faults.push_back(place + ": a completed run without a net figure");
     if (run.net_quips && run.lines.empty())
@@ -75,7 +75,7 @@ std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& 
     }
     if (run.net_quips && run.final_line &&
         *run.final_line != final_line_of(*run.net_quips))
-        faults.push_back(place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
+        faults.push_back(place + ": final_line \"" + shown_text(*run.final_line) + "\" does not print net_quips " +
                          six_decimal_figure(*run.net_quips));
 
     // The run's own RESULTS, where it is still beside the result.json.
@@ -83,7 +83,7 @@ std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& 
     const bool inside = folder.is_relative() && !run.folder.empty() &&
                         std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
     if (!inside) {
-        faults.push_back(place + ": folder \"" + run.folder + "\" is not a folder below the result.json's");
+        faults.push_back(place + ": folder \"" + shown_text(run.folder) + "\" is not a folder below the result.json's");
         return faults;
     }
     const std::string results_path =
@@ -99,12 +99,12 @@ std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& 
     const ResultsFile& results = *read.value;
     if (results.lines.size() != run.lines.size()) {
         faults.push_back(place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" +
-                         results_path + ") holds " + std::to_string(results.lines.size()));
+                         shown_text(results_path) + ") holds " + std::to_string(results.lines.size()));
         return faults;
     }
     for (std::size_t i = 0; i < run.lines.size(); ++i)
         if (run.lines[i] != data_line_of(results.lines[i]))
-            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + results_path + ":" +
+            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + shown_text(results_path) + ":" +
                              std::to_string(results.lines[i].line_number));
     return faults;
 }
@@ -128,7 +128,7 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
         const ProgramSummary& printed = result.programs[i];
         const std::string place = loaded.path + ":programs[" + std::to_string(i) + "]";
         if (!summarized.insert(printed.program).second)
-            faults.push_back(place + ": " + printed.program + " is summarized twice");
+            faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
         const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
@@ -161,7 +161,7 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
     }
     for (const RunRecord& run : result.runs)
         if (summarized.insert(run.program).second)
-            faults.push_back(loaded.path + ":programs: no summary of " + run.program + "'s runs");
+            faults.push_back(loaded.path + ":programs: no summary of " + shown_text(run.program) + "'s runs");
     return faults;
 }
 
@@ -196,7 +196,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
         // A program whose element type cannot time a size on this machine
         // ends before its sweep, as the programs are meant to: nothing to check.
         if (run.too_small && run.lines.empty() && !run.net_quips) {
-            notes += place + ": " + run.program + " ended too small: no data line to check\n";
+            notes += place + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
             continue;
         }
         const std::vector<ResultsLine> lines = results_lines_of(run);
@@ -220,7 +220,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
         const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + program.program + " " + std::to_string(figures.counted_runs) +
+        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " + std::to_string(figures.counted_runs) +
                    " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.median_net_quips)
             summary += ", median " + whole_figure(*figures.median_net_quips) + " net QUIPs";

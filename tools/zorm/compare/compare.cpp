@@ -1,6 +1,7 @@
 #include "tools/zorm/compare/compare.h"
 
 #include "core/element_types.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
@@ -137,8 +138,8 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
 {
     std::string text;
     for (std::size_t r = 0; r < results.size(); ++r)
-        text += result_name(r) + ": " + results[r].path + " (" + results[r].result.host + ", " +
-                results[r].result.date + ")\n";
+        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) +
+                ", " + shown_text(results[r].result.date) + ")\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
         for (std::size_t r = 0; r < program.results.size(); ++r) {
@@ -153,9 +154,9 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
     }
     text += comparison.context.empty() ? "\nThe context does not differ.\n" : "\nContext that differs:\n";
     for (const ContextDifference& row : comparison.context) {
-        text += "  " + row.name + "\n";
+        text += "  " + shown_text(row.name) + "\n";
         for (std::size_t r = 0; r < row.values.size(); ++r)
-            text += "    " + result_name(r) + ": " + row.values[r] + "\n";
+            text += "    " + result_name(r) + ": " + shown_text(row.values[r]) + "\n";
     }
     return text;
 }
@@ -271,6 +272,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         if (!format.value)
             return {exit_bad_command_line, {}, "zorm compare: -o " + format.problem + "; " + usage + "\n"};
         picture.format = *format.value;
+        // Refused before any result is read, as a picture that could not be drawn.
+        if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
+            return {exit_failed, {}, "zorm compare: " + refused + "\n"};
     }
     CommandOutcome outcome;
     std::vector<LoadedResult> results;

@@ -2,6 +2,7 @@
 
 #include "driver/results_format.h"
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -307,7 +309,7 @@ Enum named_value(const Node& node, const std::array<std::pair<Enum, const char*>
             return value;
         list += std::string(list.empty() ? "" : ", ") + name;
     }
-    fail(node.path, "\"" + text + "\" is none of " + list);
+    fail(node.path, "\"" + shown_text(text) + "\" is none of " + list);
 }
 
 // Each read_into checks the node's type (and range) and fills the value.
@@ -430,21 +432,26 @@ int line_of(std::string_view text, std::size_t byte)
 
 Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std::string& path)
 {
+    const std::string shown_path = shown_text(path);
     Json document;
     try {
         document = Json::parse(text_of_file);
     } catch (const Json::parse_error& error) {
         // The byte count points just past the offending character.
         const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
-        return {.problem = path + ":" + std::to_string(line_of(text_of_file, at)) + ": not JSON: " + error.what()};
+        return {.problem = shown_path + ":" + std::to_string(line_of(text_of_file, at)) +
+                           ": not JSON: " + shown_text(error.what())};
     } catch (const Json::exception& error) {
         // A number beyond a double's range, for one; the parser gives no position.
-        return {.problem = path + ": not JSON: " + error.what()};
+        return {.problem = shown_path + ": not JSON: " + shown_text(error.what())};
+    } catch (const std::bad_alloc&) {
+        // A document of many small values takes many times its size in memory.
+        return {.problem = shown_path + ": not read: not enough memory to hold it"};
     }
     try {
         return {LoadedResult{path, read_document(Node{document, ""})}};
     } catch (const ReadError& error) {
-        return {.problem = path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
+        return {.problem = shown_path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
     }
 }
 
