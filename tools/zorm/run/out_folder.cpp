@@ -58,11 +58,10 @@ Checked<int> lock_out_folder(const std::string& out)
             return {.problem = place + "in use by another zorm run" + holder + "; wait for it or choose another folder"};
         return {.problem = place + "cannot lock it: " + std::strerror(error)};
     }
+    // Only for the message of a second run: the lock holds without it, on a full disk too.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-        ::close(fd);
-        return {.problem = place + "cannot write its lock file: " + std::strerror(errno)};
-    }
+    if (::ftruncate(fd, 0) == 0)
+        write_all(fd, pid);
     return {fd};
 }
 
