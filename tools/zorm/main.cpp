@@ -90,10 +90,10 @@ std::string reading_limits()
 
 // A command's text on standard output, its messages on standard error, with
 // their lengths (a NUL from a file must not end them) and nothing in them
-// that a terminal would obey.
-void print_outcome(const CommandOutcome& outcome)
+// that a terminal would obey. JSON escapes its texts itself, and must stay JSON.
+void print_outcome(const CommandOutcome& outcome, bool json)
 {
-    const std::string text = shown_lines(outcome.text);
+    const std::string text = json ? outcome.text : shown_lines(outcome.text);
     const std::string messages = shown_lines(outcome.messages);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fwrite(messages.data(), 1, messages.size(), stderr);
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
             return net_command(net_paths);
         const CommandOutcome outcome =
             verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
-        print_outcome(outcome);
+        print_outcome(outcome, compare_app->parsed() && compare.json);
         return outcome.exit_status;
     };
     // Whatever a file or the machine does to a command, it ends with a line

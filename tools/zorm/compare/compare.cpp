@@ -187,8 +187,10 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
     }
     for (const ContextDifference& row : comparison.context)
         document["context_differences"].push_back({{"name", row.name}, {"values", row.values}});
-    // Replacement, not an exception, for text that is not UTF-8: it came from the files.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Replacement, not an exception, for text that is not UTF-8: it came from
+    // the files. ASCII only, every other character escaped, so that no control
+    // character (C1 ones included) reaches a terminal that shows it.
+    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,

@@ -88,6 +88,14 @@ bool has_ended(pid_t pid)
     return info.si_pid == pid;
 }
 
+// Signals the program's process group; the program alone should the group
+// not exist.
+void signal_run(pid_t pid, int signal_number)
+{
+    if (::kill(-pid, signal_number) != 0)
+        ::kill(pid, signal_number);
+}
+
 // Where the console goes: all of it to console.txt, and up to the limit to
 // the screen and the run's record.
 struct ConsoleSink {
@@ -230,11 +238,11 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         if (!kill_at && (stop_signal != 0 || out_of_time)) {
             run.interrupted = stop_signal != 0;
             run.timed_out = !run.interrupted;
-            ::kill(-pid, SIGTERM);
+            signal_run(pid, SIGTERM);
             kill_at = now + stop_grace_seconds;
         }
         if (kill_at && !killed && now >= *kill_at) {
-            ::kill(-pid, SIGKILL);
+            signal_run(pid, SIGKILL);
             killed = true;
         }
         // Woken by the console, a stop signal, the program's end (SIGCHLD) or
@@ -254,7 +262,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     // The program has ended: what it left running in its group goes too, and
     // its console is read as far as it was written, not until the last
     // holder of the pipe closes it.
-    ::kill(-pid, SIGKILL);
+    signal_run(pid, SIGKILL);
     if (console_open)
         read_console(pipe_fds[0], bytes_waiting(pipe_fds[0]), sink, run);
     ::close(pipe_fds[0]);
@@ -271,8 +279,8 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         run.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    // Ctrl-C reaches the program too, and may end it before zorm sees the
-    // signal: a run that did not complete while a stop came is interrupted.
+    // A stop signal may come just as the program ends: a run that did not
+    // complete while one came is interrupted.
     if (stop_requested(masks) && run.exit_status != 0) {
         run.interrupted = true;
         run.timed_out = false;

@@ -351,6 +351,7 @@ TEST(HostileFiles, TextsFromFilesReachTheTerminalEscaped)
         {"compare", {"compare", "DIR/hostile", result_b}},
         {"verify, then a file after it", {"verify", "DIR/hostile", results_fixture}},
         {"net of a folder so named", {"net", "DIR/a\x1b[31m\nb/RESULTS"}},
+        {"compare as JSON", {"compare", "DIR/hostile", result_b, "--json"}},
     };
     for (const auto& [name, arguments] : commands) {
         SCOPED_TRACE(name);
@@ -358,7 +359,11 @@ TEST(HostileFiles, TextsFromFilesReachTheTerminalEscaped)
         EXPECT_TRUE(only_text(run.out)) << run.out;
         EXPECT_TRUE(only_text(run.err)) << run.err;
         EXPECT_EQ(run.out.find("\nforged"), std::string::npos) << run.out;
-        if (arguments[0] == "compare") {
+        if (arguments.back() == "--json") {
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            const nlohmann::json document = nlohmann::json::parse(run.out);
+            EXPECT_EQ(document["results"][0]["host"], "alpha" + added);
+        } else if (arguments[0] == "compare") {
             EXPECT_EQ(run.exit_status, 0) << run.err;
             EXPECT_NE(run.out.find("A: " + folder.path.string() + "/hostile/result.json (alpha" + escaped + ", "),
                       std::string::npos)
