@@ -134,6 +134,11 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
         return {.problem = at_line(path, sample_capacity + 2,
                                    "more than " + std::to_string(sample_capacity) +
                                        " data lines, more than a run writes")};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > results_line_limit)
+            return {.problem = at_line(path, static_cast<int>(i) + 1,
+                                       "longer than " + std::to_string(results_line_limit) +
+                                           " bytes, longer than any line a run writes")};
 
     const std::string_view header = lines[0];
     const bool has_comma = header.find(field_separator(ResultsMode::csv)) != std::string_view::npos;

@@ -5,12 +5,14 @@
 // with a one-line message.
 #include "driver/run_values.h"
 #include "tools/common/files.h"
+#include "tools/results/results_file.h"
 #include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
 
@@ -84,8 +86,10 @@ std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
 std::string reading_limits()
 {
     return "Only regular files are read, of at most " + mebibytes_text(read_limit_bytes) +
-           " each (a FIFO, a device or a folder is refused, naming its kind), and a RESULTS file of at most " +
-           std::to_string(sample_capacity) + " data lines, as many as a run writes.";
+           " each (a FIFO, a device or a folder is refused, naming its kind); a RESULTS file of at most " +
+           std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
+           std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
+           std::to_string(result_value_limit) + " JSON values.";
 }
 
 // A command's text on standard output, its messages on standard error, with

@@ -24,6 +24,14 @@ Problem examine(const std::string& text, ResultsFile& results)
 const std::string column_header = results_header(OutputMode::column);
 const std::string csv_header = results_header(OutputMode::csv);
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 // A column-mode file of count data lines, sizes falling from count + 1 to 2.
 std::string lines_of_sizes(int count)
 {
@@ -128,6 +136,10 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
          "RESULTS:2: QUIPS \"\\x1b[2J\\x1b[H\" is not a number"},
         {"more lines than a run writes", lines_of_sizes(201),
          "RESULTS:202: more than 200 data lines, more than a run writes"},
+        {"a header of a million fields", repeated(",", 1000000) + "\n",
+         "RESULTS:1: longer than 4096 bytes, longer than any line a run writes"},
+        {"a line of a million fields", column_header + repeated("1 ", 1000000) + "\n",
+         "RESULTS:2: longer than 4096 bytes, longer than any line a run writes"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);

@@ -309,7 +309,8 @@ Enum named_value(const Node& node, const std::array<std::pair<Enum, const char*>
             return value;
         list += std::string(list.empty() ? "" : ", ") + name;
     }
-    fail(node.path, "\"" + shown_text(text) + "\" is none of " + list);
+    const std::string shown = shown_text(text);
+    fail(node.path, "\"" + shown + "\" is none of " + list);
 }
 
 // Each read_into checks the node's type (and range) and fills the value.
@@ -422,6 +423,28 @@ Result read_document(const Node& root)
 
 namespace {
 
+// Counts a document's values as the parser meets them, without building
+// anything, and stops the parser past the limit or at a fault (which the
+// parse that builds the tree then reports with its place).
+struct ValueCounter {
+    std::size_t values = 0;
+
+    bool value() { return ++values <= result_value_limit; }
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(Json::number_integer_t) { return value(); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
+    bool string(Json::string_t&) { return value(); }
+    bool binary(Json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return value(); }
+    bool start_array(std::size_t) { return value(); }
+    bool key(Json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
 int line_of(std::string_view text, std::size_t byte)
 {
     const std::size_t end = std::min(byte, text.size());
@@ -435,6 +458,11 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
+        ValueCounter counter;
+        Json::sax_parse(text_of_file, &counter);
+        if (counter.values > result_value_limit)
+            return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
+                               " values, more than any result holds"};
         document = Json::parse(text_of_file);
     } catch (const Json::parse_error& error) {
         // The byte count points just past the offending character.

@@ -308,6 +308,34 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
     }
 }
 
+// Within the size limit, a document of tiny values would take many times its
+// size in memory: it is refused before, by the count of its values, also
+// under a memory cap (where an exception would have ended zorm with SIGABRT).
+TEST(HostileFiles, AResultOfMoreValuesThanAnyHoldsIsRefused)
+{
+    ScratchFolder folder;
+    std::string empty_arrays = "{\"schema\": [";
+    while (empty_arrays.size() < (std::size_t{60} << 20))
+        empty_arrays += "[],";
+    write_file(folder.path / "dense/result.json", empty_arrays + "[]]}\n");
+    empty_arrays.clear();
+    RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__) // whose shadow memory cannot be had under an address-space cap
+    options.address_space_limit = rlim_t{400} << 20;
+#endif
+    for (const char* command : {"verify", "compare"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> arguments = {command, (folder.path / "dense").string()};
+        if (std::string(command) == "compare")
+            arguments.insert(arguments.end(), {result_a, result_b});
+        const ProgramRun run = run_program(zorm_command(arguments), folder.path, options);
+        EXPECT_EQ(run.exit_status, 1) << run.err;
+        const std::string refusal =
+            folder.path.string() + "/dense/result.json: not read: more than 1048576 values, more than any result holds\n";
+        EXPECT_NE((run.out + run.err).find(refusal), std::string::npos) << run.out << run.err;
+    }
+}
+
 namespace {
 
 // Every free text of the JSON value with control characters and a forged
