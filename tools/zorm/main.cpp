@@ -5,8 +5,8 @@
 // with a one-line message.
 #include "driver/run_values.h"
 #include "tools/common/files.h"
-#include "tools/results/results_file.h"
 #include "tools/common/text.h"
+#include "tools/results/results_file.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
