@@ -45,10 +45,11 @@ Checked<int> lock_out_folder(const std::string& out)
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         return {.problem = place + "cannot open its lock file " + lock_file_name + ": " + std::strerror(errno)};
+    // It is written below: not through a second name of some other file.
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
         ::close(fd);
-        return {.problem = place + "its lock file " + lock_file_name + " is not a regular file"};
+        return {.problem = place + "its lock file " + lock_file_name + " is not a regular file of its own"};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -81,6 +81,10 @@ bool make_write_targets(const ScratchFolder& folder)
     std::filesystem::create_directories(at / "out-console/analyzer-f64/1");
     ::mkfifo((at / "out-console/analyzer-f64/1/console.txt").c_str(), 0644);
     write_file(at / "out-run/analyzer-f64", "a file where the program's folders go\n");
+    std::filesystem::create_directories(at / "out-linked-lock");
+    std::filesystem::create_hard_link(at / "kept", at / "out-linked-lock/.zorm-lock");
+    std::filesystem::create_directories(at / "out-symlinked-lock");
+    std::filesystem::create_symlink(at / "kept", at / "out-symlinked-lock/.zorm-lock");
     return ::mknod((at / "node.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
@@ -114,6 +118,12 @@ TEST(HostileFiles, WritingNeverReplacesWhatIsNotARegularFileNorHidesAFailedWrite
          "zorm run: DIR/out-console/analyzer-f64/1/console.txt: not replaced: a FIFO, not a regular file\n", ""},
         {"run, a file where the runs' folder goes", run_into("DIR/out-run"), 1,
          "zorm run: DIR/out-run/analyzer-f64: not used: a regular file, not a folder\n", ""},
+        {"run, its lock file a second name of another file", run_into("DIR/out-linked-lock"), 2,
+         "zorm run: --out DIR/out-linked-lock: its lock file .zorm-lock is not a regular file of its own\n", ""},
+        {"run, its lock file a link", run_into("DIR/out-symlinked-lock"), 2,
+         "zorm run: --out DIR/out-symlinked-lock: cannot open its lock file .zorm-lock: Too many levels of symbolic "
+         "links\n",
+         ""},
         {"compare --json to a full device", {"compare", result_a, result_b, "--json"}, 1,
          "zorm: standard output: cannot write: No space left on device\n", "", true},
         {"verify to a full device", {"verify", "FIX/analyzer-f64/RESULTS"}, 1,
