@@ -99,12 +99,13 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     envp.push_back(nullptr);
     char** child_environment = options.environment.empty() ? environ : envp.data();
     const std::string procs = options.cgroup_procs ? options.cgroup_procs->string() : "";
+    const std::string output_path = options.standard_output ? options.standard_output->string() : out_path;
     char pid_text[32] = "";
 
     const pid_t child = fork();
     if (child == 0) {
         const int out = options.console_on_terminal ? terminal.console
-                                                    : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                                    : open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
@@ -150,7 +151,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     run.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (!options.console_on_terminal)
+    if (!options.console_on_terminal && !options.standard_output)
         run.out = read_file(out_path);
     run.err = read_file(err_path);
     std::filesystem::remove(out_path);

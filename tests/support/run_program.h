@@ -21,6 +21,8 @@ struct RunOptions {
     std::optional<rlim_t> file_size_limit;
     std::optional<std::filesystem::path> cgroup_procs; // the child joins this cgroup before exec
     bool console_on_terminal = false;
+    // Standard output goes to this file (/dev/full, say) instead of being captured.
+    std::optional<std::filesystem::path> standard_output;
     // With the console on a terminal: kill the program once a line with this
     // start is complete.
     std::optional<std::string> stop_after_line;

@@ -1,6 +1,7 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace zorm {
@@ -52,6 +53,11 @@ std::string format_bytes(double bytes)
     return text;
 }
 
+std::string mebibytes_text(std::size_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
 std::string wrapped_text(std::string_view text, std::size_t width)
 {
     std::string result;
@@ -79,6 +85,91 @@ std::string wrapped_text(std::string_view text, std::size_t width)
         start = end + 1;
     }
     return result;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text (RFC
+// 3629: no overlong forms, no surrogates, nothing above U+10FFFF), 0 when it
+// is none or encodes a C1 control (U+0080 to U+009F), which a terminal may obey.
+std::size_t printable_sequence_length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    std::uint8_t second_low = 0x80;
+    std::uint8_t second_high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        if (lead == 0xC2)
+            second_low = 0xA0;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            second_low = 0xA0;
+        if (lead == 0xED)
+            second_high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            second_low = 0x90;
+        if (lead == 0xF4)
+            second_high = 0x8F;
+    }
+    if (length == 0 || text.size() < length || byte(1) < second_low || byte(1) > second_high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+std::string escaped_text(std::string_view text, bool keep_line_breaks)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += text[i++];
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t length = printable_sequence_length(text.substr(i)); length > 0) {
+                shown.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        if (c == '\n' && keep_line_breaks)
+            shown += '\n';
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c));
+            shown += escape;
+        }
+        ++i;
+    }
+    return shown;
+}
+
+} // namespace
+
+std::string shown_text(std::string_view text)
+{
+    return escaped_text(text, false);
+}
+
+std::string shown_lines(std::string_view text)
+{
+    return escaped_text(text, true);
 }
 
 } // namespace zorm

@@ -1,5 +1,5 @@
 // Text for people, shared by the tools: trimming, figures and byte counts,
-// and fitting help to a terminal.
+// fitting help to a terminal, and texts from files shown safely.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,23 @@ std::string significant_figure(double value, int digits = 6);
 // three significant digits.
 std::string format_bytes(double bytes);
 
+// A limit in whole mebibytes, as zorm's help and messages state it: "64 MiB".
+std::string mebibytes_text(std::size_t bytes);
+
 // The text broken at spaces into lines of at most width characters. The
 // text's own line breaks stay (an empty line parts paragraphs), runs of
 // spaces become one, and a word longer than width has a line to itself.
 std::string wrapped_text(std::string_view text, std::size_t width);
+
+// A text read from a file or the system, as zorm may show it on a terminal or
+// in a picture: control characters (NUL, ESC, line breaks, DEL), the C1
+// controls and bytes that are not UTF-8 become escapes ("\n", "\t", "\r",
+// "\x1b"), so that the text stays on its line and cannot move the cursor,
+// change colours or cut the output short. Printable text, UTF-8 included,
+// stays as it is.
+std::string shown_text(std::string_view text);
+
+// The same for a whole output of many lines: its own line breaks stay.
+std::string shown_lines(std::string_view text);
 
 } // namespace zorm

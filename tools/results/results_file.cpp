@@ -1,7 +1,9 @@
 #include "tools/results/results_file.h"
 
 #include "driver/net_quips.h"
+#include "driver/run_values.h"
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +31,7 @@ std::string joined_columns(std::string_view between)
 
 std::string at_line(const std::string& path, int line_number, const std::string& message)
 {
-    return path + ":" + std::to_string(line_number) + ": " + message;
+    return shown_text(path) + ":" + std::to_string(line_number) + ": " + message;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text)
@@ -126,7 +128,17 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
     ResultsFile results{path, curve_label(path), ResultsMode::column, {}};
     const std::vector<std::string_view> lines = split_lines(text);
     if (lines.empty())
-        return {.problem = path + ": empty file: no header line"};
+        return {.problem = shown_text(path) + ": empty file: no header line"};
+    // A run writes one line per sample it kept, and it keeps no more than its table holds.
+    if (lines.size() - 1 > static_cast<std::size_t>(sample_capacity))
+        return {.problem = at_line(path, sample_capacity + 2,
+                                   "more than " + std::to_string(sample_capacity) +
+                                       " data lines, more than a run writes")};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > results_line_limit)
+            return {.problem = at_line(path, static_cast<int>(i) + 1,
+                                       "longer than " + std::to_string(results_line_limit) +
+                                           " bytes, longer than any line a run writes")};
 
     const std::string_view header = lines[0];
     const bool has_comma = header.find(field_separator(ResultsMode::csv)) != std::string_view::npos;
@@ -152,7 +164,7 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
             const std::optional<PrintedNumber> number = parse_number(fields[f]);
             if (!number)
                 return {.problem = at_line(path, line_number, std::string(results_columns[f]) + " \"" +
-                                                                  std::string(fields[f]) + "\" is not a number")};
+                                                                  shown_text(fields[f]) + "\" is not a number")};
             numbers[f] = *number;
         }
         results.lines.push_back({numbers[0].value, numbers[1].value, numbers[2].value, numbers[3].value,

@@ -6,6 +6,7 @@
 #include "driver/results_format.h"
 #include "tools/common/problem.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct ResultsFile {
     ResultsMode mode = ResultsMode::column;
     std::vector<ResultsLine> lines;
 };
+
+// The longest line the reader takes: a run's lines hold well under a hundred
+// bytes, and a line of millions of fields would take many times its size
+// once split.
+inline constexpr std::size_t results_line_limit = 4096;
 
 // The file's lines as printed; the problem names the line and field that
 // cannot be read. check_results then checks what the numbers must be.

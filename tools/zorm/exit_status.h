@@ -9,7 +9,8 @@
 namespace zorm {
 
 inline constexpr int exit_done = 0;
-// A run failed, or a file was bad, unreadable or not valid.
+// A run failed, or a file was bad, unreadable or not valid, or could not be
+// written (standard output too).
 inline constexpr int exit_failed = 1;
 // Refused before anything was read or run, with one line on standard error.
 inline constexpr int exit_bad_command_line = 2;
@@ -31,7 +32,7 @@ struct ExitMeaning {
 
 inline constexpr ExitMeaning run_exit_meanings[] = {
     {exit_done, "all runs completed"},
-    {exit_failed, "a run failed"},
+    {exit_failed, "a run failed or a file could not be written"},
     {exit_bad_command_line, "bad command line"},
     {exit_interrupted_by(SIGINT), "interrupted by SIGINT"},
     {exit_interrupted_by(SIGTERM), "interrupted by SIGTERM"},
@@ -39,7 +40,7 @@ inline constexpr ExitMeaning run_exit_meanings[] = {
 
 inline constexpr ExitMeaning plot_exit_meanings[] = {
     {exit_done, "drawn"},
-    {exit_failed, "bad input"},
+    {exit_failed, "bad input, or a picture name that is not a regular file"},
     {exit_bad_command_line, "bad command line"},
     {exit_not_drawn, "gnuplot missing or the picture not written"},
     {exit_some_left_out, "drawn but files holding only the header left out"},

@@ -4,7 +4,10 @@
 // `zorm compare` sets results side by side; `zorm report` makes a page of
 // them to share; `zorm archive` keeps results and follows their history. A
 // bad command line is refused with a one-line message.
+#include "driver/run_values.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/results/results_file.h"
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
@@ -12,14 +15,20 @@
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,13 +108,38 @@ std::string iso_date_problem(const std::string& text)
     return fits ? std::string() : "expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + text + "\"";
 }
 
-// What a subcommand printed, and its status: the text may be a stored
-// document, so it is written by its size, zero bytes and all.
-int finish(const CommandOutcome& outcome)
+// The reading subcommands' help says what they refuse to read.
+std::string reading_limits()
 {
-    std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
-    std::fwrite(outcome.messages.data(), 1, outcome.messages.size(), stderr);
+    return "Only regular files are read, of at most " + mebibytes_text(read_limit_bytes) +
+           " each (a FIFO, a device or a folder is refused, naming its kind); a RESULTS file of at most " +
+           std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
+           std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
+           std::to_string(result_value_limit) + " JSON values.";
+}
+
+// A command's text on standard output, its messages on standard error, with
+// their lengths (a NUL from a file must not end them) and nothing in them
+// that a terminal would obey. A document (JSON, which escapes its texts
+// itself, or a kept result.json written back byte for byte) goes out as it is.
+int finish(const CommandOutcome& outcome, bool document = false)
+{
+    const std::string text = document ? outcome.text : shown_lines(outcome.text);
+    const std::string messages = shown_lines(outcome.messages);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(messages.data(), 1, messages.size(), stderr);
     return outcome.exit_status;
+}
+
+// What a command printed must reach its reader: standard output that cannot
+// be written (a full disk, /dev/full) fails a command that would have succeeded.
+int with_output_written(int status)
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    const std::string reason = std::strerror(errno);
+    std::fprintf(stderr, "zorm: standard output: cannot write: %s\n", reason.c_str());
+    return status == exit_done || status == exit_some_left_out ? exit_failed : status;
 }
 
 } // namespace
@@ -126,7 +160,12 @@ int main(int argc, char** argv)
     CLI::App* run_app =
         add_command(app, "run", "Run the programs repeatably and record their results",
                     "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
-                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.",
+                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
+                    "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
+                    "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
+                    "regular files. Each program runs in a process group of its own, which ends with its run and "
+                    "with zorm. A console beyond " + mebibytes_text(console_limit_bytes) +
+                    " is shown and read only that far, and kept whole in console.txt.",
                     run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
@@ -141,11 +180,15 @@ int main(int argc, char** argv)
     add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
+    add_described_option(run_app, "--timeout", run.timeout, "SECONDS",
+                         "End a run that lasts longer than SECONDS, a positive whole number, and record it as "
+                         "timed out (default: no limit)");
 
     PlotRequest plot;
     CLI::App* plot_app =
         add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
-                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).", plot_exit_meanings);
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox). " + reading_limits(),
+                    plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
     add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
@@ -156,7 +199,7 @@ int main(int argc, char** argv)
     CLI::App* net_app =
         add_command(app, "net", "Print the net QUIPS of RESULTS files",
                     "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-                    "figure can lie from it.",
+                    "figure can lie from it. " + reading_limits(),
                     net_exit_meanings);
     add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
 
@@ -174,7 +217,7 @@ int main(int argc, char** argv)
         "far as checked.\n\n"
         "A result.json: every run numbered as zorm run numbers them, its outcome against its exit status or "
         "signal, its console.txt and RESULTS against what it says it printed and wrote, its lines as above, its "
-        "printed net figure and final line, and the per-program figures against the runs.",
+        "printed net figure and final line, and the per-program figures against the runs.\n\n" + reading_limits(),
         verify_exit_meanings);
     verify_app->add_flag("--require-all", verify.require_all,
                          wrapped_text("Count a file as not valid unless Quality could be recomputed at every size",
@@ -193,7 +236,7 @@ int main(int argc, char** argv)
         "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
         "side the test needs at all and about how many would resolve a difference of the observed size. Then "
         "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
-        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.",
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" + reading_limits(),
         compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
@@ -344,32 +387,47 @@ int main(int argc, char** argv)
         return exit_bad_command_line;
     }
 
-    if (run_app->parsed()) {
-        run.command_line.assign(argv, argv + argc);
-        return run_command(run);
+    const auto run_subcommand = [&]() -> int {
+        if (run_app->parsed()) {
+            run.command_line.assign(argv, argv + argc);
+            return run_command(run);
+        }
+        // A gnuplot that dies early must not take zorm with it.
+        std::signal(SIGPIPE, SIG_IGN);
+        if (plot_app->parsed())
+            return plot_command(plot);
+        if (net_app->parsed())
+            return net_command(net_paths);
+        add.verify = !no_verify;
+        if (add_app->parsed())
+            return finish(archive_add(archive, add));
+        if (list_app->parsed())
+            return finish(archive_list(archive, filter));
+        if (show_app->parsed())
+            return finish(archive_show(archive, id));
+        if (export_app->parsed())
+            return finish(archive_export(archive, id, export_output), true);
+        if (trend_app->parsed())
+            return finish(archive_trend(archive, trend));
+        if (check_app->parsed())
+            return finish(archive_check(archive, check), check.compare.json);
+        if (hosts_app->parsed())
+            return finish(archive_hosts(archive, hosts_program));
+        if (verify_app->parsed())
+            return finish(verify_files(verify_paths, verify));
+        if (report_app->parsed())
+            return finish(report_files(report_paths, report));
+        return finish(compare_files(compare_paths, compare), compare.json);
+    };
+    // Whatever a file or the machine does to a command, it ends with a line
+    // and a status, not with an uncaught exception.
+    try {
+        return with_output_written(run_subcommand());
+    } catch (const std::bad_alloc&) {
+        std::fputs("zorm: not enough memory\n", stderr);
+    } catch (const std::exception& error) {
+        const std::string message = "zorm: " + shown_text(error.what()) + "\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
     }
-    // A gnuplot that dies early must not take zorm with it.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (plot_app->parsed())
-        return plot_command(plot);
-    if (net_app->parsed())
-        return net_command(net_paths);
-    add.verify = !no_verify;
-    if (add_app->parsed())
-        return finish(archive_add(archive, add));
-    if (list_app->parsed())
-        return finish(archive_list(archive, filter));
-    if (show_app->parsed())
-        return finish(archive_show(archive, id));
-    if (export_app->parsed())
-        return finish(archive_export(archive, id, export_output));
-    if (trend_app->parsed())
-        return finish(archive_trend(archive, trend));
-    if (check_app->parsed())
-        return finish(archive_check(archive, check));
-    if (hosts_app->parsed())
-        return finish(archive_hosts(archive, hosts_program));
-    return finish(verify_app->parsed()   ? verify_files(verify_paths, verify)
-                  : report_app->parsed() ? report_files(report_paths, report)
-                                         : compare_files(compare_paths, compare));
+    return exit_failed;
 }

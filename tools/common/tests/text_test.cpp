@@ -57,4 +57,28 @@ TEST(FormatBytes, ThreeSignificantDigitsInDecimalUnits)
         EXPECT_EQ(format_bytes(bytes), expected) << bytes;
 }
 
+// What a file says reaches a terminal as text only: nothing in it can end the
+// output, break its lines or move the cursor; printable UTF-8 stays.
+TEST(ShownText, EscapesWhatATerminalWouldObey)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"analyzer-f64 on host-1", "analyzer-f64 on host-1"},
+        {std::string("cut\0short", 9), "cut\\x00short"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {"two\nlines\r\tand a tab", "two\\nlines\\r\\tand a tab"},
+        {"bell\a delete\x7f", "bell\\x07 delete\\x7f"},
+        {"1.099 \xc3\x97 A, caf\xc3\xa9, \xf0\x9f\x93\x88", "1.099 \xc3\x97 A, caf\xc3\xa9, \xf0\x9f\x93\x88"},
+        // A C1 control (CSI, U+009B) in UTF-8 and on its own, which some terminals obey.
+        {"\xc2\x9b" "2J \x9b" "2J", "\\xc2\\x9b" "2J \\x9b" "2J"},
+        // Not UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
+        {"\xff \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xff \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80 beyond U+10FFFF", "\\xf4\\x90\\x80\\x80 beyond U+10FFFF"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(shown_text(text), shown) << text;
+        EXPECT_EQ(shown_text(shown), shown) << "escaping twice changes nothing";
+    }
+    EXPECT_EQ(shown_lines("one\x1b[2J\ntwo\n"), "one\\x1b[2J\ntwo\n");
+}
+
 } // namespace zorm

@@ -24,6 +24,27 @@ Problem examine(const std::string& text, ResultsFile& results)
 const std::string column_header = results_header(OutputMode::column);
 const std::string csv_header = results_header(OutputMode::csv);
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// A column-mode file of count data lines, sizes falling from count + 1 to 2.
+std::string lines_of_sizes(int count)
+{
+    std::string text = column_header;
+    char line[128];
+    for (int size = count + 1; size >= 2; --size) {
+        std::snprintf(line, sizeof line, data_line_format(OutputMode::column), 0.001, 1000.0, 1.0,
+                      static_cast<double>(size), size * 84LL);
+        text += line;
+    }
+    return text;
+}
+
 } // namespace
 
 struct ModeCase {
@@ -111,6 +132,14 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
         {"zero time", column_header + "0.0000000000 49402872 2 3 252\n", "RESULTS:2: Time must be positive"},
         {"negative QUIPS", column_header + "0.0000000405 -49402872 2 3 252\n", "RESULTS:2: QUIPS and Quality must not be negative"},
         {"fractional size", column_header + "0.0000000405 49402872 2 3.5 252\n", "RESULTS:2: Integ and Memory must be whole"},
+        {"escape sequence for a number", column_header + "0.0000000405 \x1b[2J\x1b[H 2 3 252\n",
+         "RESULTS:2: QUIPS \"\\x1b[2J\\x1b[H\" is not a number"},
+        {"more lines than a run writes", lines_of_sizes(201),
+         "RESULTS:202: more than 200 data lines, more than a run writes"},
+        {"a header of a million fields", repeated(",", 1000000) + "\n",
+         "RESULTS:1: longer than 4096 bytes, longer than any line a run writes"},
+        {"a line of a million fields", column_header + repeated("1 ", 1000000) + "\n",
+         "RESULTS:2: longer than 4096 bytes, longer than any line a run writes"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +147,13 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
         const Problem problem = examine(c.text, results);
         EXPECT_NE(problem.find(c.message), std::string::npos) << problem;
     }
+}
+
+TEST(ResultsFile, AsManyDataLinesAsARunWritesAreRead)
+{
+    ResultsFile results;
+    EXPECT_EQ(examine(lines_of_sizes(200), results), "");
+    EXPECT_EQ(results.lines.size(), 200u);
 }
 
 TEST(ResultsFile, MissingFileIsNamed)

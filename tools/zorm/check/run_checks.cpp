@@ -19,9 +19,14 @@ namespace zorm {
 
 namespace {
 
+// A stored text in a message, quoted and with its control characters escaped.
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    // Built without operator+ on a literal, which g++ 12 warns about.
+    std::string quoted_text = shown_text(text);
+    quoted_text.insert(0, 1, '"');
+    quoted_text += '"';
+    return quoted_text;
 }
 
 // The final line a program prints for its figure, without the line breaks
@@ -57,6 +62,11 @@ std::optional<std::string> outcome_mismatch(const RunRecord& run)
             return "failed, but " + ended;
         break;
     case Outcome::interrupted:
+        break;
+    case Outcome::timed_out:
+        // zorm ends a run past its --timeout with SIGTERM, then SIGKILL.
+        if (run.signal != SIGTERM && run.signal != SIGKILL)
+            return "timed out, but " + ended;
         break;
     }
     return std::nullopt;
@@ -100,7 +110,7 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
     std::vector<std::string> faults;
     const auto compare = [&](const char* field, bool same, const std::string& written, const std::string& held) {
         if (!same)
-            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + path + ") shows " +
+            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + shown_text(path) + ") shows " +
                              held);
     };
     compare("mode", run.mode == console.mode, shown(run.mode, mode_text), shown(console.mode, mode_text));
@@ -138,7 +148,7 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < run.lines.size(); ++i)
         if (run.lines[i] != data_line_of(on_disk[i]))
-            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + path + ":" +
+            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + shown_text(path) + ":" +
                              std::to_string(on_disk[i].line_number));
     return faults;
 }
@@ -166,7 +176,7 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
         return {};
     const std::filesystem::path run_folder = (result_folder / folder).lexically_normal();
     if (!std::filesystem::is_directory(run_folder, error))
-        return {place + ".folder: " + run_folder.string() + " does not exist beside the result.json"};
+        return {place + ".folder: " + shown_text(run_folder.string()) + " does not exist beside the result.json"};
     std::vector<std::string> faults = check_console(run, place, (run_folder / "console.txt").string());
     const std::vector<std::string> results = check_results_file(run, place, (run_folder / results_name).string());
     faults.insert(faults.end(), results.begin(), results.end());
@@ -195,7 +205,7 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
             faults.push_back(place + ": " + quoted(program) + " is not a program zorm runs");
         if (std::find(settings.programs.begin(), settings.programs.begin() + static_cast<std::ptrdiff_t>(p), program) !=
             settings.programs.begin() + static_cast<std::ptrdiff_t>(p))
-            faults.push_back(place + ": " + program + " is named twice");
+            faults.push_back(place + ": " + shown_text(program) + " is named twice");
     }
 
     // zorm run runs each program of settings.programs in turn, settings.repeat
@@ -213,7 +223,7 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         }
         const auto [earlier, first_time] = seen.insert({{run.program, run.run}, i});
         if (!first_time) {
-            faults.push_back(place + ".run: " + run.program + " run " + std::to_string(run.run) + " again, as in runs[" +
+            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) + " again, as in runs[" +
                              std::to_string(earlier->second) + "]");
             continue;
         }
@@ -224,7 +234,7 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         }
         const auto program = static_cast<std::size_t>(listed_at - settings.programs.begin());
         if (next_program >= settings.programs.size() || program != next_program || run.run != next_run)
-            faults.push_back(place + ".run: " + run.program + " run " + std::to_string(run.run) + " where " +
+            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) + " where " +
                              (next_program < settings.programs.size()
                                   ? settings.programs[next_program] + " run " + std::to_string(next_run)
                                   : std::string("no run"))
@@ -251,7 +261,7 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     const std::string place = run_place(loaded, i);
     std::vector<std::string> faults;
     if (const ProgramFacts* facts = program_named(run.program); facts != nullptr && run.element_type != facts->type_name)
-        faults.push_back(place + ".element_type: " + quoted(run.element_type) + " is not " + run.program +
+        faults.push_back(place + ".element_type: " + quoted(run.element_type) + " is not " + shown_text(run.program) +
                          "'s element type " + quoted(std::string(facts->type_name)));
     if (const std::optional<std::string> mismatch = outcome_mismatch(run))
         faults.push_back(place + ".outcome: " + *mismatch);

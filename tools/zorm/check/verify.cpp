@@ -98,7 +98,7 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
         const ProgramSummary& printed = result.programs[i];
         const std::string place = loaded.path + ":programs[" + std::to_string(i) + "]";
         if (!summarized.insert(printed.program).second)
-            faults.push_back(place + ": " + printed.program + " is summarized twice");
+            faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
         const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
@@ -131,7 +131,7 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
     }
     for (const RunRecord& run : result.runs)
         if (summarized.insert(run.program).second)
-            faults.push_back(loaded.path + ":programs: no summary of " + run.program + "'s runs");
+            faults.push_back(loaded.path + ":programs: no summary of " + shown_text(run.program) + "'s runs");
     return faults;
 }
 
@@ -186,7 +186,7 @@ std::string summary_of(const Result& result)
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
         const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + program.program + " " + std::to_string(figures.counted_runs) +
+        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " + std::to_string(figures.counted_runs) +
                    " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.median_net_quips)
             summary += ", median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
@@ -245,7 +245,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
         if (run.too_small && run.lines.empty())
-            notes += run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check\n";
+            notes += run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
     }
     const std::vector<RunLines> lines = run_lines(loaded, faults);
     for (const RunLines& run : lines) {

@@ -1,6 +1,7 @@
 #include "tools/zorm/compare/compare.h"
 
 #include "core/element_types.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/exit_status.h"
@@ -371,8 +372,8 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
 {
     std::string text;
     for (std::size_t r = 0; r < results.size(); ++r)
-        text += result_name(r) + ": " + results[r].path + " (" + results[r].result.host + ", " +
-                results[r].result.date + ")\n";
+        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) +
+                ", " + shown_text(results[r].result.date) + ")\n";
     text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
@@ -390,9 +391,9 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
     }
     text += comparison.differences.empty() ? "\nNothing else differs.\n" : "\nWhat differs, most likely cause first:\n";
     for (const Difference& row : comparison.differences) {
-        text += "  " + std::string(difference_kind_name(row.kind)) + ": " + row.name + "\n";
+        text += "  " + std::string(difference_kind_name(row.kind)) + ": " + shown_text(row.name) + "\n";
         for (std::size_t r = 0; r < row.values.size(); ++r)
-            text += "    " + result_name(r) + ": " + row.values[r] + "\n";
+            text += "    " + result_name(r) + ": " + shown_text(row.values[r]) + "\n";
     }
     return text;
 }
@@ -438,8 +439,10 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
     for (const Difference& row : comparison.differences)
         document["differences"].push_back(
             {{"kind", std::string(difference_kind_name(row.kind))}, {"name", row.name}, {"values", row.values}});
-    // Replacement, not an exception, for text that is not UTF-8: it came from the files.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Replacement, not an exception, for text that is not UTF-8: it came from
+    // the files. ASCII only, every other character escaped, so that no control
+    // character (C1 ones included) reaches a terminal that shows it.
+    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
@@ -512,6 +515,10 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     const Checked<ComparisonCriteria> criteria = comparison_criteria(options);
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
+    // Refused before any result is read, as a picture that could not be drawn.
+    if (!options.picture_path.empty())
+        if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
+            return {exit_failed, {}, "zorm compare: " + refused + "\n"};
     ResultsReading reading = read_result_files(paths);
     std::vector<LoadedResult> results = std::move(reading.results);
     CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};

@@ -1,6 +1,7 @@
 #include "tools/zorm/draw/gnuplot.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,11 +52,9 @@ std::string data_block(const std::string& name, const std::vector<std::pair<doub
 std::string gnuplot_quoted(std::string_view text)
 {
     std::string quoted = "'";
-    for (const char c : text) {
+    for (const char c : shown_text(text)) {
         if (c == '\'')
             quoted += "''";
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            quoted += '?';
         else
             quoted += c;
     }
@@ -68,51 +66,76 @@ namespace {
 struct GnuplotRun {
     int spawn_error = 0; // errno of starting it; 0 when it ran
     int wait_status = 0;
+    int write_error = 0; // errno of copying the picture; 0 when all of it was written
+    std::size_t picture_bytes = 0;
 };
 
-// Runs gnuplot with the script on its standard input and its standard output
-// on output_fd.
+// Runs gnuplot with the script on its standard input and copies what it
+// writes to its standard output into output_fd. The script lies in a file
+// of its own in memory, so that gnuplot reading it and zorm reading the
+// picture never wait for each other.
 GnuplotRun run_gnuplot(const std::string& script, int output_fd)
 {
     GnuplotRun run;
-    int script_pipe[2];
-    if (::pipe2(script_pipe, O_CLOEXEC) != 0) {
+    const int script_fd = ::memfd_create("gnuplot-script", MFD_CLOEXEC);
+    if (script_fd < 0 || !write_all(script_fd, script) || ::lseek(script_fd, 0, SEEK_SET) != 0) {
         run.spawn_error = errno;
+        if (script_fd >= 0)
+            ::close(script_fd);
+        return run;
+    }
+    int picture_pipe[2];
+    if (::pipe2(picture_pipe, O_CLOEXEC) != 0) {
+        run.spawn_error = errno;
+        ::close(script_fd);
         return run;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, script_pipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, script_fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, picture_pipe[1], STDOUT_FILENO);
     char program[] = "gnuplot";
     char* arguments[] = {program, nullptr};
     pid_t pid = 0;
     run.spawn_error = posix_spawnp(&pid, program, &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(script_pipe[0]);
-    if (run.spawn_error != 0) {
-        ::close(script_pipe[1]);
-        return run;
+    ::close(script_fd);
+    ::close(picture_pipe[1]);
+    if (run.spawn_error == 0) {
+        char buffer[65536];
+        while (true) {
+            const ssize_t count = ::read(picture_pipe[0], buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            if (!write_all(output_fd, {buffer, static_cast<std::size_t>(count)})) {
+                // Closing the pipe ends a gnuplot that still writes.
+                run.write_error = errno;
+                break;
+            }
+            run.picture_bytes += static_cast<std::size_t>(count);
+        }
     }
-    // A gnuplot that stops early closes the pipe; its exit status tells why.
-    write_all(script_pipe[1], script);
-    ::close(script_pipe[1]);
-    while (::waitpid(pid, &run.wait_status, 0) < 0 && errno == EINTR) {
+    ::close(picture_pipe[0]);
+    if (run.spawn_error == 0) {
+        while (::waitpid(pid, &run.wait_status, 0) < 0 && errno == EINTR) {
+        }
     }
     return run;
 }
 
-// Why a gnuplot run drew nothing, empty when it drew a picture of some bytes.
-Problem gnuplot_problem(const GnuplotRun& run, int output_fd, const std::string& picture_name)
+// Why a gnuplot run drew nothing, empty when it drew a picture.
+Problem gnuplot_problem(const GnuplotRun& run, const std::string& picture_name)
 {
     if (run.spawn_error == ENOENT)
-        return "gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)";
+        return gnuplot_missing;
     if (run.spawn_error != 0)
         return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
-    struct stat written {};
-    const bool has_picture = ::fstat(output_fd, &written) == 0 && written.st_size > 0;
-    if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || !has_picture)
-        return picture_name + ": gnuplot did not draw the picture (see its messages above)";
+    if (run.write_error != 0)
+        return shown_text(picture_name) + ": cannot write: " + std::strerror(run.write_error);
+    if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || run.picture_bytes == 0)
+        return shown_text(picture_name) + ": gnuplot did not draw the picture (see its messages above)";
     return {};
 }
 
@@ -121,18 +144,17 @@ Problem gnuplot_problem(const GnuplotRun& run, int output_fd, const std::string&
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path)
 {
     return replace_file(output_path, [&](int output_fd) -> Problem {
-        return gnuplot_problem(run_gnuplot(script, output_fd), output_fd, output_path);
+        return gnuplot_problem(run_gnuplot(script, output_fd), output_path);
     });
 }
 
 Checked<std::string> picture_from_gnuplot(const std::string& script)
 {
-    // An anonymous file rather than a pipe: gnuplot writes the picture whole
-    // before it exits, and a pipe would have to be drained meanwhile.
+    // The picture is gathered in a file of its own in memory, and read back whole.
     const int output_fd = ::memfd_create("zorm-picture", MFD_CLOEXEC);
     if (output_fd < 0)
         return {.problem = std::string("cannot hold the picture: ") + std::strerror(errno)};
-    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), output_fd, "the picture");
+    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), "the picture");
     Checked<std::string> picture = problem.empty() ? read_whole_file("/proc/self/fd/" + std::to_string(output_fd))
                                                    : Checked<std::string>{.problem = problem};
     ::close(output_fd);

@@ -1,6 +1,7 @@
 // Drawing with gnuplot: the script holds the data inline, and gnuplot writes
-// the picture to its standard output, which goes to a temporary file that
-// replaces the requested one only once gnuplot has succeeded.
+// the picture to its standard output, which zorm copies into a temporary file
+// that replaces the requested one only once gnuplot has succeeded and every
+// byte is written.
 #pragma once
 
 #include "tools/common/problem.h"
@@ -36,11 +37,17 @@ std::string gnuplot_number(double value);
 std::string data_block(const std::string& name, const std::vector<std::pair<double, double>>& points);
 
 // A gnuplot single-quoted string: nothing in it is special but the quote,
-// which is doubled; control characters would end the command, so they become '?'.
+// which is doubled; control characters would end the command, and are shown
+// escaped as on a terminal (shown_text).
 std::string gnuplot_quoted(std::string_view text);
 
+// draw_with_gnuplot's problem when there is no gnuplot to run: drawing is
+// then left out, which is not a failure of what zorm run measured.
+inline constexpr const char* gnuplot_missing =
+    "gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)";
+
 // Draws the script's picture into output_path; the problem says why not
-// (gnuplot missing, naming its package, or failed, or the file not written).
+// (gnuplot_missing, or gnuplot failed, or the file not written).
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
 // The script's picture as it comes from gnuplot (an SVG's text), for a page

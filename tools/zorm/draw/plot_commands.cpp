@@ -1,5 +1,7 @@
 #include "tools/zorm/draw/plot_commands.h"
 
+#include "tools/common/files.h"
+#include "tools/common/text.h"
 #include "tools/results/results_file.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
@@ -14,7 +16,8 @@ namespace {
 
 void report(const char* command, const std::string& message)
 {
-    std::fprintf(stderr, "zorm %s: %s\n", command, message.c_str());
+    const std::string line = "zorm " + std::string(command) + ": " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // The curves of the files that hold data lines. Faults and files left out
@@ -40,7 +43,7 @@ CurveReading read_curves(const char* command, const std::vector<std::string>& pa
         }
         const ResultsFile& results = *read.value;
         if (results.lines.empty()) {
-            report(command, path + ": holds the header and no data line: the run ended early; left out");
+            report(command, shown_text(path) + ": holds the header and no data line: the run ended early; left out");
             reading.some_left_out = true;
         } else {
             Curve curve{results.label, net_quips(results.lines), results.lines};
@@ -104,6 +107,11 @@ int plot_command(const PlotRequest& request)
     if (!format.value)
         return usage_fault("plot", "-o " + format.problem, usage);
     picture.format = *format.value;
+    // Refused before any file is read: the picture could only be drawn beside it.
+    if (const Problem refused = check_replaceable(picture.output_path); !refused.empty()) {
+        report("plot", refused);
+        return exit_failed;
+    }
 
     const CurveReading reading = read_curves("plot", request.paths);
     if (reading.input_bad || reading.curves.empty())
@@ -123,9 +131,13 @@ int net_command(const std::vector<std::string>& paths)
     const CurveReading reading = read_curves("net", paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;
-    for (const Curve& curve : reading.curves)
-        std::printf("%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n", curve.label.c_str(), curve.net_quips,
-                    net_quips_rounding_bound(curve.lines));
+    for (const Curve& curve : reading.curves) {
+        char figures[1024]; // room for two of the largest doubles in full
+        std::snprintf(figures, sizeof figures, ": %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
+                      curve.net_quips, net_quips_rounding_bound(curve.lines));
+        const std::string line = shown_text(curve.label) + figures;
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
     return reading.some_left_out ? exit_some_left_out : exit_done;
 }
 

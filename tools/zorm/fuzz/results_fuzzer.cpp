@@ -1,7 +1,11 @@
 // Fuzzing the RESULTS reader and verify's checks of what it reads. The work
-// arrays are capped so that an input naming huge sizes costs little.
+// arrays are capped so that an input naming huge sizes costs little. The
+// same bytes, shown as zorm shows texts from files, must come out as text a
+// terminal does not obey, and stay so when shown again.
+#include "tools/common/text.h"
 #include "tools/zorm/check/verify.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
     (void)verify_results_text("RESULTS", text, reference, {});
+
+    const std::string shown = shown_text(text);
+    const bool controls = std::any_of(shown.begin(), shown.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (controls || shown_text(shown) != shown)
+        __builtin_trap();
     return 0;
 }

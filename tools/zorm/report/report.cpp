@@ -518,6 +518,11 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
             return {exit_bad_command_line, {}, "zorm report: -o " + format.problem + "; " + usage + "\n"};
         markdown_picture = *format.value;
     }
+    // Refused before any result is read, as a report that could not be written.
+    const std::string output = options.output.empty() && !options.markdown ? default_report_name : options.output;
+    if (!output.empty())
+        if (const Problem refused = check_replaceable(output); !refused.empty())
+            return {exit_failed, {}, "zorm report: " + refused + "\n"};
     ResultsReading reading = read_result_files(paths);
     std::vector<LoadedResult> results = std::move(reading.results);
     CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
@@ -563,7 +568,6 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     }
     const Checked<std::string> page =
         rendered(report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
-    const std::string output = options.output.empty() ? default_report_name : options.output;
     const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
     if (!written.empty()) {
         outcome.messages += "zorm report: " + written + "\n";

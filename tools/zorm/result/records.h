@@ -83,7 +83,7 @@ struct DataLine {
     bool operator==(const DataLine&) const = default;
 };
 
-enum class Outcome { completed, failed, interrupted };
+enum class Outcome { completed, failed, interrupted, timed_out };
 
 // The executable a run started.
 struct Binary {
@@ -110,8 +110,11 @@ struct ResourceUsage {
 
 // The names result.json gives the outcomes and the output modes, in the order
 // the reader lists them when a file holds another.
-inline constexpr std::array<std::pair<Outcome, const char*>, 3> outcome_names = {
-    {{Outcome::completed, "completed"}, {Outcome::failed, "failed"}, {Outcome::interrupted, "interrupted"}}};
+inline constexpr std::array<std::pair<Outcome, const char*>, 4> outcome_names = {
+    {{Outcome::completed, "completed"},
+     {Outcome::failed, "failed"},
+     {Outcome::interrupted, "interrupted"},
+     {Outcome::timed_out, "timed out"}}};
 inline constexpr std::array<std::pair<OutputMode, const char*>, 2> output_mode_names = {
     {{OutputMode::column, "column"}, {OutputMode::csv, "csv"}}};
 

@@ -2,6 +2,7 @@
 
 #include "driver/results_format.h"
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -365,7 +367,8 @@ Enum named_value(const Node& node, const std::array<std::pair<Enum, const char*>
             return value;
         list += std::string(list.empty() ? "" : ", ") + name;
     }
-    fail(node.path, "\"" + text + "\" is none of " + list);
+    const std::string shown = shown_text(text);
+    fail(node.path, "\"" + shown + "\" is none of " + list);
 }
 
 // Each read_into checks the node's type (and range) and fills the value.
@@ -488,6 +491,28 @@ Result read_document(const Node& root)
 
 namespace {
 
+// Counts a document's values as the parser meets them, without building
+// anything, and stops the parser past the limit or at a fault (which the
+// parse that builds the tree then reports with its place).
+struct ValueCounter {
+    std::size_t values = 0;
+
+    bool value() { return ++values <= result_value_limit; }
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(Json::number_integer_t) { return value(); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
+    bool string(Json::string_t&) { return value(); }
+    bool binary(Json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return value(); }
+    bool start_array(std::size_t) { return value(); }
+    bool key(Json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
 int line_of(std::string_view text, std::size_t byte)
 {
     const std::size_t end = std::min(byte, text.size());
@@ -498,21 +523,31 @@ int line_of(std::string_view text, std::size_t byte)
 
 Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std::string& path)
 {
+    const std::string shown_path = shown_text(path);
     Json document;
     try {
+        ValueCounter counter;
+        Json::sax_parse(text_of_file, &counter);
+        if (counter.values > result_value_limit)
+            return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
+                               " values, more than any result holds"};
         document = Json::parse(text_of_file);
     } catch (const Json::parse_error& error) {
         // The byte count points just past the offending character.
         const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
-        return {.problem = path + ":" + std::to_string(line_of(text_of_file, at)) + ": not JSON: " + error.what()};
+        return {.problem = shown_path + ":" + std::to_string(line_of(text_of_file, at)) +
+                           ": not JSON: " + shown_text(error.what())};
     } catch (const Json::exception& error) {
         // A number beyond a double's range, for one; the parser gives no position.
-        return {.problem = path + ": not JSON: " + error.what()};
+        return {.problem = shown_path + ": not JSON: " + shown_text(error.what())};
+    } catch (const std::bad_alloc&) {
+        // A document of many small values takes many times its size in memory.
+        return {.problem = shown_path + ": not read: not enough memory to hold it"};
     }
     try {
         return {LoadedResult{path, read_document(Node{document, ""})}};
     } catch (const ReadError& error) {
-        return {.problem = path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
+        return {.problem = shown_path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tools/results/results_file.h"
 #include "tools/zorm/result/records.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ struct LoadedResult {
     std::string path;
     Result result;
 };
+
+// The most JSON values a result.json may hold: a run holds a few hundred, so
+// this is thousands of runs. The tree of a document takes many times its
+// size in memory when its values are tiny ("[[],[],...]"); a file of more
+// values is refused before that tree is built.
+inline constexpr std::size_t result_value_limit = std::size_t{1} << 20;
 
 // The result, or what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
 // or "FILE: what" for the document as a whole.

@@ -8,7 +8,7 @@ namespace {
 
 std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
 {
-    int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0;
+    int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0, timed_out = 0;
     for (const RunRecord* run : runs) {
         too_small += run->too_small;
         memory_limited += run->memory_limited;
@@ -16,6 +16,7 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         retimings += run->retimings;
         failed += run->outcome == Outcome::failed;
         interrupted += run->outcome == Outcome::interrupted;
+        timed_out += run->outcome == Outcome::timed_out;
     }
     std::vector<std::string> notes;
     if (too_small > 0)
@@ -30,6 +31,8 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         notes.push_back(std::to_string(failed) + " failed");
     if (interrupted > 0)
         notes.push_back(std::to_string(interrupted) + " interrupted");
+    if (timed_out > 0)
+        notes.push_back(std::to_string(timed_out) + " timed out");
     return notes;
 }
 

@@ -1,13 +1,18 @@
 #include "tools/zorm/run/child_process.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,18 +41,33 @@ ResourceUsage usage_of(const rusage& usage)
             usage.ru_minflt, usage.ru_majflt};
 }
 
+void note_child_change(int)
+{
+    // Only wakes zorm's wait: what changed is asked of the kernel then.
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void start_child(const ChildSetup& setup, int output_fd, const sigset_t& original_mask)
+[[noreturn]] void start_child(const ChildSetup& setup, int output_fd, const sigset_t& original_mask, pid_t zorm)
 {
     const auto fail = [](const char* what) {
         write_all(STDOUT_FILENO, what);
         ::_exit(127);
     };
+    // A process group of its own, so that ending the group ends whatever the
+    // program started; and death with zorm, even when zorm is killed outright.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != zorm)
+        ::_exit(127); // zorm died before the child could ask
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGCHLD, SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &original_mask, nullptr);
-    if (::dup2(output_fd, STDOUT_FILENO) < 0 || ::dup2(output_fd, STDERR_FILENO) < 0)
+    // Outside the terminal's foreground group, reading it would stop the program.
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
+        ::dup2(output_fd, STDERR_FILENO) < 0)
         ::_exit(127);
     if (::chdir(setup.folder.c_str()) != 0)
         fail("zorm: cannot enter the run's folder\n");
@@ -69,6 +89,77 @@ ResourceUsage usage_of(const rusage& usage)
     ::_exit(127);
 }
 
+// Whether the program has ended; it stays unreaped, so that its process
+// group cannot be taken by another process while zorm ends what is left in it.
+bool has_ended(pid_t pid)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno != EINTR; // no such child to wait for: nothing to wait for either
+    return info.si_pid == pid;
+}
+
+// Signals the program's process group; the program alone should the group
+// not exist.
+void signal_run(pid_t pid, int signal_number)
+{
+    if (::kill(-pid, signal_number) != 0)
+        ::kill(pid, signal_number);
+}
+
+// Where the console goes: all of it to console.txt, and up to the limit to
+// the screen and the run's record.
+struct ConsoleSink {
+    int file_fd;
+    const std::string& file_path;
+    std::size_t limit;
+};
+
+void take_console(const ConsoleSink& sink, std::string_view chunk, ChildRun& run)
+{
+    run.console_bytes += static_cast<std::int64_t>(chunk.size());
+    if (sink.file_fd >= 0 && run.console_problem.empty() && !write_all(sink.file_fd, chunk))
+        run.console_problem = shown_text(sink.file_path) + ": cannot write: " + std::strerror(errno);
+    const std::size_t room = sink.limit - std::min(sink.limit, run.console.size());
+    if (chunk.size() > room)
+        run.console_cut = true;
+    const std::string_view kept = chunk.substr(0, room);
+    run.console.append(kept);
+    write_all(STDOUT_FILENO, kept);
+}
+
+// Reads up to count bytes the pipe holds, without waiting; false at its end.
+bool read_console(int pipe_fd, std::size_t count, const ConsoleSink& sink, ChildRun& run)
+{
+    char buffer[65536];
+    while (count > 0) {
+        const ssize_t got = ::read(pipe_fd, buffer, std::min(count, sizeof buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno == EAGAIN;
+        if (got == 0)
+            return false;
+        take_console(sink, {buffer, static_cast<std::size_t>(got)}, run);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// What the pipe holds now: read to the end once the program has ended, and
+// no further, whoever else may still write to it.
+std::size_t bytes_waiting(int pipe_fd)
+{
+    int count = 0;
+    return ::ioctl(pipe_fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+timespec as_timespec(double seconds)
+{
+    const double whole = std::floor(std::max(seconds, 0.0));
+    return {static_cast<std::time_t>(whole), static_cast<long>((std::max(seconds, 0.0) - whole) * 1e9)};
+}
+
 } // namespace
 
 SignalMasks catch_stop_signals()
@@ -77,12 +168,19 @@ SignalMasks catch_stop_signals()
     sigemptyset(&masks.stop_signals);
     sigaddset(&masks.stop_signals, SIGINT);
     sigaddset(&masks.stop_signals, SIGTERM);
+    sigaddset(&masks.stop_signals, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &masks.stop_signals, &masks.original);
+    // Whatever zorm's parent blocked, the end of a program must wake zorm.
+    masks.waiting = masks.original;
+    sigdelset(&masks.waiting, SIGCHLD);
     struct sigaction action {};
     action.sa_handler = note_stop;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = note_child_change;
+    action.sa_flags = SA_NOCLDSTOP;
+    ::sigaction(SIGCHLD, &action, nullptr);
     return masks;
 }
 
@@ -108,19 +206,25 @@ double seconds_since(const timespec& start)
 ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks)
 {
     ChildRun run;
-    const int console_fd = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file: a link or a file someone left in the run's folder is not written through.
+    const int console_fd = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (console_fd < 0)
+        run.console_problem = shown_text(console_path) + ": cannot create: " + std::strerror(errno);
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         run.console = std::string("zorm: cannot make a pipe: ") + std::strerror(errno) + "\n";
         run.exit_status = 127;
+        if (console_fd >= 0)
+            ::close(console_fd);
         return run;
     }
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     std::fflush(stdout);
+    const pid_t zorm = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        start_child(setup, pipe_fds[1], masks.original);
+        start_child(setup, pipe_fds[1], masks.original, zorm);
     ::close(pipe_fds[1]);
     if (pid < 0) {
         ::close(pipe_fds[0]);
@@ -130,39 +234,51 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         run.exit_status = 127;
         return run;
     }
+    // Set here too, so that the group exists before zorm may have to end it.
+    ::setpgid(pid, pid);
+    ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+    const ConsoleSink sink{console_fd, console_path, setup.console_limit};
 
-    bool terminated = false;
+    // Asking the group to end (SIGTERM) and, after the grace, killing it.
+    std::optional<double> kill_at;
     bool killed = false;
-    timespec grace{5, 0};
-    char buffer[4096];
-    while (true) {
-        if (stop_signal != 0 && !terminated) {
-            ::kill(pid, SIGTERM);
-            terminated = true;
-            run.interrupted = true;
+    bool console_open = true;
+    while (!has_ended(pid)) {
+        const double now = seconds_since(start);
+        const bool out_of_time = setup.timeout_seconds && now >= *setup.timeout_seconds;
+        if (!kill_at && (stop_signal != 0 || out_of_time)) {
+            run.interrupted = stop_signal != 0;
+            run.timed_out = !run.interrupted;
+            signal_run(pid, SIGTERM);
+            kill_at = now + stop_grace_seconds;
         }
-        pollfd wait_for{pipe_fds[0], POLLIN, 0};
-        const int ready = ::ppoll(&wait_for, 1, terminated && !killed ? &grace : nullptr, &masks.original);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            ::kill(pid, SIGKILL);
+        if (kill_at && !killed && now >= *kill_at) {
+            signal_run(pid, SIGKILL);
             killed = true;
-            continue;
         }
-        const ssize_t count = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        run.console.append(buffer, static_cast<std::size_t>(count));
-        write_all(STDOUT_FILENO, {buffer, static_cast<std::size_t>(count)});
-        if (console_fd >= 0)
-            write_all(console_fd, {buffer, static_cast<std::size_t>(count)});
+        // Woken by the console, a stop signal, the program's end (SIGCHLD) or
+        // the next moment something is due.
+        std::optional<double> due;
+        if (kill_at && !killed)
+            due = *kill_at;
+        else if (!kill_at && setup.timeout_seconds)
+            due = *setup.timeout_seconds;
+        const timespec wait_for = as_timespec(due ? *due - now : 0.0);
+        pollfd console{console_open ? pipe_fds[0] : -1, POLLIN, 0};
+        // One buffer at a time, so that a console that never stops cannot
+        // keep zorm from a stop signal or the timeout.
+        if (::ppoll(&console, 1, due ? &wait_for : nullptr, &masks.waiting) > 0)
+            console_open = read_console(pipe_fds[0], 65536, sink, run);
     }
+    // The program has ended: what it left running in its group goes too, and
+    // its console is read as far as it was written, not until the last
+    // holder of the pipe closes it.
+    signal_run(pid, SIGKILL);
+    if (console_open)
+        read_console(pipe_fds[0], bytes_waiting(pipe_fds[0]), sink, run);
     ::close(pipe_fds[0]);
-    if (console_fd >= 0)
-        ::close(console_fd);
+    if (console_fd >= 0 && ::close(console_fd) != 0 && run.console_problem.empty())
+        run.console_problem = shown_text(console_path) + ": cannot write: " + std::strerror(errno);
 
     int status = 0;
     rusage usage{};
@@ -175,10 +291,12 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         run.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    // Ctrl-C reaches the program too, and may end it before zorm sees the
-    // signal: a run that did not complete while a stop came is interrupted.
-    if (stop_requested(masks) && run.exit_status != 0)
+    // A stop signal may come just as the program ends: a run that did not
+    // complete while one came is interrupted.
+    if (stop_requested(masks) && run.exit_status != 0) {
         run.interrupted = true;
+        run.timed_out = false;
+    }
     return run;
 }
 

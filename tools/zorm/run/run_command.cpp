@@ -15,6 +15,7 @@
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/console_text.h"
+#include "tools/zorm/run/out_folder.h"
 #include "tools/zorm/run/progress.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.folder = folder_name;
     record.cpu = cpu;
     record.outcome = child.interrupted ? Outcome::interrupted
+                     : child.timed_out ? Outcome::timed_out
                      : child.exit_status == 0 ? Outcome::completed
                                               : Outcome::failed;
     record.exit_status = child.exit_status;
@@ -104,16 +106,20 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
     return plan.allowed_cpus.empty() ? std::nullopt : std::optional<int>(plan.allowed_cpus.front());
 }
 
-void write_result(const std::string& out, Result& result)
+// False, having said why, when result.json could not be written.
+bool write_result(const std::string& out, Result& result)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
-    if (const Problem problem =
-            write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
-        !problem.empty())
+    const Problem problem =
+        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+    if (!problem.empty())
         say(problem);
+    return problem.empty();
 }
 
-void draw_runs(const std::string& out, const Result& result)
+// False, having said why, when the picture could not be written; without
+// gnuplot it is only left out.
+bool draw_runs(const std::string& out, const Result& result)
 {
     std::vector<Curve> curves;
     for (const RunRecord& run : result.runs)
@@ -121,7 +127,7 @@ void draw_runs(const std::string& out, const Result& result)
             curves.push_back(run_curve(run));
     if (curves.empty()) {
         say("no run wrote a data line: no picture drawn");
-        return;
+        return true;
     }
     Picture picture;
     picture.output_path = (std::filesystem::path(out) / "quips.png").string();
@@ -133,6 +139,7 @@ void draw_runs(const std::string& out, const Result& result)
     }
     if (!problem.empty())
         say("no picture drawn: " + problem + " (the runs are complete)");
+    return problem.empty() || problem == gnuplot_missing;
 }
 
 } // namespace
@@ -147,6 +154,15 @@ int run_command(const RunRequest& request)
         return exit_bad_command_line;
     }
     const RunPlan& plan = *planned.value;
+    // Held until zorm ends; the descriptor is closed in every program it starts.
+    if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value) {
+        std::fprintf(stderr, "zorm run: %s\n", lock.problem.c_str());
+        return exit_bad_command_line;
+    }
+    if (const Problem problem = clear_out_folder(plan); !problem.empty()) {
+        std::fprintf(stderr, "zorm run: %s\n", problem.c_str());
+        return exit_failed;
+    }
     const SignalMasks masks = catch_stop_signals();
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -169,16 +185,23 @@ int run_command(const RunRequest& request)
     result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, plan.programs));
     for (const Finding& finding : result.environment)
         say("check: " + finding.finding + "; " + finding.advice);
+    // Nothing runs that could not be recorded.
     if (const Problem problem =
             write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(), system_text(result));
-        !problem.empty())
-        say(problem);
-    write_result(plan.out, result);
+        !problem.empty()) {
+        say(problem + "; no program was run");
+        return exit_failed;
+    }
+    if (!write_result(plan.out, result)) {
+        say("no program was run");
+        return exit_failed;
+    }
 
-    for (std::size_t p = 0; p < plan.programs.size() && !stop_requested(masks); ++p) {
+    bool all_written = true;
+    for (std::size_t p = 0; p < plan.programs.size() && all_written && !stop_requested(masks); ++p) {
         const std::string& program = plan.programs[p];
-        for (int i = 1; i <= plan.repeat && !stop_requested(masks); ++i) {
-            const std::string folder_name = program + "/" + std::to_string(i);
+        for (int i = 1; i <= plan.repeat && all_written && !stop_requested(masks); ++i) {
+            const std::string folder_name = run_folder_name(program, i);
             const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
             std::error_code error;
             std::filesystem::create_directories(folder, error);
@@ -191,19 +214,29 @@ int run_command(const RunRequest& request)
             binary.sha256 = hash.value.value_or("");
             if (!hash.value)
                 say(hash.problem);
-            const ChildRun child = run_child({binary.path, program, folder, cpu, plan.memory_bytes},
-                                             (std::filesystem::path(folder) / "console.txt").string(), masks);
+            const ChildRun child = run_child({binary.path, program, folder, cpu, plan.memory_bytes, plan.timeout_seconds},
+                                             (std::filesystem::path(folder) / console_file_name).string(), masks);
             if (!child.console.empty() && child.console.back() != '\n')
                 write_all(STDOUT_FILENO, "\n");
+            if (child.console_cut)
+                say("the console went on past " + mebibytes_text(console_limit_bytes) + " (" +
+                    format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
+                    console_file_name + " holds all of it");
+            if (!child.console_problem.empty()) {
+                say(child.console_problem);
+                all_written = false;
+            }
             result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
             say(run_ending(result.runs.back(), plan.repeat));
-            write_result(plan.out, result);
+            all_written = write_result(plan.out, result) && all_written;
+            if (!all_written)
+                say("the runs stop here: what they measure could not all be recorded");
         }
     }
 
     result.interrupted = received_stop_signal() != 0;
-    write_result(plan.out, result);
-    draw_runs(plan.out, result);
+    all_written = write_result(plan.out, result) && all_written;
+    all_written = draw_runs(plan.out, result) && all_written;
     print_summary(result.programs);
     if (result.interrupted) {
         say(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") + "; result.json holds the runs so far");
@@ -213,11 +246,11 @@ int run_command(const RunRequest& request)
     for (const RunRecord& record : result.runs)
         if (record.outcome != Outcome::completed)
             failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
-    if (!failed.empty()) {
+    if (!failed.empty())
         say("failed: " + failed);
-        return exit_failed;
-    }
-    return exit_done;
+    if (!all_written)
+        say("not every file could be written: see above");
+    return failed.empty() && all_written ? exit_done : exit_failed;
 }
 
 } // namespace zorm

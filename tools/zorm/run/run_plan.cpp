@@ -175,6 +175,12 @@ Checked<RunPlan> plan_run(const RunRequest& request)
                                ": not a byte count (a positive whole number, or with K, M or G for KiB, MiB, GiB)"};
     }
 
+    if (!request.timeout.empty()) {
+        plan.timeout_seconds = parse_positive_count(request.timeout);
+        if (!plan.timeout_seconds)
+            return {.problem = "--timeout " + request.timeout + ": not a positive whole number of seconds"};
+    }
+
     const std::vector<std::string> folders = program_folders(request.programs_dir);
     for (const std::string& program : plan.programs) {
         const auto path = find_program(program, folders);

@@ -22,6 +22,7 @@ struct RunRequest {
     std::string memory;                // bytes, or with a K, M or G suffix (1024-based)
     std::string out = "results";
     std::string programs_dir;          // where the programs are; empty: beside zorm, then PATH
+    std::string timeout;               // whole seconds a run may last; empty: no limit
 };
 
 struct RunPlan {
@@ -31,6 +32,7 @@ struct RunPlan {
     bool pin = true;                        // false with --cpu none
     std::optional<int> cpu;                 // the CPU asked for; none: pick an idle one
     std::optional<std::int64_t> memory_bytes;
+    std::optional<int> timeout_seconds;
     std::string out;
     std::vector<int> allowed_cpus;          // the process's affinity mask
 };

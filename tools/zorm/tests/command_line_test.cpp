@@ -66,8 +66,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
     const CommandCase cases[] = {
         {"one program", {"run", "analyzer-f64", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
         {"all settings",
-         {"run", "analyzer-f64", "analyzer-i16", "--repeat", "2", "--cpu", cpu, "--memory", "200000K", "--out", "OUT",
-          "--programs-dir", "PROGRAMS"},
+         {"run", "analyzer-f64", "analyzer-i16", "--repeat", "2", "--cpu", cpu, "--memory", "200000K", "--timeout",
+          "600", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          0, ""},
         {"unpinned, memory in bytes",
          {"run", "analyzer-i32", "--cpu", "none", "--memory", "300000000", "--out", "OUT", "--programs-dir", "PROGRAMS"},
@@ -95,6 +95,10 @@ TEST(ZormCommandLine, GoodAndBadCases)
          "--memory 0: not a byte count"},
         {"memory overflowing", {"run", "--memory", "99999999999G", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
          "--memory 99999999999G: not a byte count"},
+        {"timeout zero", {"run", "--timeout", "0", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: --timeout 0: not a positive whole number of seconds"},
+        {"timeout with a unit", {"run", "--timeout", "10s", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: --timeout 10s: not a positive whole number of seconds"},
         {"output folder not creatable", {"run", "--out", "/proc/zorm-test/out", "--programs-dir", "PROGRAMS"}, 2,
          "--out /proc/zorm-test/out: cannot create the folder"},
         {"output folder under a file", {"run", "--out", "OUT/file/out", "--programs-dir", "PROGRAMS"}, 2,
@@ -173,6 +177,17 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     EXPECT_LE(longest_line(main_help.out), 78u) << main_help.out;
     const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
     EXPECT_NE(as_one_line(run_help.out).find("K, M or G"), std::string::npos) << run_help.out;
+    EXPECT_NE(as_one_line(run_help.out).find("--timeout SECONDS End a run that lasts longer than SECONDS"),
+              std::string::npos)
+        << run_help.out;
+    EXPECT_NE(as_one_line(run_help.out).find("A console beyond 64 MiB is shown and read only that far"),
+              std::string::npos)
+        << run_help.out;
+    for (const char* reading : {"plot", "net", "verify", "compare"}) {
+        const ProgramRun help = run_program({ZORM, reading, "--help"}, folder.path);
+        EXPECT_NE(as_one_line(help.out).find("Only regular files are read, of at most 64 MiB each"), std::string::npos)
+            << help.out;
+    }
     const ProgramRun verify_help = run_program({ZORM, "verify", "--help"}, folder.path);
     EXPECT_NE(as_one_line(verify_help.out)
                   .find("Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command"),

@@ -10,15 +10,25 @@
 //   too-small  "Data type for ... is too small", RESULTS with its header only
 //   crash      a few marks, then abort()
 //   exit3      a complete console, then exit status 3
-//   hang       a mark, a file "started" in its folder, then waits to be ended
+//   hang       a mark, a file "started" in its folder naming its process
+//              group (the test finds what it leaves by it), then waits to be
+//              ended
+//   flood      a complete run whose sweep prints 1 MiB more "." marks than
+//              zorm shows of a console (console_limit_bytes)
+//   no-results a banner, then exit status 1 without creating RESULTS, as a
+//              program does that cannot create it
 //   replay     a real run played back: the folder ZORM_STANDIN_REPLAY holds
 //              its RESULTS and console.txt (the console from the mode line
 //              on), which the stand-in writes and prints unchanged, so that
 //              what zorm records verifies against the real kernel
+// "background+" before a behaviour first writes "started" and leaves a child
+// behind that holds the console open and waits forever, as a program's stray
+// helper might.
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "driver/results_format.h"
 #include "tools/common/files.h"
+#include "tools/zorm/run/child_process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +36,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace zorm {
 
 namespace {
+
+void note_started()
+{
+    write_file_atomically("started", std::to_string(::getpgid(0)) + "\n");
+}
 
 std::string behaviour_of(const std::string& program)
 {
@@ -63,6 +79,22 @@ int memory_limited_size(const std::string& behaviour)
     return static_cast<int>(limit.rlim_cur >> 20);
 }
 
+[[noreturn]] void wait_forever()
+{
+    while (true)
+        ::pause();
+}
+
+// Floods the console in blocks, each written whole.
+void flood_console(std::size_t bytes)
+{
+    const std::string block(std::size_t{1} << 20, '.');
+    std::fflush(stdout);
+    for (std::size_t written = 0; written < bytes; written += block.size())
+        if (!write_all(STDOUT_FILENO, std::string_view(block).substr(0, bytes - written)))
+            std::exit(1);
+}
+
 int replay()
 {
     const char* folder = std::getenv("ZORM_STANDIN_REPLAY");
@@ -85,9 +117,20 @@ int main(int, char** argv)
 {
     using namespace zorm;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
-    const std::string behaviour = behaviour_of(program);
+    std::string behaviour = behaviour_of(program);
+    if (behaviour.starts_with("background+")) {
+        behaviour.erase(0, std::string_view("background+").size());
+        note_started();
+        std::fflush(stdout);
+        if (::fork() == 0)
+            wait_forever();
+    }
     if (behaviour == "replay")
         return replay();
+    if (behaviour == "no-results") {
+        std::printf("Stand-in for %s\n", argv[0]);
+        return 1;
+    }
     std::FILE* results = std::fopen(results_name, "w");
     if (results == nullptr)
         return 1;
@@ -103,10 +146,11 @@ int main(int, char** argv)
     if (behaviour == "crash")
         std::abort();
     if (behaviour == "hang") {
-        std::fclose(std::fopen("started", "w"));
-        while (true)
-            ::pause();
+        note_started();
+        wait_forever();
     }
+    if (behaviour == "flood")
+        flood_console(console_limit_bytes + (std::size_t{1} << 20));
     const ProgramFacts* facts = program_named(program);
     const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
     std::printf(memory_limited_format, memory_limited_size(behaviour), 4 * bytes);

@@ -1,13 +1,23 @@
 // Shared by zorm's tests: a folder of stand-ins under the programs' names,
-// and zorm run started with the stand-in's behaviour in its environment.
+// zorm run started with the stand-in's behaviour in its environment, in the
+// foreground or in the background, and the processes a run leaves, found by
+// their process group.
 #pragma once
 
 #include "core/element_types.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace zorm {
@@ -37,5 +47,86 @@ inline std::vector<std::string> zorm_command(const std::vector<std::string>& arg
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
+
+// Far beyond anything the tests wait for: only guards against a hang.
+inline constexpr std::chrono::seconds hang_guard{60};
+
+// Waits until the condition holds or hang_guard passes; says whether it held.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + hang_guard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// zorm started in the background with the arguments (after "zorm"), its
+// standard output in a file; the pid, or -1 when it could not be started.
+inline pid_t start_zorm(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                        const std::filesystem::path& output)
+{
+    const std::vector<std::string> command = zorm_command(arguments);
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// How a process ended: its exit status, or minus the signal that killed it.
+inline int wait_for_end(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The process group a stand-in names in its file "started", once it is there
+// (written whole, under a temporary name first); 0 when it never comes.
+inline pid_t started_group(const std::filesystem::path& started)
+{
+    if (!eventually([&] { return std::filesystem::exists(started); }))
+        return 0;
+    return static_cast<pid_t>(std::atol(read_file(started).c_str()));
+}
+
+// Makes this test process the reaper of the processes its children leave, so
+// that it can tell when they are gone; ends so, having reaped them.
+struct OrphanReaper {
+    OrphanReaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~OrphanReaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    OrphanReaper(const OrphanReaper&) = delete;
+    OrphanReaper& operator=(const OrphanReaper&) = delete;
+
+    // Whether every process of the group ends (within hang_guard); those that
+    // do not are killed, so that a failing test leaves nothing behind either.
+    static bool group_ends(pid_t group)
+    {
+        const bool ended = eventually([&] {
+            while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+            }
+            return ::kill(-group, 0) != 0 && errno == ESRCH;
+        });
+        if (!ended)
+            ::kill(-group, SIGKILL);
+        return ended;
+    }
+};
 
 } // namespace zorm

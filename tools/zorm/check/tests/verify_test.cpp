@@ -202,22 +202,34 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
         << verdict.text;
 }
 
-// A file no sweep could have written, however long, is refused by the checks
-// before the kernel: sizes no machine could back, which the kernel would
-// have had to try, leave the reference as empty as it was.
-TEST(VerifyResults, AMillionLinesAreRefusedBeforeAnyKernelCall)
+// A file no sweep could have written, however long, is refused before the
+// kernel: sizes no machine could back, which the kernel would have had to
+// try, leave the reference as empty as it was. More lines than a run's sample
+// table are refused as the file is read; more than the longest sweep by the
+// checks that need no kernel call.
+TEST(VerifyResults, OverlongFilesAreRefusedBeforeAnyKernelCall)
 {
-    std::string text = results_header(OutputMode::column);
-    for (int i = 0; i < 1'000'000; ++i)
-        text += line_of({1.0, 1.0, 1.0, 2147483647.0 - i, (2147483647LL - i) * 84}) + "\n";
-    KernelReference reference;
-    const FileVerdict verdict = verify_results_text("RESULTS", text, reference, {});
-    EXPECT_EQ(verdict.verdict, Validity::not_valid);
-    EXPECT_FALSE(verdict.reached_kernel);
-    EXPECT_TRUE(reference.known.empty());
-    EXPECT_EQ(verdict.text, "RESULTS: 1000000 data lines, more than the 89 sizes of the longest sweep any program "
-                            "makes\nRESULTS: not valid: 1000000 sizes from 2146483648 to 2147483647, 1 fault, found "
-                            "before running the kernel\n");
+    struct Case {
+        int lines;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1'000'000, "RESULTS:202: more than 200 data lines, more than a run writes\nRESULTS: not valid: unreadable, 1 "
+                    "fault\n"},
+        {150, "RESULTS: 150 data lines, more than the 89 sizes of the longest sweep any program makes\nRESULTS: not "
+              "valid: 150 sizes from 2147483498 to 2147483647, 1 fault, found before running the kernel\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = results_header(OutputMode::column);
+        for (int i = 0; i < c.lines; ++i)
+            text += line_of({1.0, 1.0, 1.0, 2147483647.0 - i, (2147483647LL - i) * 84}) + "\n";
+        KernelReference reference;
+        const FileVerdict verdict = verify_results_text("RESULTS", text, reference, {});
+        EXPECT_EQ(verdict.verdict, Validity::not_valid);
+        EXPECT_FALSE(verdict.reached_kernel);
+        EXPECT_TRUE(reference.known.empty());
+        EXPECT_EQ(verdict.text, c.text);
+    }
 }
 
 // What no check of the file alone can catch: every time halved and every

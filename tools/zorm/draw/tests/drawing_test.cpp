@@ -56,7 +56,8 @@ TEST(GnuplotQuoted, LeavesNothingSpecialButTheQuote)
         {"it's", "'it''s'"},
         {"''", "''''''"},
         {"$HOME `id` \\n \"x\" @^_{}", "'$HOME `id` \\n \"x\" @^_{}'"},
-        {"one\ntwo\rthree\tfour", "'one?two?three?four'"},
+        {"one\ntwo\rthree\tfour", "'one\\ntwo\\rthree\\tfour'"},
+        {std::string("nul\0esc\x1b[31m", 12), "'nul\\x00esc\\x1b[31m'"},
     };
     for (const auto& [text, quoted] : cases)
         EXPECT_EQ(gnuplot_quoted(text), quoted);
@@ -90,7 +91,7 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS (recomputed from the data lines)'"), std::string::npos);
-    EXPECT_NE(script.find("title 'x''?system(''id''): 1 net QUIPS (recomputed from the data lines)'\n"),
+    EXPECT_NE(script.find("title 'x''\\nsystem(''id''): 1 net QUIPS (recomputed from the data lines)'\n"),
               std::string::npos);
     EXPECT_NE(script.find("set title 'QUIPS against memory'\n"), std::string::npos) << "no machine to name";
     EXPECT_EQ(script.find("set arrow"), std::string::npos) << "no caches to mark";
@@ -154,7 +155,7 @@ TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"names.svg", "runs"}));
     const std::string svg = read_file(folder.path / "names.svg");
-    EXPECT_NE(svg.find("line?break: "), std::string::npos);
+    EXPECT_NE(svg.find("line\\nbreak: "), std::string::npos);
     EXPECT_NE(svg.find("touch injected"), std::string::npos);
 }
 

@@ -136,7 +136,7 @@ TEST(PlotScript, CachesEverySourceSharesAreMarkedOnceTheOthersNamed)
 TEST(PlotScript, TitleQuotesWhatTheMachineSaid)
 {
     const PictureSource source{"", "it's\nme", "<b>cpu</b>", "unknown", {}};
-    EXPECT_EQ(title_command("QUIPS", {source}), "set title 'QUIPS' . \"\\n\" . 'it''s?me, <b>cpu</b>'\n");
+    EXPECT_EQ(title_command("QUIPS", {source}), "set title 'QUIPS' . \"\\n\" . 'it''s\\nme, <b>cpu</b>'\n");
     EXPECT_EQ(title_command("QUIPS", {PictureSource{"A", "unknown", "", "", {}}}), "set title 'QUIPS'\n");
 }
 

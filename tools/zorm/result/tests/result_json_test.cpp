@@ -249,7 +249,7 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/context/memory_bytes", -1, false, "result.json:context.memory_bytes: out of range"},
         {"/environment/0/advice", {}, true, "result.json:environment[0].advice: missing"},
         {"/runs/1/net_quips", "824", false, "result.json:runs[1].net_quips: expected a number or null"},
-        {"/runs/1/outcome", "done", false, "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted"},
+        {"/runs/1/outcome", "done", false, "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted, timed out"},
         {"/runs/0/mode", "tsv", false, "result.json:runs[0].mode: \"tsv\" is none of column, csv or null"},
         {"/runs/0/lines/1/subintervals", 2.5, false, "result.json:runs[0].lines[1].subintervals: expected a whole number"},
         {"/runs/0/lines/0/bytes", 18446744073709551615ull, false, "result.json:runs[0].lines[0].bytes: out of range"},

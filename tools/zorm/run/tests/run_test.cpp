@@ -6,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 namespace zorm {
 
@@ -190,36 +185,18 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         ScratchFolder folder;
         const std::filesystem::path programs = make_standins(folder);
         const std::filesystem::path out = folder.path / "out";
-        const std::vector<std::string> command =
-            zorm_command({"run", "analyzer-f64", "analyzer-i64", "analyzer-i32", "--out", out.string(),
-                          "--programs-dir", programs.string()});
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        const std::vector<std::string> environment =
-            standin_environment("analyzer-f64=replay,analyzer-i64=hang", std::string(ZORM_FIXTURES) + "/analyzer-f64");
-        std::vector<char*> envp;
-        for (const std::string& variable : environment)
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string captured = (folder.path / "captured").string();
-        posix_spawn_file_actions_addopen(&actions, 1, captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = start_zorm({"run", "analyzer-f64", "analyzer-i64", "analyzer-i32", "--out", out.string(),
+                                      "--programs-dir", programs.string()},
+                                     standin_environment("analyzer-f64=replay,analyzer-i64=hang",
+                                                         std::string(ZORM_FIXTURES) + "/analyzer-f64"),
+                                     captured);
+        ASSERT_GT(pid, 0);
 
         // The hanging stand-in marks when it is running; nothing here is timed.
-        const std::filesystem::path started = out / "analyzer-i64/1/started";
-        while (!std::filesystem::exists(started))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(started_group(out / "analyzer-i64/1/started"), 0);
         ::kill(pid, c.signal_number);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << read_file(captured);
+        EXPECT_EQ(wait_for_end(pid), c.exit_status) << read_file(captured);
 
         const Result result = read_result(out);
         EXPECT_TRUE(result.interrupted);
