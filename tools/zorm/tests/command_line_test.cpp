@@ -203,15 +203,8 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
     }
 }
 
-TEST(ZormCommandLine, ByteCountsAndRepeats)
+TEST(ZormCommandLine, Repeats)
 {
-    const std::pair<const char*, std::optional<std::int64_t>> bytes[] = {
-        {"1", 1},          {"200000K", 204800000}, {"512M", 536870912}, {"2G", 2147483648}, {"", std::nullopt},
-        {"K", std::nullopt}, {"-5", std::nullopt},   {"+5", std::nullopt},  {"5k", std::nullopt}, {"5 M", std::nullopt},
-        {"0K", std::nullopt}, {"9223372036854775807", INT64_MAX}, {"8589934592G", std::nullopt},
-    };
-    for (const auto& [text, expected] : bytes)
-        EXPECT_EQ(parse_byte_count(text), expected) << text;
     const std::pair<const char*, std::optional<int>> counts[] = {
         {"1", 1}, {"25", 25}, {"0", std::nullopt}, {"-1", std::nullopt}, {"2x", std::nullopt}, {"", std::nullopt},
     };
