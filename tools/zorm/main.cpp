@@ -6,6 +6,7 @@
 #include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
+#include "tools/zorm/completion.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
@@ -30,6 +31,8 @@ namespace {
 // is given, so zorm breaks the lines itself.
 constexpr std::size_t help_width = 78;
 constexpr std::size_t help_column = 24;
+
+constexpr const char* bash_completion_flag = "--bash-completion";
 
 // An option of a subcommand, its description broken to fit beside the names.
 template <typename Value>
@@ -73,6 +76,79 @@ std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
     return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + names;
 }
 
+std::string subcommand_names(const CLI::App& app)
+{
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
+// The words of the command line that name no option of the command (or of
+// zorm itself), "--colour" of "--colour=red".
+std::string unknown_options(const CLI::App& app, const CLI::App& command, int first, int argc, char** argv)
+{
+    std::string unknown;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() < 2 || word[0] != '-')
+            continue;
+        const std::string name(word.substr(0, word.find('=')));
+        if (command.get_option_no_throw(name) == nullptr && app.get_option_no_throw(name) == nullptr)
+            unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    return unknown;
+}
+
+// zorm's own words for what CLI11 found wrong with the command line, naming
+// the help to read: "zorm run: unknown option --colour (see zorm run --help)".
+std::string refusal(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv)
+{
+    const CLI::App* command = nullptr;
+    int first = 1;
+    if (argc > 1)
+        for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (candidate->check_name(argv[1])) {
+                command = candidate;
+                first = 2;
+            }
+    const std::string name = command == nullptr ? "zorm" : "zorm " + command->get_name();
+    const std::string see = " (see " + name + " --help)";
+    const CLI::App& scope = command == nullptr ? app : *command;
+    const std::string what = error.what();
+    if (const std::string unknown = unknown_options(app, scope, first, argc, argv); !unknown.empty())
+        return name + ": unknown option" + (unknown.find(',') == std::string::npos ? " " : "s ") + unknown + see;
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        if (command == nullptr)
+            return "zorm: no subcommand given: the subcommands are " + subcommand_names(app) + see;
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_positional() && option->get_required() && option->count() == 0)
+                return name + ": no " + option->get_type_name() + " given" + see;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // "--repeat: 1 required N missing": the message starts with the option's name.
+        const CLI::Option* option = scope.get_option_no_throw(what.substr(0, what.find(':')));
+        if (option != nullptr) {
+            const std::string option_name = option->get_name(false, true);
+            return name + ": " + option_name +
+                   (what.find("missing") != std::string::npos ? " needs a value, " : " takes one value, ") +
+                   option->get_type_name() + see;
+        }
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+        // "Could not convert: --json = x": only a flag's value is converted.
+        const std::size_t start = what.find(": ");
+        const std::size_t end = what.find(" = ");
+        if (start != std::string::npos && end != std::string::npos && end > start)
+            return name + ": " + what.substr(start + 2, end - start - 2) + " takes no value" + see;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
+        return name + ": " + what.substr(what.find(": ") + 2) + ": not expected" + see;
+    return name + ": " + what + see;
+}
+
 } // namespace
 
 } // namespace zorm
@@ -86,6 +162,9 @@ int main(int argc, char** argv)
                             help_width));
     app.set_version_flag("--version", std::string("zorm ") + build_version + " (revision " + build_revision + ")");
     app.require_subcommand(1);
+    const std::string completion_description = wrapped_text(
+        "Print zorm's completion for bash (the package installs it where bash finds it)", help_width - help_column);
+    app.add_flag(bash_completion_flag, completion_description);
 
     RunRequest run;
     CLI::App* run_app =
@@ -106,6 +185,9 @@ int main(int argc, char** argv)
     add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
+    run_app->add_flag("--quiet", run.quiet,
+                      wrapped_text("Show only the environment findings, the line that ends each run and the summary",
+                                   help_width - help_column));
 
     PlotRequest plot;
     CLI::App* plot_app =
@@ -157,6 +239,15 @@ int main(int argc, char** argv)
                          "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
 
+    // Printed before parsing: without a subcommand the rest would be refused.
+    if (argc > 1 && std::string_view(argv[1]) == bash_completion_flag) {
+        if (argc > 2) {
+            std::fprintf(stderr, "zorm: %s takes nothing after it (see zorm --help)\n", bash_completion_flag);
+            return exit_bad_command_line;
+        }
+        std::fputs(bash_completion_script(app).c_str(), stdout);
+        return exit_done;
+    }
     if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
         return exit_bad_command_line;
@@ -170,7 +261,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zorm: %s (see zorm --help)\n", error.what());
+        std::fprintf(stderr, "%s\n", refusal(app, error, argc, argv).c_str());
         return exit_bad_command_line;
     }
 

@@ -94,7 +94,8 @@ double seconds_since(const timespec& start)
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks)
+ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                   const ConsoleWatch& watch)
 {
     ChildRun run;
     const int console_fd = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -123,6 +124,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     bool terminated = false;
     bool killed = false;
     timespec grace{5, 0};
+    timespec tick_interval{1, 0};
     char buffer[4096];
     while (true) {
         if (stop_signal != 0 && !terminated) {
@@ -131,9 +133,14 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
             run.interrupted = true;
         }
         pollfd wait_for{pipe_fds[0], POLLIN, 0};
-        const int ready = ::ppoll(&wait_for, 1, terminated && !killed ? &grace : nullptr, &masks.original);
+        const timespec* timeout = terminated ? (killed ? nullptr : &grace) : (watch.tick ? &tick_interval : nullptr);
+        const int ready = ::ppoll(&wait_for, 1, timeout, &masks.original);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0 && !terminated) {
+            watch.tick();
+            continue;
+        }
         if (ready == 0) {
             ::kill(pid, SIGKILL);
             killed = true;
@@ -145,7 +152,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         if (count <= 0)
             break;
         run.console.append(buffer, static_cast<std::size_t>(count));
-        write_all(STDOUT_FILENO, {buffer, static_cast<std::size_t>(count)});
+        watch.output({buffer, static_cast<std::size_t>(count)});
         if (console_fd >= 0)
             write_all(console_fd, {buffer, static_cast<std::size_t>(count)});
     }

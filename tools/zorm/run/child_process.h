@@ -1,14 +1,16 @@
 // One program run as zorm run needs it: started directly, never through a
 // shell, in its run's folder, pinned and capped as asked, its console on a
-// pipe that zorm shows and keeps as it comes. SIGINT and SIGTERM, caught
+// pipe that zorm keeps and passes on as it comes. SIGINT and SIGTERM, caught
 // here, end the running program and then the runs.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <string_view>
 
 namespace zorm {
 
@@ -44,9 +46,18 @@ struct ChildSetup {
     std::optional<std::int64_t> memory_bytes;
 };
 
-// Runs the program with its console on a pipe, shown and kept as it comes.
-// A stop signal ends the program: SIGTERM, and SIGKILL if it lingers.
-ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks);
+// What run_child tells as the program runs: each piece of its console as it
+// comes, and, about once a second while nothing comes, that time has passed.
+struct ConsoleWatch {
+    std::function<void(std::string_view)> output;
+    std::function<void()> tick; // may be empty
+};
+
+// Runs the program with its console on a pipe, kept in console_path and
+// handed to the watch as it comes. A stop signal ends the program: SIGTERM,
+// and SIGKILL if it lingers.
+ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                   const ConsoleWatch& watch);
 
 // Seconds of the monotonic clock since start.
 double seconds_since(const timespec& start);

@@ -1,20 +1,12 @@
 #include "tools/zorm/run/progress.h"
 
-#include "tools/common/files.h"
 #include "tools/common/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace zorm {
-
-void say(const std::string& line)
-{
-    std::fflush(stdout);
-    const std::string text = "zorm: " + line + "\n";
-    write_all(STDOUT_FILENO, text);
-}
 
 std::string figure_text(const std::optional<double>& net_quips)
 {
@@ -40,6 +32,52 @@ std::string elapsed_text(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
     return text;
+}
+
+namespace {
+
+// "; estimate 0:01:30 left, 0:04:00+ in all": the time left in this run
+// (for, before it starts), then in all runs where others follow; "+" where
+// some run has no estimate yet, so that the sum is a least.
+std::string estimate_text(const RunStatus& status, const char* this_run_word)
+{
+    const TimeLeft& left = status.left;
+    std::string text = left.this_run ? "; estimate " + elapsed_text(*left.this_run) + " " + this_run_word
+                                     : std::string("; no estimate yet");
+    if (status.runs_after && (left.this_run || left.all > 0.0))
+        text += std::string(left.this_run ? ", " : " for this run, ") + elapsed_text(left.all) +
+                (left.all_known ? "" : "+") + " in all";
+    return text;
+}
+
+std::string phase_text(const RunStatus& status)
+{
+    const RunProgress& progress = status.progress;
+    switch (progress.phase) {
+    case RunPhase::starting: return "starting";
+    case RunPhase::calibrating: return "calibrating";
+    case RunPhase::sweeping:
+        return "size " + std::to_string(progress.sizes_timed) + " of ~" +
+               std::to_string(std::max(status.expected_sizes, progress.sizes_timed));
+    case RunPhase::second_pass: return "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string run_beginning(const RunStatus& status, double elapsed_in_all)
+{
+    return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
+           (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
+           std::to_string(status.expected_sizes) + " sizes (" + elapsed_text(elapsed_in_all) + " elapsed)" +
+           estimate_text(status, "for this run");
+}
+
+std::string status_text(const RunStatus& status)
+{
+    return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
+           phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
 }
 
 void print_summary(const std::vector<ProgramSummary>& programs)

@@ -104,6 +104,7 @@ Problem check_output_folder(const std::string& out)
 Checked<RunPlan> plan_run(const RunRequest& request)
 {
     RunPlan plan;
+    plan.quiet = request.quiet;
     plan.programs = request.programs;
     if (plan.programs.empty())
         plan.programs.assign(program_names.begin(), program_names.end());

@@ -30,6 +30,7 @@ struct RunRequest {
     std::string memory;                // bytes, or with a suffix of binary units (tools/common/text.h)
     std::string out = "results";
     std::string programs_dir;          // where the programs are; empty: beside zorm, then PATH
+    bool quiet = false;                // show only the findings, each run's end and the summary
 };
 
 struct RunPlan {
@@ -41,6 +42,7 @@ struct RunPlan {
     std::optional<std::int64_t> memory_bytes;
     std::string out;
     std::vector<int> allowed_cpus;          // the process's affinity mask
+    bool quiet = false;
 };
 
 std::optional<int> parse_positive_count(std::string_view text);
