@@ -244,11 +244,14 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
-        FileVerdict verdict;
+        // A file that cannot be read has no verdict: why is a diagnostic.
         if (!text.value) {
-            verdict = {false, text.problem + "\n"};
-        } else if (const std::size_t first = text.value->find_first_not_of(" \t\r\n");
-                   first != std::string::npos && (*text.value)[first] == '{') {
+            outcome.messages += "zorm verify: " + text.problem + "\n";
+            outcome.exit_status = exit_failed;
+            continue;
+        }
+        FileVerdict verdict;
+        if (looks_like_result_json(*text.value)) {
             const Checked<LoadedResult> reading = read_result_json(*text.value, path);
             verdict = reading.value ? verify_result(*reading.value, reference)
                                     : FileVerdict{false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
