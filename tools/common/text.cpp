@@ -69,6 +69,16 @@ std::string format_bytes(double bytes)
     return text;
 }
 
+std::string whole_bytes_text(std::uint64_t bytes)
+{
+    int unit = 0;
+    while (bytes >= 1024 && bytes % 1024 == 0 && unit < unit_count - 1) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + std::string(byte_units[unit].name);
+}
+
 std::optional<std::int64_t> parse_byte_count(std::string_view text)
 {
     int shift = 0;

@@ -29,6 +29,10 @@ std::string significant_figure(double value);
 // digits.
 std::string format_bytes(double bytes);
 
+// A byte count that is a whole number of its unit, "32 KiB", "1 MiB",
+// "96 B": the labels of a memory axis.
+std::string whole_bytes_text(std::uint64_t bytes);
+
 // A positive whole number of bytes, or of KiB, MiB, GiB or TiB with their
 // names or initials as suffix ("200000K", "300MiB", "2G"); none when the
 // text is anything else or the count overflows.

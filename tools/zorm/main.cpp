@@ -170,7 +170,11 @@ int main(int argc, char** argv)
     CLI::App* run_app =
         add_command(app, "run", "Run the programs repeatably and record their results",
                     "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
-                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.",
+                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
+                    "The summary goes to standard output; to standard error the environment findings, the programs' "
+                    "consoles (each program's banner and probe once) and the progress: on a terminal a status line "
+                    "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
+                    "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
                     run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
@@ -179,9 +183,10 @@ int main(int argc, char** argv)
                          "Pin every run to CPU K, or \"none\" to leave placement to the scheduler "
                          "(default: a CPU this process may use that was idle over a short sample)");
     add_described_option(run_app, "--memory", run.memory, "BYTES",
-                         "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix "
-                         "K, M or G for KiB, MiB or GiB (200000K); the programs then report a "
-                         "memory-limited run");
+                         "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix " +
+                             byte_suffixes_text() + " (200000K), at least " +
+                             format_bytes(static_cast<double>(smallest_memory_cap)) +
+                             "; the programs then report a memory-limited run");
     add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
@@ -191,21 +196,25 @@ int main(int argc, char** argv)
 
     PlotRequest plot;
     CLI::App* plot_app =
-        add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
-                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).", plot_exit_meanings);
+        add_command(app, "plot", "Draw the QUIPS curves of RESULTS and result.json files",
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox): one for a RESULTS "
+                    "file, one for each run of a result.json that holds data lines, named after its program and run.",
+                    plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
     add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
                          "The picture's size in pixels, WIDTHxHEIGHT (default 1024x768)");
-    add_described_option(plot_app, "files", plot.paths, "RESULTS", "RESULTS files");
+    add_described_option(plot_app, "files", plot.paths, "FILE",
+                         "RESULTS files, result.json files or the folders holding them");
 
     std::vector<std::string> net_paths;
     CLI::App* net_app =
-        add_command(app, "net", "Print the net QUIPS of RESULTS files",
-                    "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-                    "figure can lie from it.",
+        add_command(app, "net", "Print the net QUIPS of RESULTS and result.json files",
+                    "Prints the net QUIPS of data files (of each run of a result.json), recomputed from their lines, "
+                    "and how far the program's own figure can lie from it.",
                     net_exit_meanings);
-    add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
+    add_described_option(net_app, "files", net_paths, "FILE",
+                         "RESULTS files, result.json files or the folders holding them");
 
     std::vector<std::string> verify_paths;
     CLI::App* verify_app = add_command(

@@ -66,6 +66,16 @@ TEST(FormatBytes, ThreeSignificantDigitsInBinaryUnits)
         EXPECT_EQ(format_bytes(bytes), expected) << bytes;
 }
 
+TEST(WholeBytesText, AWholeNumberOfItsLargestUnit)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 B"},          {96, "96 B"},           {1024, "1 KiB"},        {32768, "32 KiB"},
+        {1536, "1536 B"},    {1u << 25, "32 MiB"},   {1u << 30, "1 GiB"},    {std::uint64_t{1} << 50, "1024 TiB"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(whole_bytes_text(bytes), expected) << bytes;
+}
+
 // What format_bytes prints, parse_byte_count reads back in the same units.
 TEST(ParseByteCount, WholeNumbersWithBinaryUnits)
 {

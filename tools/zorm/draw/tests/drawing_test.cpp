@@ -101,7 +101,10 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
     };
     const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
-    EXPECT_NE(script.find("set logscale x 10\n"), std::string::npos);
+    EXPECT_NE(script.find("set logscale x 2\n"), std::string::npos);
+    // Memory in the binary units zorm prints bytes in.
+    EXPECT_NE(script.find("'1 KiB' 1024, '' 2048 1,"), std::string::npos) << script;
+    EXPECT_NE(script.find("'32 MiB' 33554432,"), std::string::npos) << script;
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS'"), std::string::npos);
