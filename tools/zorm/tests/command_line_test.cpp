@@ -180,7 +180,11 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     EXPECT_EQ(main_help.exit_status, 0);
     EXPECT_LE(longest_line(main_help.out), 78u) << main_help.out;
     const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
-    EXPECT_NE(as_one_line(run_help.out).find("K, M or G"), std::string::npos) << run_help.out;
+    // The one unit system of byte counts, said where bytes go in.
+    EXPECT_NE(as_one_line(run_help.out).find("K or KiB, M or MiB, G or GiB"), std::string::npos) << run_help.out;
+    EXPECT_NE(as_one_line(run_help.out).find("Byte counts, in and out, are in binary units (KiB, MiB, GiB)"),
+              std::string::npos)
+        << run_help.out;
     const ProgramRun verify_help = run_program({ZORM, "verify", "--help"}, folder.path);
     EXPECT_NE(as_one_line(verify_help.out)
                   .find("Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command"),
