@@ -130,7 +130,7 @@ std::string bash_completion_script(const CLI::App& app)
         "\n"
         "# Offers folders (-d) or files and folders (-f) whose names begin with $2.\n"
         "_zorm_offer_paths() {\n"
-        "    compopt -o filenames 2>/dev/null\n"
+        "    compopt -o filenames 2>/dev/null || true # only within a completion\n"
         "    mapfile -t -O \"${#COMPREPLY[@]}\" COMPREPLY < <(compgen \"$1\" -- \"$2\")\n"
         "    return 0\n"
         "}\n"
