@@ -101,11 +101,14 @@ void show_status(ConsoleView& view, const RunStatus& status)
         }
         return;
     }
-    const int sizes = status.progress.sizes_timed;
-    if (status.progress.phase == RunPhase::sweeping &&
-        sizes / plain_status_sizes > view.reported_sizes / plain_status_sizes) {
-        view.reported_sizes = sizes;
-        write_all(view.fd, "zorm: " + status_text(status) + "\n");
+    // A line for every tenth size, also when the console brought several at
+    // once or the sweep's end with them.
+    for (int size = (view.reported_sizes / plain_status_sizes + 1) * plain_status_sizes;
+         size <= status.progress.sizes_timed; size += plain_status_sizes) {
+        RunStatus at_size = status;
+        at_size.progress = {RunPhase::sweeping, size};
+        write_all(view.fd, "zorm: " + status_text(at_size) + "\n");
+        view.reported_sizes = size;
     }
 }
 
