@@ -83,20 +83,7 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        const std::filesystem::path programs = make_standins(folder);
-        const std::filesystem::path out = folder.path / "out";
-        std::filesystem::create_directories(out);
-        std::vector<std::string> arguments;
-        for (std::string argument : c.arguments) {
-            if (argument == "OUT")
-                argument = out.string();
-            else if (argument.starts_with("OUT/"))
-                argument = (out / argument.substr(4)).string();
-            else if (argument == "PROGRAMS")
-                argument = programs.string();
-            arguments.push_back(argument);
-        }
-        const ProgramRun ran = run_program(zorm_command(arguments), folder.path, standin_environment(c.behaviours));
+        const ProgramRun ran = run_zorm_with_folders(folder, c.arguments, c.behaviours);
         EXPECT_EQ(ran.exit_status, c.exit_status) << ran.out << ran.err;
         const std::pair<const std::vector<std::string>&, std::pair<const std::string&, const std::string&>> streams[] = {
             {c.out, {ran.out, ran.err}}, {c.err, {ran.err, ran.out}}};

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorm {
@@ -31,11 +32,37 @@ inline std::vector<std::string> standin_environment(const std::string& behaviour
             "ZORM_STANDIN_REPLAY=" + replay_folder};
 }
 
+// The text with "OUT" and "PROGRAMS" standing for a test's output folder and
+// its folder of stand-ins.
+inline std::string with_folders(std::string text, const std::filesystem::path& out,
+                                const std::filesystem::path& programs)
+{
+    for (const auto& [token, value] : {std::pair{std::string("OUT"), out.string()},
+                                       std::pair{std::string("PROGRAMS"), programs.string()}})
+        if (const std::size_t at = text.find(token); at != std::string::npos)
+            text.replace(at, token.size(), value);
+    return text;
+}
+
 inline std::vector<std::string> zorm_command(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command = {ZORM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
+}
+
+// zorm in the folder, with its arguments' "OUT" the empty folder out/ in it
+// and "PROGRAMS" a folder of stand-ins with the behaviours given.
+inline ProgramRun run_zorm_with_folders(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                                        const std::string& behaviours)
+{
+    const std::filesystem::path programs = make_standins(folder);
+    const std::filesystem::path out = folder.path / "out";
+    std::filesystem::create_directories(out);
+    std::vector<std::string> given;
+    for (const std::string& argument : arguments)
+        given.push_back(with_folders(argument, out, programs));
+    return run_program(zorm_command(given), folder.path, standin_environment(behaviours));
 }
 
 } // namespace zorm
