@@ -61,27 +61,35 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std:
     return command;
 }
 
-// Why the first word is refused when it is no subcommand, empty otherwise
-// (CLI11 itself would only say that a subcommand is required).
-std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
+std::vector<const CLI::App*> subcommands_of(const CLI::App& app)
 {
-    if (argc < 2 || argv[1][0] == '-')
-        return {};
-    std::string names;
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-        if (command->check_name(argv[1]))
-            return {};
-        names += (names.empty() ? "" : ", ") + command->get_name();
-    }
-    return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + names;
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+// The subcommand the word names, or nullptr.
+const CLI::App* subcommand_named(const CLI::App& app, const std::string& word)
+{
+    for (const CLI::App* command : subcommands_of(app))
+        if (command->check_name(word))
+            return command;
+    return nullptr;
 }
 
 std::string subcommand_names(const CLI::App& app)
 {
     std::string names;
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    for (const CLI::App* command : subcommands_of(app))
         names += (names.empty() ? "" : ", ") + command->get_name();
     return names;
+}
+
+// Why the first word is refused when it is no subcommand, empty otherwise
+// (CLI11 itself would only say that a subcommand is required).
+std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '-' || subcommand_named(app, argv[1]) != nullptr)
+        return {};
+    return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + subcommand_names(app);
 }
 
 // The words of the command line that name no option of the command (or of
@@ -106,14 +114,9 @@ std::string unknown_options(const CLI::App& app, const CLI::App& command, int fi
 // the help to read: "zorm run: unknown option --colour (see zorm run --help)".
 std::string refusal(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv)
 {
-    const CLI::App* command = nullptr;
-    int first = 1;
-    if (argc > 1)
-        for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; }))
-            if (candidate->check_name(argv[1])) {
-                command = candidate;
-                first = 2;
-            }
+    // A subcommand is the first word or none.
+    const CLI::App* command = argc > 1 ? subcommand_named(app, argv[1]) : nullptr;
+    const int first = command == nullptr ? 1 : 2;
     const std::string name = command == nullptr ? "zorm" : "zorm " + command->get_name();
     const std::string see = " (see " + name + " --help)";
     const CLI::App& scope = command == nullptr ? app : *command;
