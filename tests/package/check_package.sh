@@ -96,6 +96,8 @@ check_control() {
     local depends description
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
+    # zorm takes the programs' SHA-256 with OpenSSL's libcrypto.
+    [[ $depends == *libssl3* ]] || fail "Depends lacks libssl3: $depends"
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"

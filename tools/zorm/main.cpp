@@ -220,15 +220,24 @@ int main(int argc, char** argv)
                          "RESULTS files, result.json files or the folders holding them");
 
     std::vector<std::string> verify_paths;
+    VerifyOptions verify;
     CLI::App* verify_app = add_command(
         app, "verify", "Check result files without trusting them",
         "Checks result files and prints one verdict per file, or every fault with its line.\n\n"
+        "First what needs no kernel call: whole numbers where the programs print no decimals, the sweep's sizes, "
+        "the order of the times, and in a result.json its runs against its settings, each other and their "
+        "folders. Only a file without a fault there is run through the kernel.\n\n"
         "A RESULTS file (either mode): which program wrote it, every line's Quality against the program's own "
-        "kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, Time x QUIPS against "
-        "Quality and the net figure; sizes whose arrays this machine cannot hold are reported as not checked.\n\n"
-        "A result.json: every run's lines so, its printed net figure and final line, its lines against the run's "
-        "RESULTS where that is beside it, and the per-program figures against the runs.",
+        "kernel, Memory against the type's bytes, Time x QUIPS against the kernel's Quality and the net figure; "
+        "sizes whose arrays this machine cannot hold are reported as not checked, and the file is then valid as "
+        "far as checked.\n\n"
+        "A result.json: every run numbered as zorm run numbers them, its outcome against its exit status or "
+        "signal, its console.txt and RESULTS against what it says it printed and wrote, its lines as above, its "
+        "printed net figure and final line, and the per-program figures against the runs.",
         verify_exit_meanings);
+    verify_app->add_flag("--require-all", verify.require_all,
+                         wrapped_text("Count a file as not valid unless Quality could be recomputed at every size",
+                                      help_width - help_column));
     add_described_option(verify_app, "files", verify_paths, "FILE",
                          "RESULTS files, result.json files or the folders holding them")
         ->required();
@@ -236,20 +245,29 @@ int main(int argc, char** argv)
     std::vector<std::string> compare_paths;
     CompareOptions compare;
     CLI::App* compare_app = add_command(
-        app, "compare", "Set results side by side, program by program",
-        "Compares results: per program each result's median net QUIPS, its ratio to the first result and a verdict "
-        "(faster or slower only when both sides have at least three counted runs and their ranges do not overlap, "
-        "else \"within the runs' spread\" or \"too few runs to tell\"); then the context that differs (host, "
-        "processor, memory, kernel, compiler, flags, environment findings).",
+        app, "compare", "Compare results, saying how sure each verdict is",
+        "Compares results: per program each result's median net QUIPS and its ratio to the first result (A), "
+        "the Hodges-Lehmann ratio with its distribution-free confidence interval, the two-sided Mann-Whitney U "
+        "p-value and a verdict: faster or slower only when p < alpha and the whole interval lies beyond the noise "
+        "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
+        "side the test needs at all and about how many would resolve a difference of the observed size. Then "
+        "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.",
         compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
         ->required();
+    add_described_option(compare_app, "--alpha", compare.alpha, "P",
+                         "Significance level, strictly between 0 and 1; the ratio's interval is at 1 - P "
+                         "(default 0.05)");
+    add_described_option(compare_app, "--threshold", compare.threshold, "PERCENT",
+                         "Noise threshold in percent of A's figure, 0 or more: a smaller difference is none "
+                         "(default 1)");
     add_described_option(compare_app, "-o", compare.picture_path, "PICTURE",
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
-    compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
+    compare_app->add_flag("--json", compare.json, "Print the same as JSON (docs/compare-format.md)");
 
     // Printed before parsing: without a subcommand the rest would be refused.
     if (argc > 1 && std::string_view(argv[1]) == bash_completion_flag) {
@@ -277,8 +295,10 @@ int main(int argc, char** argv)
         return exit_bad_command_line;
     }
 
-    if (run_app->parsed())
+    if (run_app->parsed()) {
+        run.command_line.assign(argv, argv + argc);
         return run_command(run);
+    }
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
     if (plot_app->parsed())
@@ -286,7 +306,7 @@ int main(int argc, char** argv)
     if (net_app->parsed())
         return net_command(net_paths);
     const CommandOutcome outcome =
-        verify_app->parsed() ? verify_files(verify_paths, VerifyOptions{}) : compare_files(compare_paths, compare);
+        verify_app->parsed() ? verify_files(verify_paths, verify) : compare_files(compare_paths, compare);
     std::fputs(outcome.text.c_str(), stdout);
     std::fputs(outcome.messages.c_str(), stderr);
     return outcome.exit_status;

@@ -14,7 +14,7 @@ namespace zorm {
 // A net figure as the programs print it, "-" without one.
 std::string figure_text(const std::optional<double>& net_quips);
 
-// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.50 GB, ... net QUIPs"
+// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, ... net QUIPs"
 std::string run_ending(const RunRecord& record, int repeat);
 
 // "0:02:31"
@@ -33,13 +33,17 @@ struct RunStatus {
     bool runs_after = false; // other runs follow this one
 };
 
-// "analyzer-f64, run 2 of 3, on CPU 5, about 77 sizes (0:02:31 elapsed); estimate 0:02:31 for this
-// run, 0:05:02 in all"
+// "analyzer-f64, run 2 of 3, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:02:31 for this run,
+// 0:05:02 in all"
 std::string run_beginning(const RunStatus& status, double elapsed_in_all);
 
 // "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"
 std::string status_text(const RunStatus& status);
 
+// The summary at the end: per program its runs, median, spread, wall time,
+// peak and notes; the statistics of its counted runs; and, while a program
+// has fewer counted runs than a comparison needs, how to get enough.
+std::string summary_text(const std::vector<ProgramSummary>& programs);
 void print_summary(const std::vector<ProgramSummary>& programs);
 
 } // namespace zorm

@@ -3,6 +3,7 @@
 #include "core/element_types.h"
 #include "driver/results_format.h"
 #include "tools/common/files.h"
+#include "tools/common/sha256.h"
 #include "tools/common/text.h"
 #include "tools/results/results_file.h"
 #include "tools/zorm/build_info.h"
@@ -18,6 +19,7 @@
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +41,7 @@ namespace {
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
 RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
-                     const std::string& folder, std::optional<int> cpu, const ChildRun& child)
+                     const std::string& folder, std::optional<int> cpu, const Binary& binary, const ChildRun& child)
 {
     RunRecord record;
     record.program = program;
@@ -55,12 +57,15 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.signal = child.signal;
     record.wall_seconds = child.wall_seconds;
     record.peak_rss_bytes = child.peak_rss_bytes;
+    record.binary = binary;
+    record.usage = child.usage;
     const ConsoleFindings console = read_console(child.console);
     record.mode = console.mode;
     record.net_quips = console.net_quips;
     record.final_line = console.final_line;
     record.limit_lines = console.limit_lines;
     record.memory_limited = console.memory_limited;
+    record.memory_limited_at = console.memory_limited_at;
     record.too_small = console.too_small;
     record.retimings = console.retimings;
     record.forced_times = console.forced_times;
@@ -197,13 +202,17 @@ int run_command(const RunRequest& request)
     result.tool = {"zorm", build_version, build_revision};
     result.date = utc_now();
     result.host = host_name();
+    result.command_line = request.command_line;
     result.settings.programs = plan.programs;
     result.settings.repeat = plan.repeat;
     result.settings.memory_bytes = plan.memory_bytes;
+    if (!request.programs_dir.empty())
+        result.settings.programs_dir = request.programs_dir;
     const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
     const std::optional<int> cpu = choose_cpu(plan, sample);
     result.settings.cpu = cpu;
-    result.context = gather_context();
+    result.context = gather_context(cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
+                                                     [](const Binary& binary) { return binary.built_with_zorm; }));
     const EnvironmentTexts environment = gather_environment(cpu, sample, plan.memory_bytes, plan.programs);
     result.environment = environment_findings(environment);
     for (const Finding& finding : result.environment)
@@ -232,13 +241,19 @@ int run_command(const RunRequest& request)
             status.left = estimate_time_left(runs, current, 0.0, status.progress, expected_sizes);
             if (!plan.quiet)
                 show_line(view, run_beginning(status, seconds_since(start)));
+            // Taken as each run starts, so that a program rebuilt between runs shows.
+            Binary binary = plan.binaries[p];
+            const Checked<std::string> hash = sha256_of_file(binary.path);
+            binary.sha256 = hash.value.value_or("");
+            if (!hash.value)
+                show_line(view, hash.problem);
             RunConsole console{{}, first_heads[program], 0, false};
-            const ChildRun child = run_shown({plan.program_paths[p], program, folder, cpu, plan.memory_bytes},
+            const ChildRun child = run_shown({binary.path, program, folder, cpu, plan.memory_bytes},
                                              (std::filesystem::path(folder) / "console.txt").string(), masks, console,
                                              status, runs, current, view);
             if (first_heads[program].empty())
                 first_heads[program] = child.console.substr(0, banner_and_probe_end(child.console));
-            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child));
+            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
             const RunRecord& record = result.runs.back();
             runs[current] = {program, record.wall_seconds, record.outcome == Outcome::completed};
             if (const std::optional<Curve> curve = curve_of(record))

@@ -76,6 +76,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"all five by default", {"run", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
         {"unknown program", {"run", "analyzer-f16", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
          "zorm run: unknown program \"analyzer-f16\": the programs are analyzer-i64, analyzer-f64"},
+        {"program named twice", {"run", "analyzer-f64", "analyzer-i16", "analyzer-f64", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: analyzer-f64 named twice: --repeat gives a program more runs"},
         {"repeat zero", {"run", "--repeat", "0", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
          "zorm run: --repeat 0: not a positive whole number"},
         {"repeat negative", {"run", "--repeat=-2", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
