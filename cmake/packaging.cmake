@@ -1,6 +1,7 @@
 # Installing and packaging. On Linux: install rules for the five programs and
-# zorm (bin/), their manual pages (share/man/man1/, gzipped as Debian wants)
-# and the documentation (share/doc/zorm/), and a Debian package of that tree
+# zorm (bin/), their manual pages (share/man/man1/, gzipped as Debian wants),
+# zorm's completion for bash (share/bash-completion/completions/) and the
+# documentation (share/doc/zorm/), and a Debian package of that tree
 # (`make package`, CPack's DEB generator). The Win32 build installs nothing; it
 # packs the five .exe files and a text README into a zip instead.
 set(package_name zorm)
@@ -72,6 +73,13 @@ if(TARGET zorm)
 endif()
 add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
 install(FILES ${manual_pages} ${manual_page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# zorm's completion, where bash-completion loads a command's completion the
+# first time that command is completed.
+if(TARGET zorm_bash_completion)
+  get_target_property(bash_completion zorm_bash_completion completion_file)
+  install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
 
 # What Debian expects of every package in its documentation folder: the
 # copyright and, for a package that is its own upstream, changelog.gz.

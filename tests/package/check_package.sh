@@ -39,6 +39,7 @@ expected_tree() {
     if [ "$WITH_ZORM" = 1 ]; then
         echo "f bin/zorm"
         echo "f share/man/man1/zorm.1.gz"
+        echo "f share/bash-completion/completions/zorm"
     fi
     for file in README.md copyright changelog.gz; do
         echo "f share/doc/zorm/$file"
@@ -106,8 +107,8 @@ check_control() {
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
 # clock cannot time its tiny element type (a memory cap keeps any other
-# outcome from taking the machine's memory); zorm tells its version and runs
-# the programs beside it.
+# outcome from taking the machine's memory); zorm tells its version, runs
+# the programs beside it and completes in bash.
 check_programs() {
     unpack
     mkdir "$scratch/run"
@@ -124,7 +125,18 @@ check_programs() {
         version=$("$root/usr/bin/zorm" --version)
         [[ $version == "zorm $PACKAGE_VERSION "* ]] || fail "zorm --version does not say $PACKAGE_VERSION: $version"
         check_zorm_finds_its_programs
+        check_zorm_completion
     fi
+}
+
+# The installed completion loads into bash, which finds it by the command's
+# name, and completes a subcommand.
+check_zorm_completion() {
+    local offered
+    # shellcheck disable=SC2016 # the script is bash's, its file an argument
+    offered=$(bash -c 'source "$1" && COMP_WORDS=(zorm ru) && COMP_CWORD=1 && _zorm && echo "${COMPREPLY[*]}"' \
+        bash "$root/usr/share/bash-completion/completions/zorm")
+    [ "$offered" = run ] || fail "the installed completion offers \"$offered\" for \"zorm ru\", not \"run\""
 }
 
 # An installed zorm runs the programs installed beside it. Its PATH is an

@@ -4,9 +4,11 @@
 #include "tools/common/text.h"
 #include "tools/results/results_file.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace zorm {
 
@@ -22,29 +24,87 @@ void report(const char* command, const std::string& message)
 // are reported as they are found.
 struct CurveReading {
     std::vector<Curve> curves;
+    std::vector<std::optional<std::size_t>> sources; // for each curve, the result.json it came from, if one
+    std::vector<LoadedResult> results;
     bool input_bad = false;
     bool some_left_out = false;
 };
 
-CurveReading read_curves(const char* command, const std::vector<std::string>& paths)
+// A RESULTS file's curve, if it holds data lines.
+void read_results_curve(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
 {
-    CurveReading reading;
-    for (const std::string& path : paths) {
-        const Checked<ResultsFile> read = read_results_file(path);
-        const Problem problem = read.value ? check_results(*read.value) : read.problem;
-        if (!problem.empty()) {
-            report(command, problem);
-            reading.input_bad = true;
+    const Checked<ResultsFile> parsed = parse_results(path, text);
+    const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
+    if (!problem.empty()) {
+        report(command, problem);
+        reading.input_bad = true;
+        return;
+    }
+    const ResultsFile& results = *parsed.value;
+    if (results.lines.empty()) {
+        report(command, shown_text(path) + ": holds the header and no data line: the run ended early; left out");
+        reading.some_left_out = true;
+        return;
+    }
+    reading.curves.push_back({results.label, net_quips(results.lines), results.lines});
+    reading.sources.push_back(std::nullopt);
+}
+
+// A curve for each run of a result.json that holds data lines.
+void read_result_curves(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
+{
+    Checked<LoadedResult> loaded = read_result_json(text, path);
+    if (!loaded.value) {
+        report(command, loaded.problem);
+        reading.input_bad = true;
+        return;
+    }
+    for (const RunRecord& run : loaded.value->result.runs) {
+        const std::string label = run.program + " run " + std::to_string(run.run);
+        if (run.lines.empty()) {
+            report(command, shown_text(path) + ": " + shown_text(label) + " holds no data line: the run ended early; left out");
+            reading.some_left_out = true;
             continue;
         }
-        const ResultsFile& results = *read.value;
-        if (results.lines.empty()) {
-            report(command, shown_text(path) + ": holds the header and no data line: the run ended early; left out");
-            reading.some_left_out = true;
+        const std::vector<ResultsLine> lines = results_lines_of(run);
+        reading.curves.push_back({label, net_quips(lines), lines});
+        reading.sources.push_back(reading.results.size());
+    }
+    reading.results.push_back(std::move(*loaded.value));
+}
+
+// Curves from several result.json files are told apart by their hosts, or,
+// from one host, by their files.
+void name_sources(CurveReading& reading)
+{
+    if (reading.results.size() < 2)
+        return;
+    bool hosts_differ = false;
+    for (const LoadedResult& loaded : reading.results)
+        hosts_differ = hosts_differ || loaded.result.host != reading.results.front().result.host;
+    for (std::size_t i = 0; i < reading.curves.size(); ++i)
+        if (reading.sources[i]) {
+            const LoadedResult& source = reading.results[*reading.sources[i]];
+            reading.curves[i].label += " (" + (hosts_differ ? source.result.host : source.path) + ")";
+        }
+}
+
+CurveReading read_curves(const char* command, const std::vector<std::string>& named_paths)
+{
+    CurveReading reading;
+    for (const std::string& named : named_paths) {
+        const std::string path = result_path(named);
+        const Checked<std::string> text = read_whole_file(path);
+        if (!text.value) {
+            report(command, text.problem);
+            reading.input_bad = true;
+        } else if (looks_like_result_json(*text.value)) {
+            read_result_curves(command, path, *text.value, reading);
         } else {
-            reading.curves.push_back({results.label, net_quips(results.lines), results.lines});
+            read_results_curve(command, path, *text.value, reading);
         }
     }
+    name_sources(reading);
     if (!reading.input_bad && reading.curves.empty())
         report(command, "no file holds a data line: nothing to show");
     return reading;
@@ -76,7 +136,7 @@ Checked<PictureSize> parse_picture_size(const std::string& text)
 
 int plot_command(const PlotRequest& request)
 {
-    constexpr const char* usage = "[-o PICTURE.png|PICTURE.svg] [--size WIDTHxHEIGHT] RESULTS...";
+    constexpr const char* usage = "[-o PICTURE.png|PICTURE.svg] [--size WIDTHxHEIGHT] FILE...";
     Picture picture;
     picture.output_path = request.output;
     if (!request.size.empty()) {
@@ -112,7 +172,7 @@ int plot_command(const PlotRequest& request)
 int net_command(const std::vector<std::string>& paths)
 {
     if (paths.empty())
-        return usage_fault("net", "no data file given", "RESULTS...");
+        return usage_fault("net", "no data file given", "FILE...");
     const CurveReading reading = read_curves("net", paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;

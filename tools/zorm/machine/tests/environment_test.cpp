@@ -141,9 +141,9 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
         {"huge pages always", [](EnvironmentTexts& t) { t.transparent_hugepages = "[always] madvise never\n"; },
          {"transparent_hugepages"}, "transparent huge pages: always: large work arrays get huge pages"},
         {"little memory", [](EnvironmentTexts& t) { t.available_memory = std::uint64_t{20} << 30; }, {"memory"},
-         "analyzer-i64 sweeps up to 90.2 GB (its grid width, 1073741824 subintervals of 84 bytes) and 21.5 GB are available"},
+         "analyzer-i64 sweeps up to 84.0 GiB (its grid width, 1073741824 subintervals of 84 bytes) and 20.0 GiB are available"},
         {"memory capped", [](EnvironmentTexts& t) { t.memory_cap = 204800000; }, {"memory"},
-         "and --memory allows 205 MB: its run will be memory limited"},
+         "and --memory allows 195 MiB: its run will be memory limited"},
         {"little memory, no analyzer-i64",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{20} << 30;
@@ -156,7 +156,7 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
              t.programs = {"analyzer-i16", "analyzer-f64", "analyzer-f32"};
          },
          {"memory"},
-         "analyzer-f64 sweeps up to 5.64 GB (its grid width, 67108864 subintervals of 84 bytes) and 4.29 GB are available"},
+         "analyzer-f64 sweeps up to 5.25 GiB (its grid width, 67108864 subintervals of 84 bytes) and 4.00 GiB are available"},
         {"little memory, only small sweeps",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{1} << 20;
