@@ -2,9 +2,11 @@
 # Checks the Debian package without installing it into the machine.
 # Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
 # The environment (set by tests/package/CMakeLists.txt) names the package
-# (PACKAGE_DEB, PACKAGE_VERSION), the trees (SOURCE_DIR, BUILD_DIR), the
-# programs' types (PROGRAM_TYPES), whether zorm is built (WITH_ZORM), and
-# CPACK and CMAKE.
+# (PACKAGE_DEB, PACKAGE_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
+# BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
+# (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
+# its programs run under (empty for this machine's own; it exits 77, the
+# skip code, where it cannot run them).
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -18,6 +20,15 @@ fail() {
 
 need() {
     command -v "$1" >/dev/null || fail "$1 is not installed (Debian: $2)"
+}
+
+# Runs a packaged program, under the emulator for another architecture's.
+run_packaged() {
+    if [ -n "$EMULATOR" ]; then
+        "$EMULATOR" "$@"
+    else
+        "$@"
+    fi
 }
 
 # The package unpacked into a root of its own, as dpkg would install it.
@@ -87,12 +98,18 @@ control_field() {
 
 check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
+    [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
-    # Computed from the programs' libraries by dpkg-shlibdeps.
-    control_field Depends | grep -q 'libc6 (>=' || fail "Depends lacks libc6: $(control_field Depends)"
+    # Computed from the programs' libraries by dpkg-shlibdeps, naming the
+    # target's packages (for a cross build: no cross package, no
+    # architecture qualifier).
+    local depends
+    depends=$(control_field Depends)
+    [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
+    [[ $depends != *-cross* && $depends != *:* ]] || fail "Depends names this machine's cross packages: $depends"
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
-    control_field Description | grep -q QUIPS || fail "the Description does not say what is measured"
+    [[ $(control_field Description) == *QUIPS* ]] || fail "the Description does not say what is measured"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
@@ -103,16 +120,25 @@ check_programs() {
     unpack
     mkdir "$scratch/run"
     local status=0
-    (cd "$scratch/run" && ulimit -v 1048576 && "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
+    (cd "$scratch/run" && ulimit -v 1048576 && run_packaged "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
+    if [ -n "$EMULATOR" ] && [ "$status" = 77 ]; then
+        cat "$scratch/console"
+        exit 77
+    fi
     [ "$status" = 0 ] || fail "analyzer-i16 ended with status $status"
     tail -n 1 "$scratch/console" | grep -q "^Data type for .*analyzer-i16 is too small\$" ||
         fail "analyzer-i16 did not end \"too small\": $(tail -n 1 "$scratch/console")"
     [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
     if [ "$WITH_ZORM" = 1 ]; then
         local version
-        version=$("$root/usr/bin/zorm" --version)
+        version=$(run_packaged "$root/usr/bin/zorm" --version)
         [[ $version == "zorm $PACKAGE_VERSION "* ]] || fail "zorm --version does not say $PACKAGE_VERSION: $version"
-        check_zorm_finds_its_programs
+        # Under qemu-user, zorm could start the programs beside it only
+        # through binfmt_misc; zorm run under emulation is tested in the
+        # cross build's own tests.
+        if [ -z "$EMULATOR" ]; then
+            check_zorm_finds_its_programs
+        fi
     fi
 }
 
@@ -135,11 +161,13 @@ check_zorm_finds_its_programs() {
 }
 
 # The subcommands that zorm's own help lists under "Subcommands:".
+# The help is read whole first: awk stops early, which must not cut zorm off.
 zorm_subcommands() {
-    "$root/usr/bin/zorm" --help |
-        awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
-             listing && /^[ \t]+[a-z]/ { print $1; next }
-             listing { exit }'
+    local help
+    help=$(run_packaged "$root/usr/bin/zorm" --help)
+    awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
+         listing && /^[ \t]+[a-z]/ { print $1; next }
+         listing { exit }' <<<"$help"
 }
 
 # Every page and every link to one renders without a warning and within 80
