@@ -128,7 +128,16 @@ set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.t
 include(CPack)
 
 # The package's tests come last, once every installed target, zorm included,
-# is known.
+# is known. The first of them builds the package into package-test/, where
+# the fleet's test over SSH installs it from.
+if(CMAKE_CROSSCOMPILING)
+  set(ZORM_PACKAGE_ARCHITECTURE ${ZORM_DEBIAN_ARCHITECTURE})
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE ZORM_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(ZORM_PACKAGE_TEST_DEB
+    ${PROJECT_BINARY_DIR}/package-test/${package_name}_${PROJECT_VERSION}_${ZORM_PACKAGE_ARCHITECTURE}.deb)
 if(ANALYZER_BUILD_TESTS)
   add_subdirectory(tests/package)
 endif()
