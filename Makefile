@@ -4,63 +4,114 @@
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
-# of them for Windows users.
+# of them for Windows users, `make cross-arm64` and `make cross-riscv64` (or
+# `make cross ARCH=arm64`) the programs and zorm for Linux on those processors
+# into $(BUILD)/<arch>, and `make package ARCH=<arch>` their Debian package
+# $(BUILD)/<arch>/zorm_<version>_<arch>.deb.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
+#
+# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64) is a preset of
+# CMakePresets.json, built in $(BUILD)/<preset>. The folders are named here
+# too, so that BUILD can move them all: the presets' own build presets know
+# only build/<preset>.
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
+# Linux on other processors: Debian's name of each architecture (its preset
+# and folder) and the GNU triplet of its cross compiler.
+CROSS_ARCHITECTURES   := arm64 riscv64
+CROSS_TRIPLET_arm64   := aarch64-linux-gnu
+CROSS_TRIPLET_riscv64 := riscv64-linux-gnu
+cross_compiler = $(CROSS_TRIPLET_$(1))-g++
 
-.PHONY: all build bench kernel-bench package test test-win32 win32 fuzz clean
+configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
+compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
+run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
+
+.PHONY: all build bench kernel-bench package test test-win32 win32 cross cross-arm64 cross-riscv64 test-cross \
+        fuzz clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)/release -j $(JOBS)
+	$(call configure,release)
+	$(call compile,release)
 
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
 # results/system.txt and results/quips.png (README: zorm run).
 bench: build
-	$(BUILD)/release/zorm run --out results
+	'$(BUILD)/release/zorm' run --out results
 
 kernel-bench: build
-	cmake --build $(BUILD)/release -j $(JOBS) --target kernel_bench
-	$(BUILD)/release/bench/kernel_bench $(BENCH_ARGS)
+	$(call compile,release,--target kernel_bench)
+	'$(BUILD)/release/bench/kernel_bench' $(BENCH_ARGS)
 
 # CPack's DEB generator; it computes the library dependencies with
-# dpkg-shlibdeps (Debian: dpkg-dev).
+# dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.
+ifeq ($(ARCH),)
 package: build
-	cmake --build $(BUILD)/release --target package
+	$(call compile,release,--target package)
+else
+package: cross
+	$(call compile,$(ARCH),--target package)
+endif
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
-	ctest --test-dir $(BUILD)/release --output-on-failure --no-tests=error -j $(JOBS)
-	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-	cmake --build $(BUILD)/sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)/sanitize --output-on-failure --no-tests=error -j $(JOBS) -L unit
+	$(call run_tests,release)
+	$(call configure,sanitize)
+	$(call compile,sanitize)
+	$(call run_tests,sanitize)
 	@$(MAKE) --no-print-directory test-win32
+	@$(MAKE) --no-print-directory test-cross
 
 fuzz:
-	tools/zorm/fuzz/run.sh $(CURDIR) $(BUILD)/fuzz -max_total_time=60
+	tools/zorm/fuzz/run.sh '$(CURDIR)' '$(BUILD)/fuzz' -max_total_time=60
 
 # The Win32 programs and unit tests, cross-built and run under Wine, their
 # output compared with the Linux programs'. Skipped where the cross compiler
 # or Wine is not installed (.ci/run installs both).
 win32:
-	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DANALYZER_LINUX_PROGRAM_DIR=$(CURDIR)/$(BUILD)/release
-	cmake --build $(BUILD)/win32 -j $(JOBS)
+	$(call configure,win32,'-DANALYZER_LINUX_PROGRAM_DIR=$(abspath $(BUILD)/release)')
+	$(call compile,win32)
 
 test-win32:
 	@if command -v $(MINGW_CXX) >/dev/null && { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; }; then \
 	  $(MAKE) --no-print-directory win32 && \
-	  ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS); \
+	  $(call run_tests,win32); \
 	else \
 	  echo "Win32 tests skipped: they need $(MINGW_CXX) and wine64 (Debian: g++-mingw-w64-x86-64 wine64)"; \
 	fi
 
+# Linux on ARCH, cross-built. Without its cross compiler this says, in one
+# line, which Debian package to install, and stops before anything is
+# configured.
+cross:
+	$(if $(CROSS_TRIPLET_$(ARCH)),,$(error ARCH must be one of $(CROSS_ARCHITECTURES)))
+	$(if $(shell command -v $(call cross_compiler,$(ARCH))),,$(error $(call cross_compiler,$(ARCH)) not found: \
+	  install Debian's g++-$(CROSS_TRIPLET_$(ARCH))))
+	$(call configure,$(ARCH))
+	$(call compile,$(ARCH))
+
+cross-arm64: ARCH := arm64
+cross-riscv64: ARCH := riscv64
+cross-arm64 cross-riscv64: cross
+
+# Each cross build and its tests under qemu-user; an architecture whose cross
+# compiler is not installed is skipped (.ci/run installs them), and so is each
+# test where qemu-user or the target's C library is missing.
+define test_cross_architecture
+	@if command -v $(call cross_compiler,$(1)) >/dev/null; then \
+	  $(MAKE) --no-print-directory cross ARCH=$(1) && $(call run_tests,$(1)); \
+	else \
+	  echo "$(1) tests skipped: they need $(call cross_compiler,$(1)) (Debian: g++-$(CROSS_TRIPLET_$(1)))"; \
+	fi
+
+endef
+test-cross:
+	$(foreach arch,$(CROSS_ARCHITECTURES),$(call test_cross_architecture,$(arch)))
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf -- '$(BUILD)'

@@ -3,12 +3,13 @@
 // anything it checks the kernel against the known results of the table of
 // element types.
 //
-//   kernel/<type>/<n>   one integrate call per iteration; ns_per_split
+//   kernel/<type>/<n>   one integrate call per iteration, on work arrays
+//                       placed as the trial runner places them; ns_per_split
 //   division/<type>     one curve quotient and its exactness test;
 //                       ns_per_division
 #include "core/grid.h"
 #include "core/kernel.h"
-#include "platform/platform.h"
+#include "timing/work_arrays.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,56 +26,6 @@ namespace zorm {
 namespace {
 
 constexpr std::array<Index, 6> bench_sizes = {100, 1000, 10000, 100000, 1000000, 10000000};
-
-template <ElementType Element>
-struct WorkArrays {
-    Interval<Element>* intervals;
-    Element* errors;
-    Index* slots;
-};
-
-constexpr std::size_t round_up(std::size_t bytes)
-{
-    return (bytes + 63) / 64 * 64;
-}
-
-// One block of memory, allocated through the programs' own allocator and
-// carved into the three arrays of a size; grown when a larger size asks.
-class WorkBlock {
-public:
-    WorkBlock() = default;
-    WorkBlock(const WorkBlock&) = delete;
-    WorkBlock& operator=(const WorkBlock&) = delete;
-    ~WorkBlock() { platform_release(block_, bytes_); }
-
-    template <ElementType Element>
-    WorkArrays<Element> arrays(Index n)
-    {
-        const auto count = static_cast<std::size_t>(n);
-        const std::size_t interval_bytes = round_up(count * sizeof(Interval<Element>));
-        const std::size_t error_bytes = round_up(2 * count * sizeof(Element));
-        const std::size_t needed = interval_bytes + error_bytes + 2 * count * sizeof(Index);
-        if (needed > bytes_) {
-            platform_release(block_, bytes_);
-            block_ = static_cast<std::byte*>(platform_allocate(needed));
-            bytes_ = block_ == nullptr ? 0 : needed;
-            if (block_ == nullptr) {
-                std::printf("no memory for %d subintervals\n", n);
-                std::exit(1);
-            }
-            // First touch here, not in the first timed call.
-            std::memset(block_, 0, bytes_);
-        }
-        return {reinterpret_cast<Interval<Element>*>(block_), reinterpret_cast<Element*>(block_ + interval_bytes),
-                reinterpret_cast<Index*>(block_ + interval_bytes + error_bytes)};
-    }
-
-private:
-    std::byte* block_ = nullptr;
-    std::size_t bytes_ = 0;
-};
-
-WorkBlock timing_block;
 
 // ---- The check ------------------------------------------------------------
 
@@ -102,20 +53,32 @@ bool check_kernel()
 
 // ---- The timings ----------------------------------------------------------
 
+// The arrays come from the trial runner's own allocation: one page-aligned
+// block, carved at offsets fixed by the size, so that a size costs here what
+// it costs in the programs, in every process alike (a call's time depends on
+// where its arrays lie in a page). They are touched once before the timing:
+// the runner's best of three trials leaves out the first touch of fresh pages
+// as well.
 template <ElementType Element>
 void time_kernel(benchmark::State& state)
 {
     constexpr Grid<Element> grid = table_grid<Element>();
     const auto n = static_cast<Index>(state.range(0));
-    const WorkArrays<Element> arrays = timing_block.arrays<Element>(n);
+    const WorkArrays<Element> arrays = allocate_work_arrays<Element>(n);
+    if (arrays.block == nullptr) {
+        state.SkipWithError("no memory for the work arrays");
+        return;
+    }
+    std::memset(arrays.block, 0, arrays.block_bytes);
     RunStatus status = RunStatus::valid;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Element result = integrate(grid.grid_width, grid.grid_height, grid.max_whole, n, arrays.intervals,
-                                arrays.errors, arrays.slots, status);
+                                   arrays.errors, arrays.slots, status);
         benchmark::DoNotOptimize(result);
     }
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    release_work_arrays(arrays);
     state.counters["ns_per_split"] = benchmark::Counter(elapsed.count() / (n - 1), benchmark::Counter::kAvgIterations);
 }
 

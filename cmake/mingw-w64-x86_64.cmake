@@ -1,6 +1,6 @@
 # Cross-builds the programs as 64-bit Win32 console programs with MinGW-w64
-# (Debian's g++-mingw-w64-x86-64) and runs what it builds under Wine.
-#   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# (Debian's g++-mingw-w64-x86-64) and runs what it builds under Wine. The
+# win32 preset of CMakePresets.json names this file: cmake --preset win32
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

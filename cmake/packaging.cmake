@@ -90,7 +90,7 @@ install(FILES ${manual_pages} ${manual_page_links} DESTINATION ${CMAKE_INSTALL_M
 
 # What Debian expects of every package in its documentation folder: the
 # copyright and, for a package that is its own upstream, changelog.gz.
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZORM analyzer maintainers <maintainers@users.noreply.c-seed-9045ca4a.example>"
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZORM developers <maintainers@users.noreply.c-seed-9045ca4a.example>"
     CACHE STRING "Maintainer of the Debian package, as Name <address>")
 string(TIMESTAMP package_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)

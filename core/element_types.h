@@ -114,12 +114,51 @@ struct ElementTable<std::int32_t> {
 template <typename Element>
 inline constexpr const ElementRow<Element>& element_row = ElementTable<Element>::row;
 
-// The programs' names in the table's order, for code that does not need the type.
+// What code that knows a program by its name needs of it: the facts of its
+// row that do not depend on the element type.
+struct ProgramFacts {
+    std::string_view program;           // "analyzer-i64"
+    std::string_view type_name;         // "i64"
+    std::int64_t bytes_per_subinterval; // as the Memory column reports it
+    std::int64_t grid_width;            // every size the program times lies below it
+};
+
+// The programs in the table's order, one entry per row.
+inline constexpr std::array<ProgramFacts, element_type_count> program_table = [] {
+    std::array<ProgramFacts, element_type_count> table{};
+    std::size_t i = 0;
+    for_each_element_type([&]<typename Element>() {
+        const ElementRow<Element>& row = element_row<Element>;
+        table[i++] = {row.program, row.type_name, row.bytes_per_subinterval, static_cast<std::int64_t>(row.grid_width)};
+    });
+    return table;
+}();
+
+// The programs' names in the table's order, for code that needs no more.
 inline constexpr std::array<std::string_view, element_type_count> program_names = [] {
     std::array<std::string_view, element_type_count> names{};
-    std::size_t i = 0;
-    for_each_element_type([&]<typename Element>() { names[i++] = element_row<Element>.program; });
+    for (std::size_t i = 0; i < element_type_count; ++i)
+        names[i] = program_table[i].program;
     return names;
 }();
+
+// The program of that name, or nullptr when there is none.
+constexpr const ProgramFacts* program_named(std::string_view name)
+{
+    for (const ProgramFacts& facts : program_table)
+        if (facts.program == name)
+            return &facts;
+    return nullptr;
+}
+
+// Calls visit.template operator()<Element>() with the program's element type.
+template <typename Visitor>
+constexpr void visit_element_type_of(const ProgramFacts& program, Visitor&& visit)
+{
+    for_each_element_type([&]<typename Element>() {
+        if (element_row<Element>.program == program.program)
+            visit.template operator()<Element>();
+    });
+}
 
 } // namespace zorm

@@ -1,5 +1,6 @@
 #include "driver/calibration.h"
 
+#include "driver/console_lines.h"
 #include "timing/trial_runner.h"
 
 #include <cstdio>
@@ -34,12 +35,12 @@ Calibration calibrate_workload(const Grid<Element>& grid, const char* program_na
     }
 
     if (calibration.calib_time == 0.0) {
-        std::printf("Data type for %s is too small\n", program_name);
+        std::printf(too_small_format, program_name);
     } else if (calibration.calib_time < threshold) {
         if (status == RunStatus::no_work_arrays)
-            std::printf("Memory is not sufficient for > %3.1lf second runs.\n", threshold);
+            std::printf(memory_not_sufficient_format, threshold);
         else
-            std::printf("Precision is not sufficient for > %3.1lf second runs.\n", threshold);
+            std::printf(precision_not_sufficient_format, threshold);
     }
     return calibration;
 }

@@ -1,5 +1,7 @@
 #include "driver/report.h"
 
+#include "driver/console_lines.h"
+#include "driver/net_quips.h"
 #include "driver/startup.h"
 #include "driver/sweep.h"
 
@@ -36,7 +38,7 @@ double retime_sample(Sample& sample, const Sample& larger, const Grid<Element>& 
 // with the sample's quality kept.
 void force_time(Sample& sample, const Sample& larger, double quality)
 {
-    std::printf(" Forcing a time for %d subintervals\n", sample.subintervals);
+    std::printf(forced_time_format, sample.subintervals);
     sample.time = larger.time;
     sample.quips = quality / sample.time;
 }
@@ -48,13 +50,6 @@ void write_data_line(std::FILE* results_file, OutputMode mode, const Sample& sam
                  static_cast<double>(sample.subintervals), memory);
 }
 
-// The sample's share of the net QUIPS: its QUIPS, weighted by the fraction of
-// the larger size's time by which it is faster.
-double add_share(double net_quips, const Sample& sample, const Sample& larger)
-{
-    return (sample.quips - (sample.quips / larger.time) * sample.time) + net_quips;
-}
-
 } // namespace
 
 template <ElementType Element>
@@ -62,12 +57,12 @@ ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, 
                           const Grid<Element>& grid, const Calibration& calibration, double timer_resolution)
 {
     if (sample_count == 0) {
-        std::printf("\nNo problem size could be timed: %s holds no data line\n", results_name);
+        std::printf(nothing_timed_format, results_name);
         close_results(results_file);
         return exit_results_incomplete;
     }
 
-    std::printf("\nDone with first pass. Now computing net QUIPS\n");
+    std::fputs(second_pass_line, stdout);
     const Index largest = sample_count - 1;
     write_data_line(results_file, mode, samples[largest], bytes_per_subinterval<Element>);
     double net_quips = samples[largest].quips;
@@ -79,10 +74,10 @@ ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, 
         if (larger.time < sample.time)
             force_time(sample, larger, quality);
         write_data_line(results_file, mode, sample, bytes_per_subinterval<Element>);
-        net_quips = add_share(net_quips, sample, larger);
+        net_quips = add_net_quips_share(net_quips, sample.quips, sample.time, larger.time);
     }
 
-    std::printf("\nFinished with %lf net QUIPs\n", net_quips);
+    std::printf(final_line_format, net_quips);
     return close_results(results_file) ? exit_completed : exit_results_incomplete;
 }
 

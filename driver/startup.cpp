@@ -1,5 +1,6 @@
 #include "driver/startup.h"
 
+#include "driver/console_lines.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -27,10 +28,10 @@ OutputMode read_output_mode(int argc, char** argv)
     OutputMode mode = OutputMode::column;
     if (argc > 1 && std::strcmp(argv[1], "-csv") == 0) {
         mode = OutputMode::csv;
-        std::printf("Using CSV output mode\n");
+        std::fputs(csv_mode_line, stdout);
     }
     if (mode == OutputMode::column)
-        std::printf("Using original output mode\n");
+        std::fputs(original_mode_line, stdout);
     return mode;
 }
 

@@ -1,5 +1,7 @@
 #include "driver/sweep.h"
 
+#include "driver/console_lines.h"
+
 #include <cstdio>
 
 namespace zorm {
@@ -50,7 +52,7 @@ Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration&
     if (quips_ratio > quips_floor && status == RunStatus::no_work_arrays && sample_count > 0) {
         const long long largest_bytes =
             static_cast<long long>(samples[sample_count - 1].subintervals) * bytes_per_subinterval<Element>;
-        std::printf("\nThis run was memory limited at %d subintervals -> %lld bytes\n", n, largest_bytes);
+        std::printf(memory_limited_format, n, largest_bytes);
     }
     return sample_count;
 }

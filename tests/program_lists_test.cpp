@@ -1,6 +1,6 @@
-// The lists of the programs that cannot read C++ (CMake's and the Win32
-// start-up script's) name the programs of the table of element
-// types, in its order, with the probe's figures where they carry them.
+// The lists of the programs that cannot read C++ (CMake's, the Win32
+// start-up script's and the fleet role's) name the programs of the table of
+// element types, in its order, with the probe's figures where they carry them.
 #include "core/element_types.h"
 #include "tests/support/files.h"
 #include "tests/support/probe_lines.h"
@@ -42,6 +42,18 @@ std::string line_after(const std::string& text, const std::string& start)
     return "";
 }
 
+// The words of a YAML flow sequence on one line: "[a, b, c]".
+std::vector<std::string> flow_sequence(const std::string& text)
+{
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return {};
+    std::string items = text.substr(open + 1, close - open - 1);
+    std::erase(items, ' ');
+    return words_of(items, ',');
+}
+
 TEST(ProgramLists, CMakeBuildsTheProgramsOfTheTable)
 {
     std::vector<std::string> programs;
@@ -79,6 +91,28 @@ TEST(ProgramLists, Win32StartupScriptKnowsEveryProgramAndItsProbe)
                              "\nGrid: " + values[4] + " wide by " + values[5] + " high.\n")
             << "startup_test.sh: probe figures of " << row.program;
     });
+}
+
+// The programs a host runs by default, and those the role's settings accept.
+TEST(ProgramLists, FleetRoleRunsAndAcceptsTheProgramsOfTheTable)
+{
+    struct RoleList {
+        const char* file;    // below the role's folder
+        const char* section; // the list is the first line after this one that starts with `start`
+        const char* start;
+    };
+    const RoleList lists[] = {
+        {"defaults/main.yml", "", "zorm_fleet_programs: "},
+        {"meta/main.yml", "      zorm_fleet_programs:\n", "        choices: "},
+    };
+    for (const RoleList& list : lists) {
+        const std::string text = read_file(source_dir + "/deploy/ansible/roles/zorm_fleet/" + list.file);
+        const std::size_t section = text.find(list.section);
+        ASSERT_NE(section, std::string::npos) << list.file << ": no \"" << list.section << '"';
+        const std::string line = line_after(text.substr(section), list.start);
+        ASSERT_FALSE(line.empty()) << list.file << ": no line \"" << list.start << "...\"";
+        EXPECT_EQ(flow_sequence(line), table_programs()) << list.file << ": " << list.start << line;
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-// Times the kernel for one problem size: the only place that calls it.
+// Times the kernel for one problem size: the only place in the programs that
+// calls it. Outside them, zorm verify's kernel reference calls it untimed and
+// the kernel benchmark times it on its own.
 #pragma once
 
 #include "core/grid.h"

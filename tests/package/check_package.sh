@@ -103,13 +103,16 @@ check_control() {
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps, naming the
     # target's packages (for a cross build: no cross package, no
-    # architecture qualifier).
-    local depends
+    # architecture qualifier). Each field is read whole before it is
+    # matched: a reader that stopped at the first match could kill dpkg-deb
+    # with SIGPIPE and fail the check.
+    local depends description
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
     [[ $depends != *-cross* && $depends != *:* ]] || fail "Depends names this machine's cross packages: $depends"
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
-    [[ $(control_field Description) == *QUIPS* ]] || fail "the Description does not say what is measured"
+    description=$(control_field Description)
+    [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
@@ -126,8 +129,10 @@ check_programs() {
         exit 77
     fi
     [ "$status" = 0 ] || fail "analyzer-i16 ended with status $status"
-    tail -n 1 "$scratch/console" | grep -q "^Data type for .*analyzer-i16 is too small\$" ||
-        fail "analyzer-i16 did not end \"too small\": $(tail -n 1 "$scratch/console")"
+    local last_line
+    last_line=$(tail -n 1 "$scratch/console")
+    [[ $last_line == "Data type for "*"analyzer-i16 is too small" ]] ||
+        fail "analyzer-i16 did not end \"too small\": $last_line"
     [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
     if [ "$WITH_ZORM" = 1 ]; then
         local version
@@ -156,12 +161,15 @@ check_zorm_finds_its_programs() {
     run=$(jq -c '.runs[0] | [.program, .outcome, .too_small]' "$out/result.json")
     [ "$run" = '["analyzer-i16","completed",true]' ] ||
         fail "result.json's run is not analyzer-i16 completed too small: $run"
-    tail -n 1 "$out/analyzer-i16/1/console.txt" | grep -qx "Data type for analyzer-i16 is too small" ||
-        fail "the run's console.txt does not end \"too small\": $(tail -n 1 "$out/analyzer-i16/1/console.txt")"
+    local last_line
+    last_line=$(tail -n 1 "$out/analyzer-i16/1/console.txt")
+    [ "$last_line" = "Data type for analyzer-i16 is too small" ] ||
+        fail "the run's console.txt does not end \"too small\": $last_line"
 }
 
-# The subcommands that zorm's own help lists under "Subcommands:".
-# The help is read whole first: awk stops early, which must not cut zorm off.
+# The subcommands that zorm's own help lists under "Subcommands:". The help
+# is read whole first: awk stops reading after the list, which could kill a
+# zorm still writing with SIGPIPE.
 zorm_subcommands() {
     local help
     help=$(run_packaged "$root/usr/bin/zorm" --help)

@@ -13,10 +13,28 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string figure(double value, const char* format)
+std::string whole_figure(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    return decimal_figure(value, 0);
+}
+
+std::string six_decimal_figure(double value)
+{
+    return decimal_figure(value, 6);
+}
+
+std::string decimal_figure(double value, int decimals)
+{
+    // Room for the largest double in full, "%.0f" of 1e308 has 309 digits.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string significant_figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 

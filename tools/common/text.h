@@ -11,10 +11,18 @@ namespace zorm {
 
 std::string_view trimmed(std::string_view text);
 
-// value printed with one printf conversion for a double ("%.0f" unless given).
-std::string figure(double value, const char* format = "%.0f");
+// A figure for people, in one of the forms zorm prints:
+// rounded to a whole number, "824249250";
+std::string whole_figure(double value);
+// with six decimals, as the programs print their net QUIPS, "824249249.774225";
+std::string six_decimal_figure(double value);
+// with the decimals given, "1.099";
+std::string decimal_figure(double value, int decimals);
+// to six significant digits, in exponent form where that is shorter, "525384", "1e-09".
+std::string significant_figure(double value);
 
-// "5.50 GB", "812 MB": decimal units, three significant digits.
+// A byte count for people: "5.50 GB", "812 MB", "96 B": decimal units,
+// three significant digits.
 std::string format_bytes(double bytes);
 
 // The text broken at spaces into lines of at most width characters. The

@@ -1,5 +1,8 @@
 #include "tools/results/results_file.h"
 
+#include "driver/net_quips.h"
+#include "tools/common/files.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace zorm {
@@ -90,18 +94,24 @@ bool fields_are_column_names(const std::vector<std::string_view>& fields)
     return std::equal(fields.begin(), fields.end(), results_columns.begin(), results_columns.end());
 }
 
+// A field's number and half a unit of its last printed digit.
+struct PrintedNumber {
+    double value = 0.0;
+    double half_unit = 0.0;
+};
+
 // Plain decimal notation only, as the programs print it; the whole field must
 // be the number.
-bool parse_number(std::string_view field, double& value, double& half_unit)
+std::optional<PrintedNumber> parse_number(std::string_view field)
 {
     const char* end = field.data() + field.size();
+    double value = 0.0;
     const auto [stop, error] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
     if (field.empty() || error != std::errc() || stop != end || !std::isfinite(value))
-        return false;
+        return std::nullopt;
     const std::size_t point = field.find('.');
     const auto decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
-    half_unit = 0.5 * std::pow(10.0, -decimals);
-    return true;
+    return PrintedNumber{value, 0.5 * std::pow(10.0, -decimals)};
 }
 
 bool is_whole(double value)
@@ -111,12 +121,12 @@ bool is_whole(double value)
 
 } // namespace
 
-Problem parse_results(const std::string& path, const std::string& text, ResultsFile& results)
+Checked<ResultsFile> parse_results(const std::string& path, const std::string& text)
 {
-    results = ResultsFile{path, curve_label(path), ResultsMode::column, {}};
+    ResultsFile results{path, curve_label(path), ResultsMode::column, {}};
     const std::vector<std::string_view> lines = split_lines(text);
     if (lines.empty())
-        return path + ": empty file: no header line";
+        return {.problem = path + ": empty file: no header line"};
 
     const std::string_view header = lines[0];
     const bool has_comma = header.find(field_separator(ResultsMode::csv)) != std::string_view::npos;
@@ -125,28 +135,38 @@ Problem parse_results(const std::string& path, const std::string& text, ResultsF
     else if (!has_comma && fields_are_column_names(split_fields(header, ResultsMode::column)))
         results.mode = ResultsMode::column;
     else
-        return at_line(path, 1, "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
-                                    joined_columns(",") + "\" (CSV mode)");
+        return {.problem = at_line(path, 1, "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
+                                                joined_columns(",") + "\" (CSV mode)")};
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int line_number = static_cast<int>(i) + 1;
         const std::vector<std::string_view> fields = split_fields(lines[i], results.mode);
         if (fields.size() != results_columns.size())
-            return at_line(path, line_number,
-                           "expected " + std::to_string(results_columns.size()) + " " +
-                               (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
-                               " fields (" + joined_columns(", ") + "), found " + std::to_string(fields.size()));
-        std::array<double, results_columns.size()> values{};
-        std::array<double, results_columns.size()> half_units{};
+            return {.problem = at_line(path, line_number,
+                                       "expected " + std::to_string(results_columns.size()) + " " +
+                                           (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
+                                           " fields (" + joined_columns(", ") + "), found " +
+                                           std::to_string(fields.size()))};
+        std::array<PrintedNumber, results_columns.size()> numbers{};
         for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (!parse_number(fields[f], values[f], half_units[f]))
-                return at_line(path, line_number,
-                               std::string(results_columns[f]) + " \"" + std::string(fields[f]) + "\" is not a number");
+            const std::optional<PrintedNumber> number = parse_number(fields[f]);
+            if (!number)
+                return {.problem = at_line(path, line_number, std::string(results_columns[f]) + " \"" +
+                                                                  std::string(fields[f]) + "\" is not a number")};
+            numbers[f] = *number;
         }
-        results.lines.push_back(
-            {values[0], values[1], values[2], values[3], values[4], half_units[0], half_units[1], line_number});
+        results.lines.push_back({numbers[0].value, numbers[1].value, numbers[2].value, numbers[3].value,
+                                 numbers[4].value, numbers[0].half_unit, numbers[1].half_unit, line_number});
     }
-    return {};
+    return {std::move(results)};
+}
+
+Checked<ResultsFile> read_results_file(const std::string& path)
+{
+    const Checked<std::string> text = read_whole_file(path);
+    if (!text.value)
+        return {.problem = text.problem};
+    return parse_results(path, *text.value);
 }
 
 Problem check_results(const ResultsFile& results)
@@ -185,12 +205,8 @@ double net_quips(const std::vector<ResultsLine>& lines)
     if (lines.empty())
         return 0.0;
     double net = lines[0].quips;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const double q = lines[i].quips;
-        const double t = lines[i].time;
-        const double larger_time = lines[i - 1].time;
-        net = (q - (q / larger_time) * t) + net;
-    }
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        net = add_net_quips_share(net, lines[i].quips, lines[i].time, lines[i - 1].time);
     return net;
 }
 
@@ -212,7 +228,7 @@ double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
         const double weight_high = 1.0 - (line.time - line.time_half_unit) / (larger.time + larger.time_half_unit);
         const std::array<double, 4> corners = {q_low * weight_low, q_low * weight_high, q_high * weight_low,
                                                 q_high * weight_high};
-        const double term = line.quips - (line.quips / larger.time) * line.time;
+        const double term = net_quips_share(line.quips, line.time, larger.time);
         const auto [lowest, highest] = std::minmax_element(corners.begin(), corners.end());
         bound += std::max(*highest - term, term - *lowest);
         magnitude += std::fabs(term);

@@ -34,14 +34,19 @@ struct ResultsFile {
     std::vector<ResultsLine> lines;
 };
 
-Problem parse_results(const std::string& path, const std::string& text, ResultsFile& results);
+// The file's lines as printed; the problem names the line and field that
+// cannot be read. check_results then checks what the numbers must be.
+Checked<ResultsFile> parse_results(const std::string& path, const std::string& text);
+// The file at path, read whole and parsed.
+Checked<ResultsFile> read_results_file(const std::string& path);
 Problem check_results(const ResultsFile& results);
 
 // The name a curve is shown under: the folder's name for a file called
 // RESULTS (each program runs in its own folder), else the file's name.
 std::string curve_label(const std::string& path);
 
-// net = q_L, then for each smaller size k: net = (q_k - (q_k / t_(k+1)) * t_k) + net.
+// The net QUIPS of the lines, folded from the largest size down as the
+// programs fold their samples (driver/net_quips.h).
 double net_quips(const std::vector<ResultsLine>& lines);
 
 // How far the program's own net QUIPS may lie from net_quips() of the printed

@@ -1,13 +1,14 @@
 // zorm: the benchmark's front end on Linux. `zorm run` runs the programs and
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
-// `zorm compare` sets results side by side. A bad command line exits 2 with a
-// one-line message.
+// `zorm compare` sets results side by side. A bad command line is refused
+// with a one-line message.
 #include "tools/common/text.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/run/run_command.h"
 
 #include <CLI/CLI.hpp>
@@ -15,8 +16,10 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorm {
 
@@ -36,13 +39,38 @@ CLI::Option* add_described_option(CLI::App* command, const char* name, Value& va
     return command->add_option(name, value, wrapped_text(description, help_width - help_column))->type_name(type_name);
 }
 
+// "Exit status: 0 drawn, 1 bad input, ..." from the subcommand's table.
+std::string exit_status_help(std::span<const ExitMeaning> meanings)
+{
+    std::string text = "Exit status:";
+    for (std::size_t i = 0; i < meanings.size(); ++i)
+        text += (i == 0 ? " " : ", ") + std::to_string(meanings[i].status) + " " + std::string(meanings[i].meaning);
+    return text + ".";
+}
+
 // A subcommand's one-line summary heads its help and zorm's list of
-// subcommands; the details, exit status included, close its own help.
-CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std::string_view details)
+// subcommands; the details, then its exit statuses, close its own help.
+CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std::string_view details,
+                      std::span<const ExitMeaning> exit_meanings)
 {
     CLI::App* command = app.add_subcommand(name, summary);
-    command->footer(wrapped_text(details, help_width));
+    command->footer(wrapped_text(std::string(details) + "\n\n" + exit_status_help(exit_meanings), help_width));
     return command;
+}
+
+// Why the first word is refused when it is no subcommand, empty otherwise
+// (CLI11 itself would only say that a subcommand is required).
+std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '-')
+        return {};
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (command->check_name(argv[1]))
+            return {};
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + names;
 }
 
 } // namespace
@@ -63,8 +91,8 @@ int main(int argc, char** argv)
     CLI::App* run_app =
         add_command(app, "run", "Run the programs repeatably and record their results",
                     "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
-                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them."
-                    "\n\nExit status: 0 all runs completed, 1 a run failed, 2 bad command line, 130/143 interrupted.");
+                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.",
+                    run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
     add_described_option(run_app, "--repeat", run.repeat, "N", "Runs per program, a positive whole number (default 1)");
@@ -82,9 +110,7 @@ int main(int argc, char** argv)
     PlotRequest plot;
     CLI::App* plot_app =
         add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
-                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).\n\nExit status: 0 "
-                    "drawn, 1 bad input, 2 bad command line, 3 gnuplot missing or the picture not written, 4 drawn "
-                    "but files holding only the header left out.");
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox).", plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
     add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
@@ -95,7 +121,8 @@ int main(int argc, char** argv)
     CLI::App* net_app =
         add_command(app, "net", "Print the net QUIPS of RESULTS files",
                     "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-                    "figure can lie from it.\n\nExit status as for plot.");
+                    "figure can lie from it.",
+                    net_exit_meanings);
     add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
 
     std::vector<std::string> verify_paths;
@@ -106,8 +133,8 @@ int main(int argc, char** argv)
         "kernel, Memory against the type's bytes, the sweep's sizes, the order of the times, Time x QUIPS against "
         "Quality and the net figure; sizes whose arrays this machine cannot hold are reported as not checked.\n\n"
         "A result.json: every run's lines so, its printed net figure and final line, its lines against the run's "
-        "RESULTS where that is beside it, and the per-program figures against the runs.\n\n"
-        "Exit status: 0 every file valid, 1 any file not valid or unreadable, 2 bad command line.");
+        "RESULTS where that is beside it, and the per-program figures against the runs.",
+        verify_exit_meanings);
     add_described_option(verify_app, "files", verify_paths, "FILE",
                          "RESULTS files, result.json files or the folders holding them")
         ->required();
@@ -119,18 +146,21 @@ int main(int argc, char** argv)
         "Compares results: per program each result's median net QUIPS, its ratio to the first result and a verdict "
         "(faster or slower only when both sides have at least three counted runs and their ranges do not overlap, "
         "else \"within the runs' spread\" or \"too few runs to tell\"); then the context that differs (host, "
-        "processor, memory, kernel, compiler, flags, environment findings).\n\n"
-        "Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad command line (fewer than "
-        "two results).");
+        "processor, memory, kernel, compiler, flags, environment findings).",
+        compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
         ->required();
     add_described_option(compare_app, "-o", compare.picture_path, "PICTURE",
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
-                         "ratio to A size by size (a name ending in .svg draws SVG, any other PNG; "
+                         "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same comparison as JSON");
 
+    if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
+        std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
+        return exit_bad_command_line;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -141,7 +171,7 @@ int main(int argc, char** argv)
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", error.what());
-        return 2;
+        return exit_bad_command_line;
     }
 
     if (run_app->parsed())

@@ -1,5 +1,4 @@
 #include "tests/support/files.h"
-#include "tools/common/files.h"
 #include "tools/results/results_file.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +11,14 @@ namespace zorm {
 
 namespace {
 
+// Parsed and checked; results holds the file when the problem is empty.
 Problem examine(const std::string& text, ResultsFile& results)
 {
-    Problem problem = parse_results("RESULTS", text, results);
-    return problem.empty() ? check_results(results) : problem;
+    const Checked<ResultsFile> parsed = parse_results("RESULTS", text);
+    if (!parsed.value)
+        return parsed.problem;
+    results = *parsed.value;
+    return check_results(results);
 }
 
 const std::string column_header = results_header(OutputMode::column);
@@ -119,9 +122,9 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
 
 TEST(ResultsFile, MissingFileIsNamed)
 {
-    std::string text;
-    const Problem problem = read_text_file("no-such-folder/RESULTS", text);
-    EXPECT_EQ(problem, "no-such-folder/RESULTS: cannot open: No such file or directory");
+    const Checked<ResultsFile> results = read_results_file("no-such-folder/RESULTS");
+    EXPECT_FALSE(results.value);
+    EXPECT_EQ(results.problem, "no-such-folder/RESULTS: cannot open: No such file or directory");
 }
 
 TEST(ResultsFile, CurveLabelIsTheFolderOfAFileCalledResults)

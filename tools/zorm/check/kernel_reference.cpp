@@ -43,27 +43,6 @@ void compute_for(KernelReference& reference, std::string_view program, const std
 
 } // namespace
 
-const std::vector<ProgramFacts>& program_facts()
-{
-    static const std::vector<ProgramFacts> facts = [] {
-        std::vector<ProgramFacts> table;
-        for_each_element_type([&]<typename Element>() {
-            const ElementRow<Element>& row = element_row<Element>;
-            table.push_back({row.program, row.bytes_per_subinterval, static_cast<double>(row.grid_width)});
-        });
-        return table;
-    }();
-    return facts;
-}
-
-const ProgramFacts* find_program(std::string_view program)
-{
-    for (const ProgramFacts& facts : program_facts())
-        if (facts.program == program)
-            return &facts;
-    return nullptr;
-}
-
 void compute_qualities(KernelReference& reference, const ProgramFacts& program, std::vector<std::int32_t> sizes)
 {
     std::erase_if(sizes, [&](std::int32_t size) {
@@ -73,10 +52,7 @@ void compute_qualities(KernelReference& reference, const ProgramFacts& program, 
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     if (sizes.empty())
         return;
-    for_each_element_type([&]<typename Element>() {
-        if (element_row<Element>.program == program.program)
-            compute_for<Element>(reference, program.program, sizes);
-    });
+    visit_element_type_of(program, [&]<typename Element>() { compute_for<Element>(reference, program.program, sizes); });
 }
 
 const ReferenceQuality& reference_quality(const KernelReference& reference, const ProgramFacts& program,

@@ -1,8 +1,9 @@
 // What the real kernel gives at a size, for checking a file's Quality column:
-// the facts verify needs of each program, from the element-type table, and
-// the kernel run on work arrays obtained and placed as the trial runner
-// obtains and places them.
+// the kernel of each program of the table (core/element_types.h) run on work
+// arrays obtained and placed as the trial runner obtains and places them.
 #pragma once
+
+#include "core/element_types.h"
 
 #include <cstdint>
 #include <map>
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace zorm {
-
-struct ProgramFacts {
-    std::string_view program;
-    std::int64_t bytes_per_subinterval;            // as the Memory column reports it
-    double grid_width;                             // every size a program times lies below it
-};
-
-// In the table's order.
-const std::vector<ProgramFacts>& program_facts();
-const ProgramFacts* find_program(std::string_view program);
 
 struct ReferenceQuality {
     bool computed = false; // false when the work arrays could not be had

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <optional>
 #include <map>
 #include <utility>
 
@@ -48,16 +48,20 @@ bool product_matches(const ResultsLine& line)
     return lowest <= line.quality + slack && highest >= line.quality - slack;
 }
 
-bool matches_at(KernelReference& reference, const ProgramFacts& program, const ResultsLine& line, bool& computed)
+// What the program's kernel says of a line's Quality: not_computed for a size
+// it never times or whose work arrays could not be had.
+enum class KernelCheck { matches, differs, not_computed };
+
+KernelCheck check_against_kernel(KernelReference& reference, const ProgramFacts& program, const ResultsLine& line)
 {
     const std::int32_t size = size_of(line);
-    computed = false;
     if (!below_grid(size, program))
-        return false;
+        return KernelCheck::not_computed;
     compute_qualities(reference, program, {size});
     const ReferenceQuality& expected = reference_quality(reference, program, size);
-    computed = expected.computed;
-    return computed && quality_matches(line.quality, expected.quality);
+    if (!expected.computed)
+        return KernelCheck::not_computed;
+    return quality_matches(line.quality, expected.quality) ? KernelCheck::matches : KernelCheck::differs;
 }
 
 // Memory / Integ narrows the programs to those reporting that many bytes per
@@ -71,12 +75,12 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     const auto most_common = std::max_element(ratio_counts.begin(), ratio_counts.end(),
                                               [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<const ProgramFacts*> candidates;
-    for (const ProgramFacts& program : program_facts())
+    for (const ProgramFacts& program : program_table)
         if (most_common == ratio_counts.end() ||
             static_cast<double>(program.bytes_per_subinterval) == most_common->first)
             candidates.push_back(&program);
     if (candidates.empty())
-        for (const ProgramFacts& program : program_facts())
+        for (const ProgramFacts& program : program_table)
             candidates.push_back(&program);
 
     // The programs that share a figure of bytes part within the first few
@@ -88,10 +92,10 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
          line != data.lines.rend() && candidates.size() > 1 && line->integ <= largest_telling_size; ++line) {
         std::vector<const ProgramFacts*> matching;
         for (const ProgramFacts* program : candidates) {
-            bool computed = false;
             // A size whose arrays could not be had tells nothing either way.
-            const bool matches = matches_at(reference, *program, *line, computed);
-            if (matches || (!computed && below_grid(size_of(*line), *program)))
+            const KernelCheck check = check_against_kernel(reference, *program, *line);
+            if (check == KernelCheck::matches ||
+                (check == KernelCheck::not_computed && below_grid(size_of(*line), *program)))
                 matching.push_back(program);
         }
         if (matching.empty())
@@ -106,17 +110,23 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     return candidates;
 }
 
+// No program's sweep reaches beyond the widest grid of the table.
+constexpr std::int64_t widest_grid_width =
+    std::max_element(program_table.begin(), program_table.end(), [](const ProgramFacts& a, const ProgramFacts& b) {
+        return a.grid_width < b.grid_width;
+    })->grid_width;
+
 struct Fault {
     std::size_t line;
     std::string text;
 };
 
-void check_sizes(const DataLines& data, std::vector<Fault>& faults)
+std::vector<Fault> check_sizes(const DataLines& data)
 {
+    std::vector<Fault> faults;
     const std::int32_t largest = size_of(data.lines.front());
     std::vector<std::int32_t> sweep;
-    // No grid is wider than 2^30, so the sweep never goes further.
-    for (std::int32_t size = 2; size <= (1 << 30); size = next_sweep_size(size)) {
+    for (std::int32_t size = 2; size < widest_grid_width; size = next_sweep_size(size)) {
         sweep.push_back(size);
         if (size >= largest)
             break;
@@ -134,7 +144,7 @@ void check_sizes(const DataLines& data, std::vector<Fault>& faults)
             for (std::size_t m = 1; m < missing.size(); ++m)
                 list += ", " + missing[m];
             faults.push_back({i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
-                                     (previous.empty() ? "below " + figure(line.integ) : "between " + previous + " and " + figure(line.integ)) +
+                                     (previous.empty() ? "below " + whole_figure(line.integ) : "between " + previous + " and " + whole_figure(line.integ)) +
                                      ": the sweep times every size from 2 up"});
         }
         if (next < sweep.size() && sweep[next] == size) {
@@ -143,59 +153,65 @@ void check_sizes(const DataLines& data, std::vector<Fault>& faults)
             std::string near = next == 0 ? "" : std::to_string(sweep[next - 1]);
             if (next < sweep.size())
                 near += (near.empty() ? "" : " and ") + std::to_string(sweep[next]);
-            faults.push_back({i, "Integ " + figure(line.integ) + " is not a size of the sweep" +
+            faults.push_back({i, "Integ " + whole_figure(line.integ) + " is not a size of the sweep" +
                                      (near.empty() ? std::string() : " (its sizes nearby are " + near + ")")});
         }
-        previous = figure(line.integ);
+        previous = whole_figure(line.integ);
     }
+    return faults;
 }
 
-void check_line(const DataLines& data, std::size_t i, const ProgramFacts& program, KernelReference& reference,
-                std::vector<Fault>& faults, std::vector<UncheckedSize>& unchecked)
+// What one line shows: its faults, and its size when its Quality could not be checked.
+struct LineFindings {
+    std::vector<Fault> faults;
+    std::optional<UncheckedSize> unchecked;
+};
+
+LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts& program, KernelReference& reference)
 {
+    LineFindings findings;
+    std::vector<Fault>& faults = findings.faults;
     const ResultsLine& line = data.lines[i];
     const std::int32_t size = size_of(line);
     const std::string program_name(program.program);
     if (!below_grid(size, program))
-        faults.push_back({i, figure(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
-                                 figure(program.grid_width) + ": the program never times it"});
+        faults.push_back({i, whole_figure(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
+                                 whole_figure(program.grid_width) + ": the program never times it"});
 
     const double bytes = line.integ * static_cast<double>(program.bytes_per_subinterval);
     if (line.memory != bytes)
-        faults.push_back({i, "Memory " + figure(line.memory) + " is not Integ × " +
-                                 std::to_string(program.bytes_per_subinterval) + " = " + figure(bytes) + " (" +
+        faults.push_back({i, "Memory " + whole_figure(line.memory) + " is not Integ × " +
+                                 std::to_string(program.bytes_per_subinterval) + " = " + whole_figure(bytes) + " (" +
                                  program_name + " reports " + std::to_string(program.bytes_per_subinterval) +
                                  " bytes per subinterval)"});
 
     const ReferenceQuality& expected = reference_quality(reference, program, size);
     if (below_grid(size, program) && !expected.computed)
-        unchecked.push_back({size, expected.bytes_needed});
+        findings.unchecked = UncheckedSize{size, expected.bytes_needed};
     if (expected.computed && !quality_matches(line.quality, expected.quality)) {
-        std::string text = "Quality " + figure(line.quality) + " is not the quality improvement " +
-                           figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
-                           figure(line.integ) + " subintervals";
-        for (const ProgramFacts& other : program_facts()) {
-            bool computed = false;
+        std::string text = "Quality " + whole_figure(line.quality) + " is not the quality improvement " +
+                           whole_figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
+                           whole_figure(line.integ) + " subintervals";
+        for (const ProgramFacts& other : program_table) {
             if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval &&
-                matches_at(reference, other, line, computed))
+                check_against_kernel(reference, other, line) == KernelCheck::matches)
                 text += "; it is what " + std::string(other.program) + "'s kernel gives";
         }
         faults.push_back({i, text});
     }
 
     if (!product_matches(line)) {
-        char product[96];
-        std::snprintf(product, sizeof product, "%.4f", line.time * line.quips);
-        faults.push_back({i, "Time × QUIPS is " + std::string(product) + ", which does not round to Quality " +
-                                 figure(line.quality) + " within the printed digits"});
+        faults.push_back({i, "Time × QUIPS is " + decimal_figure(line.time * line.quips, 4) +
+                                 ", which does not round to Quality " +
+                                 whole_figure(line.quality) + " within the printed digits"});
     }
 
-    if (i > 0 && line.time > data.lines[i - 1].time) {
-        char times[96];
-        std::snprintf(times, sizeof times, "%.10f is longer than %.10f", line.time, data.lines[i - 1].time);
-        faults.push_back({i, "Time " + std::string(times) + " at " + figure(data.lines[i - 1].integ) + " subintervals (" +
-                                 data.places[i - 1] + "): times never fall as sizes grow"});
-    }
+    if (i > 0 && line.time > data.lines[i - 1].time)
+        faults.push_back({i, "Time " + decimal_figure(line.time, 10) + " is longer than " +
+                                 decimal_figure(data.lines[i - 1].time, 10) + " at " +
+                                 whole_figure(data.lines[i - 1].integ) + " subintervals (" + data.places[i - 1] +
+                                 "): times never fall as sizes grow"});
+    return findings;
 }
 
 } // namespace
@@ -216,9 +232,14 @@ LinesVerdict check_data_lines(const DataLines& data, KernelReference& reference)
     compute_qualities(reference, *verdict.program, sizes);
 
     std::vector<Fault> faults;
-    for (std::size_t i = 0; i < data.lines.size(); ++i)
-        check_line(data, i, *verdict.program, reference, faults, verdict.unchecked);
-    check_sizes(data, faults);
+    for (std::size_t i = 0; i < data.lines.size(); ++i) {
+        const LineFindings line = check_line(data, i, *verdict.program, reference);
+        faults.insert(faults.end(), line.faults.begin(), line.faults.end());
+        if (line.unchecked)
+            verdict.unchecked.push_back(*line.unchecked);
+    }
+    const std::vector<Fault> size_faults = check_sizes(data);
+    faults.insert(faults.end(), size_faults.begin(), size_faults.end());
     std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
     for (const Fault& fault : faults)
         verdict.faults.push_back(data.places[fault.line] + ": " + fault.text);
@@ -234,7 +255,7 @@ std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
     if (data.lines.empty())
         return programs + ", no data line";
     return programs + ", " + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
-           " from " + figure(data.lines.back().integ) + " to " + figure(data.lines.front().integ);
+           " from " + whole_figure(data.lines.back().integ) + " to " + whole_figure(data.lines.front().integ);
 }
 
 std::string describe_unchecked(const LinesVerdict& verdict)
@@ -249,22 +270,9 @@ std::string describe_unchecked(const LinesVerdict& verdict)
                                         std::to_string(smallest.size) + " to " + std::to_string(largest.size) +
                                         " subintervals";
     return "; Quality not checked at " + sizes + ": the kernel's work arrays need " +
-           readable_bytes(smallest.bytes_needed) +
-           (verdict.unchecked.size() == 1 ? "" : " to " + readable_bytes(largest.bytes_needed)) +
+           format_bytes(static_cast<double>(smallest.bytes_needed)) +
+           (verdict.unchecked.size() == 1 ? "" : " to " + format_bytes(static_cast<double>(largest.bytes_needed))) +
            ", more than this machine can give";
-}
-
-std::string readable_bytes(std::uint64_t bytes)
-{
-    constexpr std::pair<double, const char*> units[] = {{1e12, "TB"}, {1e9, "GB"}, {1e6, "MB"}, {1e3, "kB"}};
-    char text[64];
-    for (const auto& [unit, name] : units) {
-        if (static_cast<double>(bytes) >= unit) {
-            std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / unit, name);
-            return text;
-        }
-    }
-    return std::to_string(bytes) + " bytes";
 }
 
 } // namespace zorm

@@ -42,7 +42,4 @@ std::string describe_lines(const DataLines& data, const LinesVerdict& verdict);
 // "; Quality not checked at 4 sizes from 493 to 977838543: ..." or empty.
 std::string describe_unchecked(const LinesVerdict& verdict);
 
-// Bytes for people: "93.9 GB".
-std::string readable_bytes(std::uint64_t bytes);
-
 } // namespace zorm

@@ -1,13 +1,14 @@
 #include "tools/zorm/check/verify.h"
 
+#include "driver/console_lines.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/check/line_checks.h"
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -29,18 +30,19 @@ std::string not_valid(const std::string& path, const std::string& what, std::siz
            (fault_count == 1 ? " fault\n" : " faults\n");
 }
 
+// The final line a program prints for its figure, without the line breaks
+// around it.
+std::string final_line_of(double net_quips)
+{
+    char line[512]; // room for the largest double's "%lf" and the line's text
+    std::snprintf(line, sizeof line, final_line_format, net_quips);
+    return std::string(trimmed(line));
+}
+
 // Where messages about runs[i] of a result.json point: "FILE:runs[i]".
 std::string run_place(const LoadedResult& loaded, std::size_t i)
 {
     return loaded.path + ":runs[" + std::to_string(i) + "]";
-}
-
-std::vector<ResultsLine> results_lines(const RunRecord& run)
-{
-    std::vector<ResultsLine> lines;
-    for (std::size_t i = 0; i < run.lines.size(); ++i)
-        lines.push_back(results_line_of(run.lines[i], static_cast<int>(i) + 1));
-    return lines;
 }
 
 DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& prefix)
@@ -52,9 +54,10 @@ DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& p
 }
 
 // Everything verify says of a run's lines in result.json beyond the line checks.
-void check_run(const LoadedResult& loaded, const RunRecord& run, const std::string& place,
-               const std::vector<ResultsLine>& run_lines, const LinesVerdict& lines, std::vector<std::string>& faults)
+std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& run, const std::string& place,
+                                   const std::vector<ResultsLine>& run_lines, const LinesVerdict& lines)
 {
+    std::vector<std::string> faults;
     if (lines.program != nullptr && lines.program->program != run.program &&
         std::find(lines.also_matching.begin(), lines.also_matching.end(), std::string_view(run.program)) == lines.also_matching.end())
         faults.push_back(place + ": its lines were written by " + std::string(lines.program->program) +
@@ -66,14 +69,14 @@ void check_run(const LoadedResult& loaded, const RunRecord& run, const std::stri
     if (run.net_quips && !run.lines.empty()) {
         const double bound = net_quips_rounding_bound(run_lines);
         if (!(std::fabs(*run.net_quips - lines.net_quips) <= bound))
-            faults.push_back(place + ": net_quips " + figure(*run.net_quips, "%f") +
-                             " is not the net figure of its lines, " + figure(lines.net_quips, "%f") +
-                             ", within the printed digits (" + figure(bound, "%g") + ")");
+            faults.push_back(place + ": net_quips " + six_decimal_figure(*run.net_quips) +
+                             " is not the net figure of its lines, " + six_decimal_figure(lines.net_quips) +
+                             ", within the printed digits (" + significant_figure(bound) + ")");
     }
     if (run.net_quips && run.final_line &&
-        *run.final_line != figure(*run.net_quips, "Finished with %lf net QUIPs"))
+        *run.final_line != final_line_of(*run.net_quips))
         faults.push_back(place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
-                         figure(*run.net_quips, "%f"));
+                         six_decimal_figure(*run.net_quips));
 
     // The run's own RESULTS, where it is still beside the result.json.
     const std::filesystem::path folder(run.folder);
@@ -81,35 +84,29 @@ void check_run(const LoadedResult& loaded, const RunRecord& run, const std::stri
                         std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
     if (!inside) {
         faults.push_back(place + ": folder \"" + run.folder + "\" is not a folder below the result.json's");
-        return;
+        return faults;
     }
     const std::string results_path =
         (std::filesystem::path(loaded.path).parent_path() / folder / "RESULTS").lexically_normal().string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(results_path, error))
-        return;
-    std::string text;
-    ResultsFile results;
-    Problem problem = read_text_file(results_path, text);
-    if (problem.empty())
-        problem = parse_results(results_path, text, results);
-    if (!problem.empty()) {
-        faults.push_back(problem);
-        return;
+        return faults;
+    const Checked<ResultsFile> read = read_results_file(results_path);
+    if (!read.value) {
+        faults.push_back(read.problem);
+        return faults;
     }
+    const ResultsFile& results = *read.value;
     if (results.lines.size() != run.lines.size()) {
         faults.push_back(place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" +
                          results_path + ") holds " + std::to_string(results.lines.size()));
-        return;
+        return faults;
     }
-    for (std::size_t i = 0; i < run.lines.size(); ++i) {
-        const DataLine& a = run.lines[i];
-        const DataLine b = data_line_of(results.lines[i]);
-        if (a.time != b.time || a.quips != b.quips || a.quality != b.quality || a.subintervals != b.subintervals ||
-            a.bytes != b.bytes)
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        if (run.lines[i] != data_line_of(results.lines[i]))
             faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + results_path + ":" +
                              std::to_string(results.lines[i].line_number));
-    }
+    return faults;
 }
 
 bool same_figure(const std::optional<double>& printed, const std::optional<double>& recomputed)
@@ -122,8 +119,9 @@ bool same_figure(const std::optional<double>& printed, const std::optional<doubl
 
 // The per-program figures as written against the same figures computed from
 // the runs by the writer's own summary.
-void check_programs(const LoadedResult& loaded, std::vector<std::string>& faults)
+std::vector<std::string> check_programs(const LoadedResult& loaded)
 {
+    std::vector<std::string> faults;
     const Result& result = loaded.result;
     std::set<std::string> summarized;
     for (std::size_t i = 0; i < result.programs.size(); ++i) {
@@ -135,7 +133,9 @@ void check_programs(const LoadedResult& loaded, std::vector<std::string>& faults
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
         };
-        const auto shown = [](const std::optional<double>& value) { return value ? figure(*value, "%f") : "null"; };
+        const auto shown = [](const std::optional<double>& value) {
+            return value ? six_decimal_figure(*value) : "null";
+        };
         if (printed.runs != recomputed.runs)
             mismatch("runs", std::to_string(printed.runs), std::to_string(recomputed.runs));
         if (printed.counted_runs != recomputed.counted_runs)
@@ -162,18 +162,18 @@ void check_programs(const LoadedResult& loaded, std::vector<std::string>& faults
     for (const RunRecord& run : result.runs)
         if (summarized.insert(run.program).second)
             faults.push_back(loaded.path + ":programs: no summary of " + run.program + "'s runs");
+    return faults;
 }
 
 } // namespace
 
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference)
 {
-    ResultsFile results;
-    Problem problem = parse_results(path, text, results);
-    if (problem.empty())
-        problem = check_results(results);
+    const Checked<ResultsFile> parsed = parse_results(path, text);
+    const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
     if (!problem.empty())
         return {false, problem + "\n" + not_valid(path, "unreadable", 1)};
+    const ResultsFile& results = *parsed.value;
     if (results.lines.empty())
         return {false, path + ": not valid: holds no data line, only the header (the program ended before its "
                               "sweep, as one whose element type is too small does)\n"};
@@ -181,7 +181,7 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     const LinesVerdict verdict = check_data_lines(data, reference);
     if (!verdict.faults.empty())
         return {false, faults_text(verdict.faults) + not_valid(path, describe_lines(data, verdict), verdict.faults.size())};
-    return {true, path + ": valid: " + describe_lines(data, verdict) + ", net " + figure(verdict.net_quips) +
+    return {true, path + ": valid: " + describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) +
                       " QUIPs" + describe_unchecked(verdict) + "\n"};
 }
 
@@ -199,7 +199,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
             notes += place + ": " + run.program + " ended too small: no data line to check\n";
             continue;
         }
-        const std::vector<ResultsLine> lines = results_lines(run);
+        const std::vector<ResultsLine> lines = results_lines_of(run);
         const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
         const Problem problem = check_results(as_results);
         if (!problem.empty()) {
@@ -209,11 +209,13 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
         const DataLines data = data_lines(lines, place + ".lines");
         const LinesVerdict verdict = check_data_lines(data, reference);
         faults.insert(faults.end(), verdict.faults.begin(), verdict.faults.end());
-        check_run(loaded, run, place, lines, verdict, faults);
+        const std::vector<std::string> run_faults = check_run(loaded, run, place, lines, verdict);
+        faults.insert(faults.end(), run_faults.begin(), run_faults.end());
         if (!verdict.unchecked.empty())
             notes += place + ": " + describe_lines(data, verdict) + describe_unchecked(verdict) + "\n";
     }
-    check_programs(loaded, faults);
+    const std::vector<std::string> program_faults = check_programs(loaded);
+    faults.insert(faults.end(), program_faults.begin(), program_faults.end());
 
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
@@ -221,9 +223,9 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
         summary += (summary.empty() ? "" : "; ") + program.program + " " + std::to_string(figures.counted_runs) +
                    " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.median_net_quips)
-            summary += ", median " + figure(*figures.median_net_quips) + " net QUIPs";
+            summary += ", median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
         if (figures.spread_percent)
-            summary += ", spread " + figure(*figures.spread_percent, "%.2f") + "%";
+            summary += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
     }
     if (summary.empty())
         summary = "no run";
@@ -235,28 +237,27 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options)
 {
     if (paths.empty())
-        return {2, {}, "zorm verify: no file named; usage: zorm verify FILE...\n"};
+        return {exit_bad_command_line, {}, "zorm verify: no file named; usage: zorm verify FILE...\n"};
     KernelReference reference;
     reference.work_bytes_limit = options.work_bytes_limit;
     CommandOutcome outcome;
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
-        std::string text;
-        const Problem problem = read_text_file(path, text);
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        const Checked<std::string> text = read_whole_file(path);
         FileVerdict verdict;
-        if (!problem.empty()) {
-            verdict = {false, problem + "\n"};
-        } else if (first != std::string::npos && text[first] == '{') {
-            const ResultReading reading = read_result_json(text, path);
-            verdict = reading.loaded ? verify_result(*reading.loaded, reference)
-                                     : FileVerdict{false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
+        if (!text.value) {
+            verdict = {false, text.problem + "\n"};
+        } else if (const std::size_t first = text.value->find_first_not_of(" \t\r\n");
+                   first != std::string::npos && (*text.value)[first] == '{') {
+            const Checked<LoadedResult> reading = read_result_json(*text.value, path);
+            verdict = reading.value ? verify_result(*reading.value, reference)
+                                    : FileVerdict{false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
         } else {
-            verdict = verify_results_text(path, text, reference);
+            verdict = verify_results_text(path, *text.value, reference);
         }
         outcome.text += verdict.text;
         if (!verdict.valid)
-            outcome.exit_status = 1;
+            outcome.exit_status = exit_failed;
     }
     return outcome;
 }

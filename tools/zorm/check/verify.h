@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/zorm/check/kernel_reference.h"
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct VerifyOptions {
 
 // What a command prints and the status it ends with.
 struct CommandOutcome {
-    int exit_status = 0;
+    int exit_status = exit_done;
     std::string text;     // standard output: the verdicts, the comparison
     std::string messages; // standard error: a bad command line, files that could not be read
 };
@@ -36,8 +37,8 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference);
 
 // A folder stands for the result.json in it; a file starting with "{" is a
-// result.json, any other a RESULTS file. Exit status 0 when every file is
-// valid, 1 when any is not, 2 when no file is named.
+// result.json, any other a RESULTS file. The exit status is one of
+// verify_exit_meanings (tools/zorm/exit_status.h).
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options);
 
 } // namespace zorm

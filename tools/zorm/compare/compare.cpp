@@ -2,15 +2,13 @@
 
 #include "core/element_types.h"
 #include "tools/common/text.h"
-#include "tools/zorm/draw/quips_plot.h"
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -72,10 +70,10 @@ std::string range_text(const ProgramSummary& figures)
 {
     if (!figures.median_net_quips)
         return "no counted run (" + std::to_string(figures.runs) + " runs)";
-    std::string text = figure(*figures.median_net_quips) + " net QUIPs, median of " +
+    std::string text = whole_figure(*figures.median_net_quips) + " net QUIPs, median of " +
                        std::to_string(figures.counted_runs) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.counted_runs > 1)
-        text += " (" + figure(*figures.min_net_quips) + " to " + figure(*figures.max_net_quips) + ")";
+        text += " (" + whole_figure(*figures.min_net_quips) + " to " + whole_figure(*figures.max_net_quips) + ")";
     return text;
 }
 
@@ -147,7 +145,7 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
             const ResultFigures& result = program.results[r];
             text += "  " + result_name(r) + "  " + range_text(result.figures);
             if (result.ratio)
-                text += ", " + figure(*result.ratio, "%.3f") + " × A";
+                text += ", " + decimal_figure(*result.ratio, 3) + " × A";
             if (!result.verdict.empty())
                 text += ": " + result.verdict;
             text += "\n";
@@ -193,7 +191,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
 }
 
 std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
-                                      bool svg)
+                                      const Picture& picture)
 {
     struct Series {
         std::string title;
@@ -208,7 +206,7 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
             if (run == nullptr)
                 continue;
             Series curve{result_name(r) + " " + program.program + ": " +
-                             figure(*program.results[r].figures.median_net_quips) + " net QUIPs (median run)",
+                             whole_figure(*program.results[r].figures.median_net_quips) + " net QUIPs (median run)",
                          {}};
             for (const DataLine& line : run->lines)
                 curve.points.emplace_back(static_cast<double>(line.bytes), line.quips);
@@ -236,20 +234,12 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
         high = 10.0;
     }
 
-    std::string script = std::string("set terminal ") + (svg ? "svg" : "pngcairo") +
-                         " size 1024,900 noenhanced font 'sans,10'\n"
-                         "set logscale x 10\nset format x '%.0s %cB'\nset grid\n";
-    script += "set xrange [" + figure(low, "%.17g") + ":" + figure(high, "%.17g") + "]\n";
-    const auto data_block = [&](const std::string& name, const Series& series) {
-        std::string block = name + " << EOD\n";
-        for (const auto& [memory, value] : series.points)
-            block += figure(memory, "%.17g") + " " + figure(value, "%.17g") + "\n";
-        return block + "EOD\n";
-    };
+    std::string script = script_header(picture);
+    script += "set xrange [" + gnuplot_number(low) + ":" + gnuplot_number(high) + "]\n";
     for (std::size_t i = 0; i < curves.size(); ++i)
-        script += data_block("$curve" + std::to_string(i), curves[i]);
+        script += data_block("$curve" + std::to_string(i), curves[i].points);
     for (std::size_t i = 0; i < ratios.size(); ++i)
-        script += data_block("$ratio" + std::to_string(i), ratios[i]);
+        script += data_block("$ratio" + std::to_string(i), ratios[i].points);
     const auto plot_line = [](const std::string& prefix, const std::vector<Series>& series) {
         std::string line = "plot";
         for (std::size_t i = 0; i < series.size(); ++i)
@@ -271,33 +261,41 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
+    constexpr const char* usage = "usage: zorm compare A B [C...] [-o PICTURE.png|PICTURE.svg] [--json]";
     if (paths.size() < 2)
-        return {2, {}, "zorm compare: name at least two results; usage: zorm compare A B [C...] [-o PICTURE] [--json]\n"};
+        return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
+    // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
+    Picture picture{options.picture_path, PictureFormat::png, 1024, 900};
+    if (!options.picture_path.empty()) {
+        const Checked<PictureFormat> format = picture_format_of(options.picture_path);
+        if (!format.value)
+            return {exit_bad_command_line, {}, "zorm compare: -o " + format.problem + "; " + usage + "\n"};
+        picture.format = *format.value;
+    }
     CommandOutcome outcome;
     std::vector<LoadedResult> results;
     for (const std::string& named : paths) {
-        ResultReading reading = read_result_file(named);
-        if (reading.loaded) {
-            results.push_back(std::move(*reading.loaded));
+        Checked<LoadedResult> reading = read_result_file(named);
+        if (reading.value) {
+            results.push_back(std::move(*reading.value));
         } else {
             outcome.messages += reading.problem + "\n";
-            outcome.exit_status = 1;
+            outcome.exit_status = exit_failed;
         }
     }
     if (results.size() < 2) {
         outcome.messages += "zorm compare: fewer than two results could be read\n";
-        outcome.exit_status = 1;
+        outcome.exit_status = exit_failed;
         return outcome;
     }
     const Comparison comparison = compare_results(results);
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
-        const bool svg = std::filesystem::path(options.picture_path).extension() == ".svg";
-        std::string message;
-        if (draw_with_gnuplot(comparison_picture_script(results, comparison, svg), options.picture_path, message) !=
-            DrawOutcome::drawn) {
-            outcome.messages += message + "\n";
-            outcome.exit_status = 1;
+        if (const Problem problem =
+                draw_with_gnuplot(comparison_picture_script(results, comparison, picture), picture.output_path);
+            !problem.empty()) {
+            outcome.messages += problem + "\n";
+            outcome.exit_status = exit_failed;
         }
     }
     return outcome;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/zorm/check/verify.h"
+#include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/result/result_json.h"
 
 #include <optional>
@@ -14,7 +15,7 @@
 namespace zorm {
 
 struct CompareOptions {
-    std::string picture_path; // empty: no picture; ".svg" draws SVG, anything else PNG
+    std::string picture_path; // empty: no picture; else a name ending in .png or .svg
     bool json = false;
 };
 
@@ -52,11 +53,10 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
 // A gnuplot script: QUIPS of each result's median run against memory, and
 // below it each result's QUIPS over the first's, size by size, on the same axis.
 std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
-                                      bool svg);
+                                      const Picture& picture);
 
-// Arguments are result.json files or the folders holding them. Exit status 0
-// when compared, 1 when a file could not be read or the picture not drawn,
-// 2 when fewer than two results are named.
+// Arguments are result.json files or the folders holding them. The exit
+// status is one of compare_exit_meanings (tools/zorm/exit_status.h).
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options);
 
 } // namespace zorm

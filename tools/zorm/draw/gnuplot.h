@@ -3,19 +3,44 @@
 // replaces the requested one only once gnuplot has succeeded.
 #pragma once
 
+#include "tools/common/problem.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zorm {
 
 enum class PictureFormat { png, svg };
 
-enum class DrawOutcome { drawn, gnuplot_missing, failed };
+// The one rule for every picture zorm draws: a name ending in .png gives PNG,
+// one ending in .svg gives SVG, and any other is refused.
+Checked<PictureFormat> picture_format_of(const std::string& path);
+
+struct Picture {
+    std::string output_path;
+    PictureFormat format = PictureFormat::png;
+    int width = 1024;
+    int height = 768;
+};
+
+// What every zorm picture sets first: the terminal for its format and size,
+// and the memory axis, logarithmic, in bytes with decimal prefixes.
+std::string script_header(const Picture& picture);
+
+// A number as gnuplot reads it back exactly.
+std::string gnuplot_number(double value);
+
+// An inline data block, "$name << EOD", one "x y" line per point, "EOD".
+std::string data_block(const std::string& name, const std::vector<std::pair<double, double>>& points);
 
 // A gnuplot single-quoted string: nothing in it is special but the quote,
 // which is doubled; control characters would end the command, so they become '?'.
 std::string gnuplot_quoted(std::string_view text);
 
-DrawOutcome draw_with_gnuplot(const std::string& script, const std::string& output_path, std::string& message);
+// Draws the script's picture into output_path; the problem says why not
+// (gnuplot missing, naming its package, or failed, or the file not written).
+Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
 } // namespace zorm

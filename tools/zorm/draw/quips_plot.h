@@ -15,13 +15,6 @@ struct Curve {
     std::vector<ResultsLine> lines;
 };
 
-struct Picture {
-    std::string output_path;
-    PictureFormat format = PictureFormat::png;
-    int width = 1024;
-    int height = 768;
-};
-
 std::string curve_title(const Curve& curve);
 std::string plot_script(const std::vector<Curve>& curves, const Picture& picture);
 

@@ -11,16 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace zorm;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const ResultReading reading = read_result_json(text, "/nonexistent/result.json");
-    if (!reading.loaded)
+    const Checked<LoadedResult> reading = read_result_json(text, "/nonexistent/result.json");
+    if (!reading.value)
         return 0;
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
-    (void)verify_result(*reading.loaded, reference);
-    const std::vector<LoadedResult> results = {*reading.loaded, *reading.loaded};
+    (void)verify_result(*reading.value, reference);
+    const std::vector<LoadedResult> results = {*reading.value, *reading.value};
     const Comparison comparison = compare_results(results);
     (void)comparison_text(results, comparison);
     (void)comparison_json(results, comparison);
-    (void)comparison_picture_script(results, comparison, true);
+    (void)comparison_picture_script(results, comparison, Picture{"compare.svg", PictureFormat::svg, 1024, 900});
     return 0;
 }

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace zorm;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    ResultsFile results;
-    if (parse_results("RESULTS", text, results).empty())
-        (void)check_results(results);
+    const Checked<ResultsFile> results = parse_results("RESULTS", text);
+    if (results.value)
+        (void)check_results(*results.value);
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
     (void)verify_results_text("RESULTS", text, reference);

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the fuzzers with clang++ in BUILD_DIR and runs each on a corpus
-# seeded with the test fixtures and with the inputs that once failed
-# (regressions/). LIBFUZZER_LIMIT is the libFuzzer option that
+# Builds the fuzzers with the fuzz preset (clang++, libFuzzer) in BUILD_DIR and
+# runs each on a corpus seeded with the test fixtures and with the inputs that
+# once failed (regressions/). LIBFUZZER_LIMIT is the libFuzzer option that
 # bounds a run: "-max_total_time=10" (make test) or "-max_total_time=60" (make fuzz).
 # A crash, a hang (no input may take 10 s) or a sanitizer report fails.
 # Usage: run.sh SOURCE_DIR BUILD_DIR LIBFUZZER_LIMIT
@@ -10,13 +10,14 @@ source_dir=$1
 build_dir=$2
 limit=$3
 fuzz_dir="$source_dir/tools/zorm/fuzz"
-cmake -S "$fuzz_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build_dir" -j 8 >/dev/null
-for fuzzer in results_fuzzer result_json_fuzzer; do
+cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
+cmake --build "$build_dir" --target fuzzers -j "$(nproc)" >/dev/null
+for fuzzer_path in "$build_dir"/fuzzers/*; do
+  fuzzer=$(basename "$fuzzer_path")
   corpus="$build_dir/corpus/$fuzzer"
   mkdir -p "$corpus"
   echo "$fuzzer: $limit"
-  "$build_dir/$fuzzer" "$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$fuzzer_path" "$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build_dir/$fuzzer-" "$corpus" "$source_dir/tools/zorm/tests/fixtures" "$fuzz_dir/regressions" 2>"$build_dir/$fuzzer.log" || {
     tail -n 60 "$build_dir/$fuzzer.log"
     echo "$fuzzer failed: see $build_dir/$fuzzer.log"

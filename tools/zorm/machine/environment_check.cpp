@@ -116,12 +116,30 @@ void check_quotas(const EnvironmentTexts& texts, std::vector<Finding>& findings)
     }
 }
 
+// The bytes a program's sweep would reach at its grid width.
+double sweep_bytes(const ProgramFacts& program)
+{
+    return static_cast<double>(program.grid_width) * static_cast<double>(program.bytes_per_subinterval);
+}
+
+// The program to be run whose sweep reaches the most bytes, if any is.
+const ProgramFacts* largest_sweep(const std::vector<std::string>& programs)
+{
+    const ProgramFacts* largest = nullptr;
+    for (const std::string& name : programs) {
+        const ProgramFacts* program = program_named(name);
+        if (program != nullptr && (largest == nullptr || sweep_bytes(*program) > sweep_bytes(*largest)))
+            largest = program;
+    }
+    return largest;
+}
+
 void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
 {
-    if (!texts.runs_i64 || !texts.available_memory)
+    const ProgramFacts* program = largest_sweep(texts.programs);
+    if (program == nullptr || !texts.available_memory)
         return;
-    const auto& row = element_row<std::int64_t>;
-    const double wanted = static_cast<double>(row.grid_width) * static_cast<double>(row.bytes_per_subinterval);
+    const double wanted = sweep_bytes(*program);
     double usable = static_cast<double>(*texts.available_memory);
     std::string what = format_bytes(usable) + " are available";
     if (texts.memory_cap && static_cast<double>(*texts.memory_cap) < usable) {
@@ -131,11 +149,11 @@ void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
     if (usable >= wanted)
         return;
     findings.push_back({"memory",
-                        std::string(row.program) + " sweeps up to " + format_bytes(wanted) + " (its grid width, " +
-                            std::to_string(row.grid_width) + " subintervals of " +
-                            std::to_string(row.bytes_per_subinterval) + " bytes) and " + what +
+                        std::string(program->program) + " sweeps up to " + format_bytes(wanted) + " (its grid width, " +
+                            std::to_string(program->grid_width) + " subintervals of " +
+                            std::to_string(program->bytes_per_subinterval) + " bytes) and " + what +
                             ": its run will be memory limited, and its figure depends on the memory free at the time",
-                        "compare " + std::string(row.program) +
+                        "compare " + std::string(program->program) +
                             " only between runs with the same memory; close other programs for a larger sweep"});
 }
 
@@ -299,10 +317,10 @@ StatSample sample_cpu_load(double seconds)
     StatSample sample;
     timespec start{}, end{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    sample.before = parse_proc_stat(read_whole_file("/proc/stat").value_or(""));
+    sample.before = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
     const timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
     ::nanosleep(&pause, nullptr);
-    sample.after = parse_proc_stat(read_whole_file("/proc/stat").value_or(""));
+    sample.after = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
     ::clock_gettime(CLOCK_MONOTONIC, &end);
     sample.seconds = static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
     return sample;
@@ -312,22 +330,22 @@ std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus)
 {
     std::map<int, std::vector<int>> siblings;
     for (const int cpu : cpus)
-        if (const auto list = read_whole_file(cpu_directory(cpu) + "/topology/thread_siblings_list"))
+        if (const auto list = read_whole_file(cpu_directory(cpu) + "/topology/thread_siblings_list").value)
             siblings[cpu] = parse_cpu_list(*list);
     return siblings;
 }
 
 EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sample,
-                                    std::optional<std::int64_t> memory_cap, bool runs_i64)
+                                    std::optional<std::int64_t> memory_cap, const std::vector<std::string>& programs)
 {
     EnvironmentTexts texts;
     texts.cpu = cpu;
     const std::string directory = cpu_directory(cpu.value_or(0));
-    texts.governor = read_whole_file(directory + "/cpufreq/scaling_governor");
+    texts.governor = read_whole_file(directory + "/cpufreq/scaling_governor").value;
     texts.frequency_visible = ::access((directory + "/cpufreq/scaling_cur_freq").c_str(), R_OK) == 0;
-    texts.cpufreq_boost = read_whole_file("/sys/devices/system/cpu/cpufreq/boost");
-    texts.intel_no_turbo = read_whole_file("/sys/devices/system/cpu/intel_pstate/no_turbo");
-    texts.cpuinfo = read_whole_file("/proc/cpuinfo").value_or("");
+    texts.cpufreq_boost = read_whole_file("/sys/devices/system/cpu/cpufreq/boost").value;
+    texts.intel_no_turbo = read_whole_file("/sys/devices/system/cpu/intel_pstate/no_turbo").value;
+    texts.cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
     texts.stat_before = sample.before;
     texts.stat_after = sample.after;
     texts.sample_seconds = sample.seconds;
@@ -336,23 +354,23 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
         if (const auto found = siblings.find(*cpu); found != siblings.end())
             texts.siblings = found->second;
     }
-    const std::string proc_cgroup = read_whole_file("/proc/self/cgroup").value_or("");
-    const std::string mountinfo = read_whole_file("/proc/self/mountinfo").value_or("");
+    const std::string proc_cgroup = read_whole_file("/proc/self/cgroup").value.value_or("");
+    const std::string mountinfo = read_whole_file("/proc/self/mountinfo").value.value_or("");
     for (const Cgroup& cgroup : controller_cgroups(proc_cgroup, mountinfo, "cpu")) {
         std::optional<double> quota;
         if (cgroup.version == 2) {
-            quota = cgroup_v2_quota(read_whole_file(cgroup.directory + "/cpu.max").value_or(""));
+            quota = cgroup_v2_quota(read_whole_file(cgroup.directory + "/cpu.max").value.value_or(""));
         } else {
-            quota = cgroup_v1_quota(read_whole_file(cgroup.directory + "/cpu.cfs_quota_us").value_or(""),
-                                    read_whole_file(cgroup.directory + "/cpu.cfs_period_us").value_or(""));
+            quota = cgroup_v1_quota(read_whole_file(cgroup.directory + "/cpu.cfs_quota_us").value.value_or(""),
+                                    read_whole_file(cgroup.directory + "/cpu.cfs_period_us").value.value_or(""));
         }
         if (quota)
             texts.quotas.push_back({cgroup.directory, *quota});
     }
-    texts.transparent_hugepages = read_whole_file("/sys/kernel/mm/transparent_hugepage/enabled");
-    texts.available_memory = meminfo_available_bytes(read_whole_file("/proc/meminfo").value_or(""));
+    texts.transparent_hugepages = read_whole_file("/sys/kernel/mm/transparent_hugepage/enabled").value;
+    texts.available_memory = meminfo_available_bytes(read_whole_file("/proc/meminfo").value.value_or(""));
     texts.memory_cap = memory_cap;
-    texts.runs_i64 = runs_i64;
+    texts.programs = programs;
     return texts;
 }
 

@@ -64,7 +64,7 @@ struct EnvironmentTexts {
     std::optional<std::string> transparent_hugepages;
     std::optional<std::uint64_t> available_memory;
     std::optional<std::int64_t> memory_cap;     // --memory
-    bool runs_i64 = false;                      // analyzer-i64 is among the programs
+    std::vector<std::string> programs;          // the programs to be run
 };
 
 std::vector<Finding> environment_findings(const EnvironmentTexts& texts);
@@ -81,6 +81,6 @@ StatSample sample_cpu_load(double seconds);
 std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus);
 
 EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sample,
-                                    std::optional<std::int64_t> memory_cap, bool runs_i64);
+                                    std::optional<std::int64_t> memory_cap, const std::vector<std::string>& programs);
 
 } // namespace zorm

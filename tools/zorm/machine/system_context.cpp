@@ -41,11 +41,11 @@ std::vector<CacheInfo> read_caches()
     std::vector<CacheInfo> caches;
     for (int index = 0;; ++index) {
         const std::string directory = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
-        const auto level = read_whole_file(directory + "/level");
+        const auto level = read_whole_file(directory + "/level").value;
         if (!level)
             return caches;
-        caches.push_back({std::atoi(level->c_str()), first_line(read_whole_file(directory + "/type").value_or("")),
-                          first_line(read_whole_file(directory + "/size").value_or(""))});
+        caches.push_back({std::atoi(level->c_str()), first_line(read_whole_file(directory + "/type").value.value_or("")),
+                          first_line(read_whole_file(directory + "/size").value.value_or(""))});
     }
 }
 
@@ -103,24 +103,24 @@ void set_topology(Context& context, const std::vector<int>& package_ids, int thr
 Context gather_context()
 {
     Context context;
-    const std::string cpuinfo = read_whole_file("/proc/cpuinfo").value_or("");
+    const std::string cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
     context.processor = value_or_unknown(cpuinfo_field(cpuinfo, "model name"));
     context.clock =
-        clock_text(cpuinfo, read_whole_file("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq").value_or(""));
+        clock_text(cpuinfo, read_whole_file("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq").value.value_or(""));
     const std::vector<int> online =
-        parse_cpu_list(read_whole_file("/sys/devices/system/cpu/online").value_or(""));
+        parse_cpu_list(read_whole_file("/sys/devices/system/cpu/online").value.value_or(""));
     context.logical_cpus = online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN))
                                           : static_cast<int>(online.size());
     std::vector<int> packages;
     for (const int cpu : online)
         if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
-                                            "/topology/physical_package_id"))
+                                            "/topology/physical_package_id").value)
             packages.push_back(std::atoi(id->c_str()));
     const auto siblings = read_siblings({online.empty() ? 0 : online.front()});
     set_topology(context, packages, siblings.empty() ? 1 : static_cast<int>(siblings.begin()->second.size()));
     context.caches = read_caches();
-    context.memory_bytes = meminfo_total_bytes(read_whole_file("/proc/meminfo").value_or(""));
-    context.os = value_or_unknown(os_release_name(read_whole_file("/etc/os-release").value_or("")));
+    context.memory_bytes = meminfo_total_bytes(read_whole_file("/proc/meminfo").value.value_or(""));
+    context.os = value_or_unknown(os_release_name(read_whole_file("/etc/os-release").value.value_or("")));
     utsname names{};
     context.kernel = ::uname(&names) == 0
                          ? std::string(names.sysname) + " " + names.release + " " + names.machine

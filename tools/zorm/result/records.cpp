@@ -4,15 +4,7 @@ namespace zorm {
 
 const char* outcome_name(Outcome outcome)
 {
-    switch (outcome) {
-    case Outcome::completed:
-        return "completed";
-    case Outcome::interrupted:
-        return "interrupted";
-    case Outcome::failed:
-        break;
-    }
-    return "failed";
+    return name_in(outcome_names, outcome);
 }
 
 } // namespace zorm

@@ -3,9 +3,14 @@
 // per program.
 #pragma once
 
+#include "driver/results_format.h"
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorm {
@@ -16,6 +21,8 @@ struct ToolInfo {
     std::string name;
     std::string version;
     std::string revision;
+
+    bool operator==(const ToolInfo&) const = default;
 };
 
 struct RunSettings {
@@ -23,12 +30,16 @@ struct RunSettings {
     int repeat = 1;
     std::optional<int> cpu;
     std::optional<std::int64_t> memory_bytes;
+
+    bool operator==(const RunSettings&) const = default;
 };
 
 struct CacheInfo {
     int level = 0;
     std::string type;
     std::string size;
+
+    bool operator==(const CacheInfo&) const = default;
 };
 
 struct Context {
@@ -46,12 +57,16 @@ struct Context {
     std::string compiler_version;
     std::string build_type;
     std::string compile_flags;
+
+    bool operator==(const Context&) const = default;
 };
 
 struct Finding {
     std::string check;
     std::string finding;
     std::string advice;
+
+    bool operator==(const Finding&) const = default;
 };
 
 struct DataLine {
@@ -60,9 +75,28 @@ struct DataLine {
     double quality = 0.0;
     std::int64_t subintervals = 0;
     std::int64_t bytes = 0;
+
+    bool operator==(const DataLine&) const = default;
 };
 
 enum class Outcome { completed, failed, interrupted };
+
+// The names result.json gives the outcomes and the output modes, in the order
+// the reader lists them when a file holds another.
+inline constexpr std::array<std::pair<Outcome, const char*>, 3> outcome_names = {
+    {{Outcome::completed, "completed"}, {Outcome::failed, "failed"}, {Outcome::interrupted, "interrupted"}}};
+inline constexpr std::array<std::pair<OutputMode, const char*>, 2> output_mode_names = {
+    {{OutputMode::column, "column"}, {OutputMode::csv, "csv"}}};
+
+// A value's name in its table; every value of the two enums has one.
+template <typename Enum, std::size_t count>
+constexpr const char* name_in(const std::array<std::pair<Enum, const char*>, count>& names, Enum value)
+{
+    for (const auto& [named, name] : names)
+        if (named == value)
+            return name;
+    return "";
+}
 
 struct RunRecord {
     std::string program;
@@ -75,7 +109,7 @@ struct RunRecord {
     std::optional<int> signal;
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
-    std::optional<std::string> mode; // "column" or "csv"; none when the console has no mode line
+    std::optional<OutputMode> mode; // none when the console has no mode line
     std::optional<double> net_quips;
     std::optional<std::string> final_line;
     std::vector<std::string> limit_lines;
@@ -84,6 +118,8 @@ struct RunRecord {
     int retimings = 0;
     int forced_times = 0;
     std::vector<DataLine> lines;
+
+    bool operator==(const RunRecord&) const = default;
 };
 
 struct ProgramSummary {
@@ -97,6 +133,8 @@ struct ProgramSummary {
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
     std::vector<std::string> notes;
+
+    bool operator==(const ProgramSummary&) const = default;
 };
 
 struct Result {
@@ -110,6 +148,8 @@ struct Result {
     std::vector<Finding> environment;
     std::vector<RunRecord> runs;
     std::vector<ProgramSummary> programs;
+
+    bool operator==(const Result&) const = default;
 };
 
 const char* outcome_name(Outcome outcome);

@@ -6,53 +6,217 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace zorm {
 
 using Json = nlohmann::ordered_json;
 
-// Writing: absent optional values are written as null, never left out.
-
 namespace {
 
-template <typename T>
-Json or_null(const std::optional<T>& value)
+// One field of a record: its name in result.json, the member that holds it
+// and, for a whole number, the least value the reader accepts (the largest is
+// what the member's type holds).
+template <typename Record, typename Value>
+struct Field {
+    const char* name;
+    Value Record::*member;
+    std::int64_t lowest = 0;
+};
+
+template <typename Record, typename Value>
+Field(const char*, Value Record::*, std::int64_t = 0) -> Field<Record, Value>;
+
+// The schema is read, and a file of another one refused, before any other field.
+constexpr const char* schema_name = "schema";
+
+// Each record's fields in the order result.json holds them: the one list that
+// the writer, the reader and context_fields() follow.
+constexpr auto describe(std::type_identity<ToolInfo>)
 {
-    return value ? Json(*value) : Json(nullptr);
+    return std::tuple{Field{"name", &ToolInfo::name}, Field{"version", &ToolInfo::version},
+                      Field{"revision", &ToolInfo::revision}};
 }
 
-Json settings_json(const RunSettings& settings)
+constexpr auto describe(std::type_identity<RunSettings>)
 {
-    return {{"programs", settings.programs},
-            {"repeat", settings.repeat},
-            {"cpu", or_null(settings.cpu)},
-            {"memory_bytes", or_null(settings.memory_bytes)}};
+    return std::tuple{Field{"programs", &RunSettings::programs}, Field{"repeat", &RunSettings::repeat, 1},
+                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes}};
 }
 
-Json context_json(const Context& context)
+constexpr auto describe(std::type_identity<CacheInfo>)
 {
-    Json caches = Json::array();
-    for (const CacheInfo& cache : context.caches)
-        caches.push_back({{"level", cache.level}, {"type", cache.type}, {"size", cache.size}});
-    return {{"processor", context.processor},
-            {"clock", context.clock},
-            {"logical_cpus", context.logical_cpus},
-            {"sockets", context.sockets},
-            {"cores_per_socket", context.cores_per_socket},
-            {"threads_per_core", context.threads_per_core},
-            {"caches", caches},
-            {"memory_bytes", context.memory_bytes},
-            {"os", context.os},
-            {"kernel", context.kernel},
-            {"compiler", context.compiler},
-            {"compiler_version", context.compiler_version},
-            {"build_type", context.build_type},
-            {"compile_flags", context.compile_flags}};
+    return std::tuple{Field{"level", &CacheInfo::level}, Field{"type", &CacheInfo::type},
+                      Field{"size", &CacheInfo::size}};
+}
+
+constexpr auto describe(std::type_identity<Context>)
+{
+    return std::tuple{Field{"processor", &Context::processor},
+                      Field{"clock", &Context::clock},
+                      Field{"logical_cpus", &Context::logical_cpus},
+                      Field{"sockets", &Context::sockets},
+                      Field{"cores_per_socket", &Context::cores_per_socket},
+                      Field{"threads_per_core", &Context::threads_per_core},
+                      Field{"caches", &Context::caches},
+                      Field{"memory_bytes", &Context::memory_bytes},
+                      Field{"os", &Context::os},
+                      Field{"kernel", &Context::kernel},
+                      Field{"compiler", &Context::compiler},
+                      Field{"compiler_version", &Context::compiler_version},
+                      Field{"build_type", &Context::build_type},
+                      Field{"compile_flags", &Context::compile_flags}};
+}
+
+constexpr auto describe(std::type_identity<Finding>)
+{
+    return std::tuple{Field{"check", &Finding::check}, Field{"finding", &Finding::finding},
+                      Field{"advice", &Finding::advice}};
+}
+
+constexpr auto describe(std::type_identity<DataLine>)
+{
+    return std::tuple{Field{"time", &DataLine::time}, Field{"quips", &DataLine::quips},
+                      Field{"quality", &DataLine::quality}, Field{"subintervals", &DataLine::subintervals},
+                      Field{"bytes", &DataLine::bytes}};
+}
+
+constexpr auto describe(std::type_identity<RunRecord>)
+{
+    return std::tuple{Field{"program", &RunRecord::program},
+                      Field{"element_type", &RunRecord::element_type},
+                      Field{"run", &RunRecord::run, 1},
+                      Field{"folder", &RunRecord::folder},
+                      Field{"cpu", &RunRecord::cpu},
+                      Field{"outcome", &RunRecord::outcome},
+                      Field{"exit_status", &RunRecord::exit_status},
+                      Field{"signal", &RunRecord::signal, 1},
+                      Field{"wall_seconds", &RunRecord::wall_seconds},
+                      Field{"peak_rss_bytes", &RunRecord::peak_rss_bytes},
+                      Field{"mode", &RunRecord::mode},
+                      Field{"net_quips", &RunRecord::net_quips},
+                      Field{"final_line", &RunRecord::final_line},
+                      Field{"limit_lines", &RunRecord::limit_lines},
+                      Field{"memory_limited", &RunRecord::memory_limited},
+                      Field{"too_small", &RunRecord::too_small},
+                      Field{"retimings", &RunRecord::retimings},
+                      Field{"forced_times", &RunRecord::forced_times},
+                      Field{"lines", &RunRecord::lines}};
+}
+
+constexpr auto describe(std::type_identity<ProgramSummary>)
+{
+    return std::tuple{Field{"program", &ProgramSummary::program},
+                      Field{"runs", &ProgramSummary::runs},
+                      Field{"counted_runs", &ProgramSummary::counted_runs},
+                      Field{"median_net_quips", &ProgramSummary::median_net_quips},
+                      Field{"min_net_quips", &ProgramSummary::min_net_quips},
+                      Field{"max_net_quips", &ProgramSummary::max_net_quips},
+                      Field{"spread_percent", &ProgramSummary::spread_percent},
+                      Field{"wall_seconds", &ProgramSummary::wall_seconds},
+                      Field{"peak_rss_bytes", &ProgramSummary::peak_rss_bytes},
+                      Field{"notes", &ProgramSummary::notes}};
+}
+
+constexpr auto describe(std::type_identity<Result>)
+{
+    return std::tuple{Field{schema_name, &Result::schema},
+                      Field{"tool", &Result::tool},
+                      Field{"date", &Result::date},
+                      Field{"host", &Result::host},
+                      Field{"interrupted", &Result::interrupted},
+                      Field{"settings", &Result::settings},
+                      Field{"context", &Result::context},
+                      Field{"environment", &Result::environment},
+                      Field{"runs", &Result::runs},
+                      Field{"programs", &Result::programs}};
+}
+
+template <typename Record>
+concept Described = requires { describe(std::type_identity<Record>{}); };
+
+// Writing: a value as JSON. Absent optional values are written as null,
+// never left out.
+
+Json json_of(const std::string& text);
+Json json_of(int number);
+Json json_of(std::int64_t number);
+Json json_of(double number);
+Json json_of(bool flag);
+Json json_of(Outcome outcome);
+Json json_of(OutputMode mode);
+template <typename Value>
+Json json_of(const std::optional<Value>& value);
+template <typename Value>
+Json json_of(const std::vector<Value>& values);
+template <Described Record>
+Json json_of(const Record& record);
+
+Json json_of(const std::string& text)
+{
+    return text;
+}
+
+Json json_of(int number)
+{
+    return number;
+}
+
+Json json_of(std::int64_t number)
+{
+    return number;
+}
+
+Json json_of(double number)
+{
+    return number;
+}
+
+Json json_of(bool flag)
+{
+    return flag;
+}
+
+Json json_of(Outcome outcome)
+{
+    return outcome_name(outcome);
+}
+
+Json json_of(OutputMode mode)
+{
+    return name_in(output_mode_names, mode);
+}
+
+template <typename Value>
+Json json_of(const std::optional<Value>& value)
+{
+    return value ? json_of(*value) : Json(nullptr);
+}
+
+template <typename Value>
+Json json_of(const std::vector<Value>& values)
+{
+    Json array = Json::array();
+    for (const Value& value : values)
+        array.push_back(json_of(value));
+    return array;
+}
+
+template <Described Record>
+Json json_of(const Record& record)
+{
+    Json object = Json::object();
+    std::apply([&](const auto&... field) { ((object[field.name] = json_of(record.*field.member)), ...); },
+               describe(std::type_identity<Record>{}));
+    return object;
 }
 
 // A value as one line of text: a text as it is, a list's elements joined by
@@ -69,90 +233,26 @@ std::string one_line(const Json& value)
     return text;
 }
 
-Json run_json(const RunRecord& run)
-{
-    Json lines = Json::array();
-    for (const DataLine& line : run.lines)
-        lines.push_back({{"time", line.time},
-                         {"quips", line.quips},
-                         {"quality", line.quality},
-                         {"subintervals", line.subintervals},
-                         {"bytes", line.bytes}});
-    return {{"program", run.program},
-            {"element_type", run.element_type},
-            {"run", run.run},
-            {"folder", run.folder},
-            {"cpu", or_null(run.cpu)},
-            {"outcome", outcome_name(run.outcome)},
-            {"exit_status", or_null(run.exit_status)},
-            {"signal", or_null(run.signal)},
-            {"wall_seconds", run.wall_seconds},
-            {"peak_rss_bytes", run.peak_rss_bytes},
-            {"mode", or_null(run.mode)},
-            {"net_quips", or_null(run.net_quips)},
-            {"final_line", or_null(run.final_line)},
-            {"limit_lines", run.limit_lines},
-            {"memory_limited", run.memory_limited},
-            {"too_small", run.too_small},
-            {"retimings", run.retimings},
-            {"forced_times", run.forced_times},
-            {"lines", lines}};
-}
-
-Json program_json(const ProgramSummary& summary)
-{
-    return {{"program", summary.program},
-            {"runs", summary.runs},
-            {"counted_runs", summary.counted_runs},
-            {"median_net_quips", or_null(summary.median_net_quips)},
-            {"min_net_quips", or_null(summary.min_net_quips)},
-            {"max_net_quips", or_null(summary.max_net_quips)},
-            {"spread_percent", or_null(summary.spread_percent)},
-            {"wall_seconds", summary.wall_seconds},
-            {"peak_rss_bytes", summary.peak_rss_bytes},
-            {"notes", summary.notes}};
-}
-
 } // namespace
 
 std::string result_to_json_text(const Result& result)
 {
-    Json environment = Json::array();
-    for (const Finding& finding : result.environment)
-        environment.push_back({{"check", finding.check}, {"finding", finding.finding}, {"advice", finding.advice}});
-    Json runs = Json::array();
-    for (const RunRecord& run : result.runs)
-        runs.push_back(run_json(run));
-    Json programs = Json::array();
-    for (const ProgramSummary& summary : result.programs)
-        programs.push_back(program_json(summary));
-    const Json document = {
-        {"schema", result.schema},
-        {"tool", {{"name", result.tool.name}, {"version", result.tool.version}, {"revision", result.tool.revision}}},
-        {"date", result.date},
-        {"host", result.host},
-        {"interrupted", result.interrupted},
-        {"settings", settings_json(result.settings)},
-        {"context", context_json(result.context)},
-        {"environment", environment},
-        {"runs", runs},
-        {"programs", programs}};
     // Invalid UTF-8 from the system (a host name, a model name) is replaced
     // rather than refused, so that the result is always written.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::vector<ContextField> context_fields(const Context& context)
 {
-    const Json fields_json = context_json(context);
+    const Json object = json_of(context);
     std::vector<ContextField> fields;
-    for (const auto& [name, value] : fields_json.items())
+    for (const auto& [name, value] : object.items())
         fields.push_back({name, one_line(value)});
     return fields;
 }
 
-// Reading: every accessor names the field it looks at, so that the first
-// fault found can be reported by its path.
+// Reading: every value is read from a node that knows its path, so that the
+// first fault found can be reported by it.
 
 namespace {
 
@@ -182,13 +282,6 @@ Node member(const Node& object, const char* key)
     return {*found, path};
 }
 
-std::string text(const Node& node)
-{
-    if (!node.value.is_string())
-        fail(node.path, "expected a text");
-    return node.value.get<std::string>();
-}
-
 std::int64_t integer(const Node& node, std::int64_t lowest, std::int64_t highest)
 {
     if (!node.value.is_number_integer())
@@ -201,166 +294,125 @@ std::int64_t integer(const Node& node, std::int64_t lowest, std::int64_t highest
     return value;
 }
 
-int small_integer(const Node& node, int lowest = 0)
+// The value of a name table that the node's text names.
+template <typename Enum, std::size_t count>
+Enum named_value(const Node& node, const std::array<std::pair<Enum, const char*>, count>& names)
 {
-    return static_cast<int>(integer(node, lowest, INT_MAX));
+    if (!node.value.is_string())
+        fail(node.path, "expected a text");
+    const std::string text = node.value.get<std::string>();
+    std::string list;
+    for (const auto& [value, name] : names) {
+        if (text == name)
+            return value;
+        list += std::string(list.empty() ? "" : ", ") + name;
+    }
+    fail(node.path, "\"" + text + "\" is none of " + list);
 }
 
-std::int64_t count(const Node& node)
+// Each read_into checks the node's type (and range) and fills the value.
+
+void read_into(const Node& node, std::string& text, std::int64_t lowest);
+void read_into(const Node& node, int& number, std::int64_t lowest);
+void read_into(const Node& node, std::int64_t& number, std::int64_t lowest);
+void read_into(const Node& node, double& number, std::int64_t lowest);
+void read_into(const Node& node, bool& flag, std::int64_t lowest);
+void read_into(const Node& node, Outcome& outcome, std::int64_t lowest);
+void read_into(const Node& node, OutputMode& mode, std::int64_t lowest);
+template <typename Value>
+void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
+template <typename Value>
+void read_into(const Node& node, std::vector<Value>& values, std::int64_t lowest);
+template <Described Record>
+void read_into(const Node& node, Record& record, std::int64_t lowest);
+
+void read_into(const Node& node, std::string& text, std::int64_t)
 {
-    return integer(node, 0, INT64_MAX);
+    if (!node.value.is_string())
+        fail(node.path, "expected a text");
+    text = node.value.get<std::string>();
 }
 
-double number(const Node& node)
+void read_into(const Node& node, int& number, std::int64_t lowest)
+{
+    number = static_cast<int>(integer(node, lowest, INT_MAX));
+}
+
+void read_into(const Node& node, std::int64_t& number, std::int64_t lowest)
+{
+    number = integer(node, lowest, INT64_MAX);
+}
+
+void read_into(const Node& node, double& number, std::int64_t)
 {
     if (!node.value.is_number())
         fail(node.path, "expected a number");
-    return node.value.get<double>();
+    number = node.value.get<double>();
 }
 
-bool boolean(const Node& node)
+void read_into(const Node& node, bool& flag, std::int64_t)
 {
     if (!node.value.is_boolean())
         fail(node.path, "expected true or false");
-    return node.value.get<bool>();
+    flag = node.value.get<bool>();
 }
 
-template <typename Read>
-auto or_null(const Node& node, Read read) -> std::optional<decltype(read(node))>
+void read_into(const Node& node, Outcome& outcome, std::int64_t)
 {
-    if (node.value.is_null())
-        return std::nullopt;
+    outcome = named_value(node, outcome_names);
+}
+
+void read_into(const Node& node, OutputMode& mode, std::int64_t)
+{
+    mode = named_value(node, output_mode_names);
+}
+
+template <typename Value>
+void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest)
+{
+    if (node.value.is_null()) {
+        value.reset();
+        return;
+    }
     try {
-        return read(node);
+        Value present{};
+        read_into(node, present, lowest);
+        value = std::move(present);
     } catch (const ReadError& error) {
         throw ReadError(error.path, std::string(error.what()) + " or null");
     }
 }
 
-template <typename ReadElement>
-auto array(const Node& node, ReadElement read) -> std::vector<decltype(read(node))>
+template <typename Value>
+void read_into(const Node& node, std::vector<Value>& values, std::int64_t lowest)
 {
     if (!node.value.is_array())
         fail(node.path, "expected an array");
-    std::vector<decltype(read(node))> elements;
-    for (std::size_t i = 0; i < node.value.size(); ++i)
-        elements.push_back(read(Node{node.value[i], node.path + "[" + std::to_string(i) + "]"}));
-    return elements;
+    values.clear();
+    for (std::size_t i = 0; i < node.value.size(); ++i) {
+        Value element{};
+        read_into(Node{node.value[i], node.path + "[" + std::to_string(i) + "]"}, element, lowest);
+        values.push_back(std::move(element));
+    }
 }
 
-std::string one_of(const Node& node, std::initializer_list<const char*> allowed)
+// Field by field in the table's order, so that the first wrong one is named.
+template <Described Record>
+void read_into(const Node& node, Record& record, std::int64_t)
 {
-    const std::string value = text(node);
-    for (const char* name : allowed)
-        if (value == name)
-            return value;
-    std::string list;
-    for (const char* name : allowed)
-        list += std::string(list.empty() ? "" : ", ") + name;
-    fail(node.path, "\"" + value + "\" is none of " + list);
-}
-
-RunSettings read_settings(const Node& node)
-{
-    RunSettings settings;
-    settings.programs = array(member(node, "programs"), text);
-    settings.repeat = small_integer(member(node, "repeat"), 1);
-    settings.cpu = or_null(member(node, "cpu"), [](const Node& n) { return small_integer(n); });
-    settings.memory_bytes = or_null(member(node, "memory_bytes"), count);
-    return settings;
-}
-
-Context read_context(const Node& node)
-{
-    Context context;
-    context.processor = text(member(node, "processor"));
-    context.clock = text(member(node, "clock"));
-    context.logical_cpus = small_integer(member(node, "logical_cpus"));
-    context.sockets = small_integer(member(node, "sockets"));
-    context.cores_per_socket = small_integer(member(node, "cores_per_socket"));
-    context.threads_per_core = small_integer(member(node, "threads_per_core"));
-    context.caches = array(member(node, "caches"), [](const Node& n) {
-        return CacheInfo{small_integer(member(n, "level")), text(member(n, "type")), text(member(n, "size"))};
-    });
-    context.memory_bytes = count(member(node, "memory_bytes"));
-    context.os = text(member(node, "os"));
-    context.kernel = text(member(node, "kernel"));
-    context.compiler = text(member(node, "compiler"));
-    context.compiler_version = text(member(node, "compiler_version"));
-    context.build_type = text(member(node, "build_type"));
-    context.compile_flags = text(member(node, "compile_flags"));
-    return context;
-}
-
-DataLine read_line(const Node& node)
-{
-    return {number(member(node, "time")), number(member(node, "quips")), number(member(node, "quality")),
-            count(member(node, "subintervals")), count(member(node, "bytes"))};
-}
-
-RunRecord read_run(const Node& node)
-{
-    RunRecord run;
-    run.program = text(member(node, "program"));
-    run.element_type = text(member(node, "element_type"));
-    run.run = small_integer(member(node, "run"), 1);
-    run.folder = text(member(node, "folder"));
-    run.cpu = or_null(member(node, "cpu"), [](const Node& n) { return small_integer(n); });
-    const std::string outcome = one_of(member(node, "outcome"), {"completed", "failed", "interrupted"});
-    run.outcome = outcome == "completed" ? Outcome::completed
-                  : outcome == "interrupted" ? Outcome::interrupted
-                                             : Outcome::failed;
-    run.exit_status = or_null(member(node, "exit_status"), [](const Node& n) { return small_integer(n); });
-    run.signal = or_null(member(node, "signal"), [](const Node& n) { return small_integer(n, 1); });
-    run.wall_seconds = number(member(node, "wall_seconds"));
-    run.peak_rss_bytes = count(member(node, "peak_rss_bytes"));
-    run.mode = or_null(member(node, "mode"), [](const Node& n) { return one_of(n, {"column", "csv"}); });
-    run.net_quips = or_null(member(node, "net_quips"), number);
-    run.final_line = or_null(member(node, "final_line"), text);
-    run.limit_lines = array(member(node, "limit_lines"), text);
-    run.memory_limited = boolean(member(node, "memory_limited"));
-    run.too_small = boolean(member(node, "too_small"));
-    run.retimings = small_integer(member(node, "retimings"));
-    run.forced_times = small_integer(member(node, "forced_times"));
-    run.lines = array(member(node, "lines"), read_line);
-    return run;
-}
-
-ProgramSummary read_program(const Node& node)
-{
-    ProgramSummary summary;
-    summary.program = text(member(node, "program"));
-    summary.runs = small_integer(member(node, "runs"));
-    summary.counted_runs = small_integer(member(node, "counted_runs"));
-    summary.median_net_quips = or_null(member(node, "median_net_quips"), number);
-    summary.min_net_quips = or_null(member(node, "min_net_quips"), number);
-    summary.max_net_quips = or_null(member(node, "max_net_quips"), number);
-    summary.spread_percent = or_null(member(node, "spread_percent"), number);
-    summary.wall_seconds = number(member(node, "wall_seconds"));
-    summary.peak_rss_bytes = count(member(node, "peak_rss_bytes"));
-    summary.notes = array(member(node, "notes"), text);
-    return summary;
+    std::apply([&](const auto&... field) { (read_into(member(node, field.name), record.*field.member, field.lowest), ...); },
+               describe(std::type_identity<Record>{}));
 }
 
 Result read_document(const Node& root)
 {
+    int schema = 0;
+    read_into(member(root, schema_name), schema, 0);
+    if (schema != result_schema)
+        fail(schema_name, std::to_string(schema) + " is not the schema this reader knows (" +
+                              std::to_string(result_schema) + ")");
     Result result;
-    result.schema = small_integer(member(root, "schema"));
-    if (result.schema != result_schema)
-        fail("schema", std::to_string(result.schema) + " is not the schema this reader knows (" +
-                           std::to_string(result_schema) + ")");
-    const Node tool = member(root, "tool");
-    result.tool = {text(member(tool, "name")), text(member(tool, "version")), text(member(tool, "revision"))};
-    result.date = text(member(root, "date"));
-    result.host = text(member(root, "host"));
-    result.interrupted = boolean(member(root, "interrupted"));
-    result.settings = read_settings(member(root, "settings"));
-    result.context = read_context(member(root, "context"));
-    result.environment = array(member(root, "environment"), [](const Node& n) {
-        return Finding{text(member(n, "check")), text(member(n, "finding")), text(member(n, "advice"))};
-    });
-    result.runs = array(member(root, "runs"), read_run);
-    result.programs = array(member(root, "programs"), read_program);
+    read_into(root, result, 0);
     return result;
 }
 
@@ -376,28 +428,24 @@ int line_of(std::string_view text, std::size_t byte)
 
 } // namespace
 
-ResultReading read_result_json(std::string_view text_of_file, const std::string& path)
+Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std::string& path)
 {
-    ResultReading reading;
     Json document;
     try {
         document = Json::parse(text_of_file);
     } catch (const Json::parse_error& error) {
         // The byte count points just past the offending character.
         const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
-        reading.problem = path + ":" + std::to_string(line_of(text_of_file, at)) + ": not JSON: " + error.what();
-        return reading;
+        return {.problem = path + ":" + std::to_string(line_of(text_of_file, at)) + ": not JSON: " + error.what()};
     } catch (const Json::exception& error) {
         // A number beyond a double's range, for one; the parser gives no position.
-        reading.problem = path + ": not JSON: " + error.what();
-        return reading;
+        return {.problem = path + ": not JSON: " + error.what()};
     }
     try {
-        reading.loaded = LoadedResult{path, read_document(Node{document, ""})};
+        return {LoadedResult{path, read_document(Node{document, ""})}};
     } catch (const ReadError& error) {
-        reading.problem = path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what();
+        return {.problem = path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
     }
-    return reading;
 }
 
 std::string result_path(const std::string& named)
@@ -407,14 +455,13 @@ std::string result_path(const std::string& named)
                                                       : named;
 }
 
-ResultReading read_result_file(const std::string& named)
+Checked<LoadedResult> read_result_file(const std::string& named)
 {
     const std::string path = result_path(named);
-    std::string text;
-    const Problem unreadable = read_text_file(path, text);
-    if (!unreadable.empty())
-        return {std::nullopt, unreadable};
-    return read_result_json(text, path);
+    const Checked<std::string> text = read_whole_file(path);
+    if (!text.value)
+        return {.problem = text.problem};
+    return read_result_json(*text.value, path);
 }
 
 DataLine data_line_of(const ResultsLine& line)
@@ -434,6 +481,14 @@ ResultsLine results_line_of(const DataLine& line, int line_number)
     results.quips_half_unit = 0.5 * std::pow(10.0, -results_decimals[1]);
     results.line_number = line_number;
     return results;
+}
+
+std::vector<ResultsLine> results_lines_of(const RunRecord& run)
+{
+    std::vector<ResultsLine> lines;
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        lines.push_back(results_line_of(run.lines[i], static_cast<int>(i) + 1));
+    return lines;
 }
 
 } // namespace zorm

@@ -1,9 +1,11 @@
-// result.json's writer and the one strict reader that zorm run's tests, verify and compare all use: it
-// takes files from anywhere, so every field it expects is checked for
-// presence and type, and the first one that is wrong is named by its path
+// result.json's writer and the one strict reader that zorm run's tests,
+// verify and compare all use, both following one description of each record.
+// The reader takes files from anywhere, so every field it expects is checked
+// for presence and type, and the first one that is wrong is named by its path
 // ("FILE:runs[1].net_quips: expected a number or null").
 #pragma once
 
+#include "tools/common/problem.h"
 #include "tools/results/results_file.h"
 #include "tools/zorm/result/records.h"
 
@@ -31,20 +33,18 @@ struct LoadedResult {
     Result result;
 };
 
-struct ResultReading {
-    std::optional<LoadedResult> loaded; // set when the text was a valid result
-    // Otherwise what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
-    // or "FILE: what" for the document as a whole.
-    Problem problem;
-};
-ResultReading read_result_json(std::string_view text, const std::string& path);
+// The result, or what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
+// or "FILE: what" for the document as a whole.
+Checked<LoadedResult> read_result_json(std::string_view text, const std::string& path);
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);
-ResultReading read_result_file(const std::string& named);
+Checked<LoadedResult> read_result_file(const std::string& named);
 
 // A data line of RESULTS as result.json holds it, and back: the line as
 // printed, with the rounding of its printed digits.
 DataLine data_line_of(const ResultsLine& line);
 ResultsLine results_line_of(const DataLine& line, int line_number);
+// A run's lines so, numbered from 1 as they stand in its "lines".
+std::vector<ResultsLine> results_lines_of(const RunRecord& run);
 
 } // namespace zorm

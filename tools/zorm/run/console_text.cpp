@@ -1,5 +1,7 @@
 #include "tools/zorm/run/console_text.h"
 
+#include "driver/console_lines.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,18 +9,42 @@ namespace zorm {
 
 namespace {
 
-constexpr std::string_view final_prefix = "Finished with ";
-constexpr std::string_view final_suffix = " net QUIPs";
-constexpr std::string_view memory_limited_prefix = "This run was memory limited at ";
-constexpr std::string_view too_small_prefix = "Data type for ";
-constexpr std::string_view forcing_prefix = "Forcing a time for ";
-constexpr std::string_view second_pass_line = "Done with first pass. Now computing net QUIPS";
+// A console line's fixed text: its format without the line breaks and blanks
+// before it, up to its first conversion or its end.
+constexpr std::string_view text_before_conversion(std::string_view format)
+{
+    format.remove_prefix(std::min(format.find_first_not_of("\n "), format.size()));
+    return format.substr(0, format.find_first_of("%\n"));
+}
+
+// The fixed text after a format's first conversion, up to the line's end.
+constexpr std::string_view text_after_conversion(std::string_view format)
+{
+    const std::size_t conversion = format.find('%');
+    const std::size_t conversion_end =
+        conversion == std::string_view::npos ? conversion : format.find_first_of("diouxXfFeEgGaAcsp", conversion + 1);
+    if (conversion_end == std::string_view::npos)
+        return {};
+    format.remove_prefix(conversion_end + 1);
+    return format.substr(0, format.find('\n'));
+}
+
+constexpr std::string_view final_prefix = text_before_conversion(final_line_format);
+constexpr std::string_view final_suffix = text_after_conversion(final_line_format);
+constexpr std::string_view memory_limited_prefix = text_before_conversion(memory_limited_format);
+constexpr std::string_view too_small_prefix = text_before_conversion(too_small_format);
+constexpr std::string_view forced_time_prefix = text_before_conversion(forced_time_format);
+// A final line cut short by a crash is told from a whole one by the text after its figure.
+static_assert(!final_prefix.empty() && !final_suffix.empty());
 
 // Lines that say a run was limited, as they begin once leading blanks and
 // progress marks are set aside.
-constexpr std::string_view limit_prefixes[] = {memory_limited_prefix, "Memory is not sufficient ",
-                                               "Precision is not sufficient ", forcing_prefix, too_small_prefix,
-                                               "No problem size could be timed"};
+constexpr std::string_view limit_prefixes[] = {memory_limited_prefix,
+                                               text_before_conversion(memory_not_sufficient_format),
+                                               text_before_conversion(precision_not_sufficient_format),
+                                               forced_time_prefix,
+                                               too_small_prefix,
+                                               text_before_conversion(nothing_timed_format)};
 
 // The final line's figure, when the whole line is exactly what the program
 // prints; a line cut off by a crash has no figure.
@@ -56,11 +82,11 @@ ConsoleFindings read_console(std::string_view console)
         // begins on its own line, but " Forcing" follows "###" directly).
         const std::string_view text = line.substr(std::min(line.find_first_not_of(".# "), line.size()));
 
-        if (line == "Using original output mode")
-            findings.mode = "column";
-        else if (line == "Using CSV output mode")
-            findings.mode = "csv";
-        else if (line == second_pass_line)
+        if (line == text_before_conversion(original_mode_line))
+            findings.mode = OutputMode::column;
+        else if (line == text_before_conversion(csv_mode_line))
+            findings.mode = OutputMode::csv;
+        else if (line == text_before_conversion(second_pass_line))
             in_second_pass = true;
         else if (complete_line && text.starts_with(final_prefix)) {
             findings.final_line = std::string(text);
@@ -72,7 +98,7 @@ ConsoleFindings read_console(std::string_view console)
             findings.limit_lines.emplace_back(text);
             findings.memory_limited = findings.memory_limited || prefix == memory_limited_prefix;
             findings.too_small = findings.too_small || prefix == too_small_prefix;
-            findings.forced_times += prefix == forcing_prefix;
+            findings.forced_times += prefix == forced_time_prefix;
         }
     }
     return findings;

@@ -1,8 +1,11 @@
 // What a program's console says about its run: the output mode, the final
 // line and its figure, the lines that say the run was limited, and how often
-// the second pass had to re-time a size. The texts are the programs' own
-// (driver/); a console cut short by a crash yields what it holds so far.
+// the second pass had to re-time a size. The lines are read by the formats
+// the programs print them with (driver/console_lines.h); a console cut short
+// by a crash yields what it holds so far.
 #pragma once
+
+#include "driver/results_format.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +15,7 @@
 namespace zorm {
 
 struct ConsoleFindings {
-    std::optional<std::string> mode; // "column" or "csv"
+    std::optional<OutputMode> mode;
     std::optional<std::string> final_line;
     std::optional<double> net_quips; // the final line's figure, as printed
     std::vector<std::string> limit_lines;

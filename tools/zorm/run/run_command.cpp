@@ -7,6 +7,7 @@
 #include "tools/results/results_file.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/draw/quips_plot.h"
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/machine/environment_check.h"
 #include "tools/zorm/machine/system_context.h"
 #include "tools/zorm/result/result_json.h"
@@ -15,7 +16,6 @@
 #include "tools/zorm/run/console_text.h"
 #include "tools/zorm/run/progress.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,25 +33,15 @@ namespace zorm {
 
 namespace {
 
-std::string element_type_of(const std::string& program)
-{
-    std::string type;
-    for_each_element_type([&]<typename Element>() {
-        if (element_row<Element>.program == program)
-            type = element_row<Element>.type_name;
-    });
-    return type;
-}
-
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
 RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
-                     const std::string& folder, std::optional<int> cpu, const ChildRun& child,
-                     std::vector<ResultsLine>& results_lines)
+                     const std::string& folder, std::optional<int> cpu, const ChildRun& child)
 {
     RunRecord record;
     record.program = program;
-    record.element_type = element_type_of(program);
+    const ProgramFacts* facts = program_named(program);
+    record.element_type = facts == nullptr ? "" : std::string(facts->type_name);
     record.run = index;
     record.folder = folder_name;
     record.cpu = cpu;
@@ -72,16 +62,20 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.retimings = console.retimings;
     record.forced_times = console.forced_times;
 
-    const std::string path = (std::filesystem::path(folder) / results_name).string();
-    std::string text;
-    ResultsFile results;
-    if (read_text_file(path, text).empty() && parse_results(path, text, results).empty() &&
-        check_results(results).empty()) {
-        results_lines = results.lines;
-        for (const ResultsLine& line : results.lines)
+    const Checked<ResultsFile> results = read_results_file((std::filesystem::path(folder) / results_name).string());
+    if (results.value && check_results(*results.value).empty())
+        for (const ResultsLine& line : results.value->lines)
             record.lines.push_back(data_line_of(line));
-    }
     return record;
+}
+
+// The run's curve for the picture, none without a data line.
+std::optional<Curve> curve_of(const RunRecord& record)
+{
+    if (record.lines.empty())
+        return std::nullopt;
+    const std::vector<ResultsLine> lines = results_lines_of(record);
+    return Curve{record.program + " run " + std::to_string(record.run), net_quips(lines), lines};
 }
 
 std::string utc_now()
@@ -117,9 +111,9 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 void write_result(const std::string& out, Result& result)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
-    const std::string problem =
-        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
-    if (!problem.empty())
+    if (const Problem problem =
+            write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+        !problem.empty())
         say(problem);
 }
 
@@ -131,9 +125,14 @@ void draw_runs(const std::string& out, const std::vector<Curve>& curves)
     }
     Picture picture;
     picture.output_path = (std::filesystem::path(out) / "quips.png").string();
-    std::string message;
-    if (draw_with_gnuplot(plot_script(curves, picture), picture.output_path, message) != DrawOutcome::drawn)
-        say("no picture drawn: " + message + " (the runs are complete)");
+    const Checked<PictureFormat> format = picture_format_of(picture.output_path);
+    Problem problem = format.problem;
+    if (format.value) {
+        picture.format = *format.value;
+        problem = draw_with_gnuplot(plot_script(curves, picture), picture.output_path);
+    }
+    if (!problem.empty())
+        say("no picture drawn: " + problem + " (the runs are complete)");
 }
 
 } // namespace
@@ -142,11 +141,12 @@ int run_command(const RunRequest& request)
 {
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    RunPlan plan;
-    if (const std::string fault = plan_run(request, plan); !fault.empty()) {
-        std::fprintf(stderr, "zorm run: %s\n", fault.c_str());
-        return 2;
+    const Checked<RunPlan> planned = plan_run(request);
+    if (!planned.value) {
+        std::fprintf(stderr, "zorm run: %s\n", planned.problem.c_str());
+        return exit_bad_command_line;
     }
+    const RunPlan& plan = *planned.value;
     const SignalMasks masks = catch_stop_signals();
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -162,13 +162,11 @@ int run_command(const RunRequest& request)
     const std::optional<int> cpu = choose_cpu(plan, sample);
     result.settings.cpu = cpu;
     result.context = gather_context();
-    const bool runs_i64 = std::find(plan.programs.begin(), plan.programs.end(),
-                                    std::string(element_row<std::int64_t>.program)) != plan.programs.end();
-    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, runs_i64));
+    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, plan.programs));
     for (const Finding& finding : result.environment)
         say("check: " + finding.finding + "; " + finding.advice);
-    if (const std::string problem = write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(),
-                                                          system_text(result));
+    if (const Problem problem =
+            write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(), system_text(result));
         !problem.empty())
         say(problem);
     write_result(plan.out, result);
@@ -188,10 +186,9 @@ int run_command(const RunRequest& request)
                                              (std::filesystem::path(folder) / "console.txt").string(), masks);
             if (!child.console.empty() && child.console.back() != '\n')
                 write_all(STDOUT_FILENO, "\n");
-            std::vector<ResultsLine> lines;
-            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child, lines));
-            if (!lines.empty())
-                curves.push_back({program + " run " + std::to_string(i), net_quips(lines), lines});
+            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child));
+            if (const std::optional<Curve> curve = curve_of(result.runs.back()))
+                curves.push_back(*curve);
             say(run_ending(result.runs.back(), plan.repeat));
             write_result(plan.out, result);
         }
@@ -203,7 +200,7 @@ int run_command(const RunRequest& request)
     print_summary(result.programs);
     if (result.interrupted) {
         say(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") + "; result.json holds the runs so far");
-        return 128 + received_stop_signal();
+        return exit_interrupted_by(received_stop_signal());
     }
     std::string failed;
     for (const RunRecord& record : result.runs)
@@ -211,9 +208,9 @@ int run_command(const RunRequest& request)
             failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
     if (!failed.empty()) {
         say("failed: " + failed);
-        return 1;
+        return exit_failed;
     }
-    return 0;
+    return exit_done;
 }
 
 } // namespace zorm

@@ -104,7 +104,7 @@ std::string known_programs()
     return list;
 }
 
-std::string check_output_folder(const std::string& out)
+Problem check_output_folder(const std::string& out)
 {
     std::error_code error;
     std::filesystem::create_directories(out, error);
@@ -121,18 +121,19 @@ std::string check_output_folder(const std::string& out)
 
 } // namespace
 
-std::string plan_run(const RunRequest& request, RunPlan& plan)
+Checked<RunPlan> plan_run(const RunRequest& request)
 {
+    RunPlan plan;
     plan.programs = request.programs;
     if (plan.programs.empty())
         plan.programs.assign(program_names.begin(), program_names.end());
     for (const std::string& program : plan.programs)
         if (std::find(program_names.begin(), program_names.end(), program) == program_names.end())
-            return "unknown program \"" + program + "\": the programs are " + known_programs();
+            return {.problem = "unknown program \"" + program + "\": the programs are " + known_programs()};
 
     const auto repeat = parse_positive_count(request.repeat);
     if (!repeat)
-        return "--repeat " + request.repeat + ": not a positive whole number";
+        return {.problem = "--repeat " + request.repeat + ": not a positive whole number"};
     plan.repeat = *repeat;
 
     plan.allowed_cpus = allowed_cpus();
@@ -141,24 +142,26 @@ std::string plan_run(const RunRequest& request, RunPlan& plan)
         int cpu = -1;
         const auto [end, error] = std::from_chars(request.cpu.data(), request.cpu.data() + request.cpu.size(), cpu);
         if (error != std::errc() || end != request.cpu.data() + request.cpu.size() || request.cpu.empty())
-            return "--cpu " + request.cpu + ": not a CPU number nor \"none\"";
+            return {.problem = "--cpu " + request.cpu + ": not a CPU number nor \"none\""};
         if (std::find(plan.allowed_cpus.begin(), plan.allowed_cpus.end(), cpu) == plan.allowed_cpus.end())
-            return "--cpu " + request.cpu + ": not among the CPUs this process may use";
+            return {.problem = "--cpu " + request.cpu + ": not among the CPUs this process may use"};
         plan.cpu = cpu;
     }
 
     if (!request.memory.empty()) {
         plan.memory_bytes = parse_byte_count(request.memory);
         if (!plan.memory_bytes)
-            return "--memory " + request.memory + ": not a byte count (a positive whole number, or with K, M or G for KiB, MiB, GiB)";
+            return {.problem = "--memory " + request.memory +
+                               ": not a byte count (a positive whole number, or with K, M or G for KiB, MiB, GiB)"};
     }
 
     const std::vector<std::string> folders = program_folders(request.programs_dir);
     for (const std::string& program : plan.programs) {
         const auto path = find_program(program, folders);
         if (!path)
-            return program + ": not found " +
-                   (request.programs_dir.empty() ? std::string("beside zorm nor in PATH") : "in " + request.programs_dir);
+            return {.problem = program + ": not found " +
+                               (request.programs_dir.empty() ? std::string("beside zorm nor in PATH")
+                                                             : "in " + request.programs_dir)};
         // Absolute, since each program is started inside its run's folder.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
@@ -166,9 +169,11 @@ std::string plan_run(const RunRequest& request, RunPlan& plan)
     }
 
     if (request.out.empty())
-        return "--out: an empty folder name";
+        return {.problem = "--out: an empty folder name"};
     plan.out = request.out;
-    return check_output_folder(request.out);
+    if (Problem problem = check_output_folder(request.out); !problem.empty())
+        return {.problem = std::move(problem)};
+    return {std::move(plan)};
 }
 
 } // namespace zorm

@@ -1,6 +1,8 @@
 // zorm run's command line, checked before anything runs: every fault is one
-// line saying which setting and why, and zorm run then exits 2.
+// line saying which setting and why, and zorm run then ends as a bad command line.
 #pragma once
+
+#include "tools/common/problem.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +40,8 @@ std::optional<int> parse_positive_count(std::string_view text);
 std::vector<std::string> program_folders(const std::string& programs_dir);
 std::optional<std::string> find_program(const std::string& name, const std::vector<std::string>& folders);
 
-// Empty when the request can run (plan then filled in), else the one-line fault.
-// Creates the output folder, to prove that it can be written.
-std::string plan_run(const RunRequest& request, RunPlan& plan);
+// The plan when the request can run, else the one-line fault. Creates the
+// output folder, to prove that it can be written.
+Checked<RunPlan> plan_run(const RunRequest& request);
 
 } // namespace zorm

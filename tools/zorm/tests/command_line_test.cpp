@@ -1,5 +1,6 @@
 // zorm's command line, good and bad, as one table: a bad one is refused with
 // one line on standard error and exit status 2 before anything runs.
+#include "tools/zorm/exit_status.h"
 #include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <sched.h>
+#include <span>
 
 namespace zorm {
 
@@ -105,6 +107,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"compare's picture without a name", {"compare", "OUT", "OUT", "-o"}, 2, "zorm: "},
         {"no subcommand", {}, 2, "zorm: A subcommand is required"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
+        {"unknown subcommand named", {"frobnicate", "OUT"}, 2,
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +169,38 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(version.out.starts_with("zorm 1.0 (revision ")) << version.out;
+}
+
+namespace {
+
+// "Exit status: 0 ..., 1 ..." as the help says it, from the header's table.
+std::string exit_statuses(std::span<const ExitMeaning> meanings)
+{
+    std::string text = "Exit status:";
+    for (const ExitMeaning& meaning : meanings)
+        text += (text.back() == ':' ? " " : ", ") + std::to_string(meaning.status) + " " + std::string(meaning.meaning);
+    return text + ".";
+}
+
+} // namespace
+
+// Every subcommand's help and the README say what each exit status means,
+// in the words of tools/zorm/exit_status.h.
+TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
+{
+    ScratchFolder folder;
+    const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/README.md"));
+    const std::pair<const char*, std::span<const ExitMeaning>> commands[] = {
+        {"run", run_exit_meanings},         {"plot", plot_exit_meanings},       {"net", net_exit_meanings},
+        {"verify", verify_exit_meanings}, {"compare", compare_exit_meanings},
+    };
+    for (const auto& [subcommand, meanings] : commands) {
+        SCOPED_TRACE(subcommand);
+        const std::string expected = exit_statuses(meanings);
+        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+        EXPECT_NE(as_one_line(help.out).find(expected), std::string::npos) << expected << "\n" << help.out;
+        EXPECT_NE(readme.find(expected), std::string::npos) << expected;
+    }
 }
 
 TEST(ZormCommandLine, ByteCountsAndRepeats)

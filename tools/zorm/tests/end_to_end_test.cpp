@@ -35,9 +35,9 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
                                                      "--memory", "200000K", "--out", out.string()}),
                                        folder.path, {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path)});
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-    const ResultReading reading = read_result_file(out.string());
-    ASSERT_TRUE(reading.loaded) << reading.problem;
-    const Result& result = reading.loaded->result;
+    const Checked<LoadedResult> reading = read_result_file(out.string());
+    ASSERT_TRUE(reading.value) << reading.problem;
+    const Result& result = reading.value->result;
     EXPECT_FALSE(result.interrupted);
     EXPECT_EQ(result.settings.memory_bytes, 204800000);
     ASSERT_EQ(result.runs.size(), 4u);
@@ -47,14 +47,15 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
         SCOPED_TRACE(record.folder);
         EXPECT_EQ(record.outcome, Outcome::completed);
         EXPECT_EQ(record.exit_status, 0);
-        EXPECT_EQ(record.mode, "column");
+        EXPECT_EQ(record.mode, OutputMode::column);
         const std::string console = read_file(out / record.folder / "console.txt");
         EXPECT_NE(run.out.find(console), std::string::npos) << "the console is shown whole as it came";
         EXPECT_EQ(record.net_quips, final_line_figure(console));
 
         const std::string results_path = (out / record.folder / "RESULTS").string();
-        ResultsFile results;
-        ASSERT_EQ(parse_results(results_path, read_file(results_path), results), "");
+        const Checked<ResultsFile> parsed = parse_results(results_path, read_file(results_path));
+        ASSERT_TRUE(parsed.value) << parsed.problem;
+        const ResultsFile& results = *parsed.value;
         ASSERT_EQ(record.lines.size(), results.lines.size());
         for (std::size_t i = 0; i < results.lines.size(); ++i) {
             EXPECT_EQ(record.lines[i].time, results.lines[i].time);

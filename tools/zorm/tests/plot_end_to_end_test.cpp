@@ -1,6 +1,7 @@
 // The real analyzer-f64 under an address-space limit: memory runs out after a
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
-// prlimit sets the limit and execs the program: no shell sees the command.
+// The test's child sets the limit and execs the program: no shell sees the
+// command.
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tools/results/results_file.h"
@@ -46,8 +47,9 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
     ASSERT_GT(console_figure, 0.0) << run.out;
 
     const std::string path = (folder.path / "RESULTS").string();
-    ResultsFile results;
-    ASSERT_EQ(parse_results(path, read_file(path), results), "");
+    const Checked<ResultsFile> parsed = parse_results(path, read_file(path));
+    ASSERT_TRUE(parsed.value) << parsed.problem;
+    const ResultsFile& results = *parsed.value;
     ASSERT_EQ(check_results(results), "");
     EXPECT_EQ(results.mode, mode_switch == "-csv" ? ResultsMode::csv : ResultsMode::column);
     ASSERT_FALSE(results.lines.empty());

@@ -13,14 +13,15 @@
 //              on), which the stand-in writes and prints unchanged, so that
 //              what zorm records verifies against the real kernel
 #include "core/element_types.h"
+#include "driver/console_lines.h"
 #include "driver/results_format.h"
+#include "tools/common/files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -42,26 +43,10 @@ std::string behaviour_of(const std::string& program)
     return "complete";
 }
 
-long long bytes_per_subinterval(const std::string& program)
-{
-    long long bytes = 0;
-    for_each_element_type([&]<typename Element>() {
-        if (element_row<Element>.program == program)
-            bytes = element_row<Element>.bytes_per_subinterval;
-    });
-    return bytes;
-}
-
 // The run's number: the name of the folder it runs in (DIR/<program>/<i>).
 int run_number()
 {
     return std::atoi(std::filesystem::current_path().filename().c_str());
-}
-
-std::string whole_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int replay()
@@ -69,8 +54,12 @@ int replay()
     const char* folder = std::getenv("ZORM_STANDIN_REPLAY");
     if (folder == nullptr)
         return 1;
-    std::ofstream(results_name, std::ios::binary) << whole_file(std::filesystem::path(folder) / results_name);
-    std::fputs(whole_file(std::filesystem::path(folder) / "console.txt").c_str(), stdout);
+    const Checked<std::string> results = read_whole_file((std::filesystem::path(folder) / results_name).string());
+    const Checked<std::string> console = read_whole_file((std::filesystem::path(folder) / "console.txt").string());
+    if (!results.value || !console.value)
+        return 1;
+    std::ofstream(results_name, std::ios::binary) << *results.value;
+    std::fputs(console.value->c_str(), stdout);
     return 0;
 }
 
@@ -89,9 +78,10 @@ int main(int, char** argv)
     if (results == nullptr)
         return 1;
     std::fputs(results_header(OutputMode::column), results);
-    std::printf("Stand-in for %s\nUsing original output mode\n", argv[0]);
+    std::printf("Stand-in for %s\n", argv[0]);
+    std::fputs(original_mode_line, stdout);
     if (behaviour == "too-small") {
-        std::printf("Data type for %s is too small\n", argv[0]);
+        std::printf(too_small_format, argv[0]);
         return 0;
     }
     std::printf("...");
@@ -103,15 +93,17 @@ int main(int, char** argv)
         while (true)
             ::pause();
     }
-    const long long bytes = bytes_per_subinterval(program);
-    std::printf("\nThis run was memory limited at 5 subintervals -> %lld bytes\n", 4 * bytes);
-    std::printf("\nDone with first pass. Now computing net QUIPS\n##");
-    std::printf(" Forcing a time for 3 subintervals\n");
+    const ProgramFacts* facts = program_named(program);
+    const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
+    std::printf(memory_limited_format, 5, 4 * bytes);
+    std::fputs(second_pass_line, stdout);
+    std::printf("##");
+    std::printf(forced_time_format, 3);
     std::fprintf(results, data_line_format(OutputMode::column), 0.004, 2000.0 + 10.0 * run_number(), 8.0, 4.0,
                  4 * bytes);
     std::fprintf(results, data_line_format(OutputMode::column), 0.004, 1000.0, 4.0, 3.0, 3 * bytes);
     std::fprintf(results, data_line_format(OutputMode::column), 0.001, 1000.0, 1.0, 2.0, 2 * bytes);
     std::fclose(results);
-    std::printf("\nFinished with %lf net QUIPs\n", 2750.0 + 10.0 * run_number());
+    std::printf(final_line_format, 2750.0 + 10.0 * run_number());
     return behaviour == "exit3" ? 3 : 0;
 }

@@ -15,7 +15,7 @@ TEST(KernelReference, GivesTheKernelsKnownResults)
     KernelReference reference;
     for_each_element_type([&]<typename Element>() {
         const ElementRow<Element>& row = element_row<Element>;
-        const ProgramFacts* program = find_program(row.program);
+        const ProgramFacts* program = program_named(row.program);
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(program->bytes_per_subinterval, row.bytes_per_subinterval);
         std::vector<std::int32_t> sizes;
@@ -39,7 +39,7 @@ TEST(KernelReference, RefusedArraysLeaveTheSizeNotComputed)
 {
     KernelReference reference;
     reference.work_bytes_limit = work_array_layout(entry_bytes_of<double>, 100).block_bytes;
-    const ProgramFacts& f64 = *find_program("analyzer-f64");
+    const ProgramFacts& f64 = *program_named(element_row<double>.program);
     compute_qualities(reference, f64, {1000, 100, 10});
     EXPECT_FALSE(reference_quality(reference, f64, 1000).computed);
     EXPECT_EQ(reference_quality(reference, f64, 1000).bytes_needed,

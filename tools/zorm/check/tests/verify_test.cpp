@@ -83,10 +83,11 @@ TEST(VerifyResults, RealRunsAreValid)
         ASSERT_EQ(outcome.text.substr(0, start.size()), start) << outcome.text;
         // The lines carry fewer digits than the program held: the figure
         // recomputed from them lies within their rounding of the printed one.
-        ResultsFile results;
-        ASSERT_TRUE(parse_results(path, read_file(path), results).empty());
+        const Checked<ResultsFile> results = parse_results(path, read_file(path));
+        ASSERT_TRUE(results.value) << results.problem;
         const double recomputed = std::stod(outcome.text.substr(start.size()));
-        EXPECT_NEAR(recomputed, std::stod(file.console), net_quips_rounding_bound(results.lines) + 0.5) << outcome.text;
+        EXPECT_NEAR(recomputed, std::stod(file.console), net_quips_rounding_bound(results.value->lines) + 0.5)
+            << outcome.text;
     }
 }
 
@@ -166,7 +167,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     const CommandOutcome outcome = verify_files({path}, {.work_bytes_limit = 10'000'000});
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_NE(outcome.text.find("; Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the kernel's "
-                                "work arrays need 11.8 MB to 187.4 MB, more than this machine can give\n"),
+                                "work arrays need 11.8 MB to 187 MB, more than this machine can give\n"),
               std::string::npos)
         << outcome.text;
 }
@@ -229,8 +230,8 @@ struct RecordTampering {
 TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
 {
     const std::string path = fixtures + "/result/result.json";
-    const ResultReading original = read_result_file(path);
-    ASSERT_TRUE(original.loaded) << original.problem;
+    const Checked<LoadedResult> original = read_result_file(path);
+    ASSERT_TRUE(original.value) << original.problem;
     const RecordTampering cases[] = {
         {"printed figure", [](Result& r) { *r.runs[0].net_quips *= 1.001; },
          ":runs[0]: net_quips 1001553039.242348 is not the net figure of its lines, 1000522872.909426, within the "
@@ -253,7 +254,7 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[0]: folder \"../elsewhere\" is not a folder below the result.json's"},
     };
     for (const RecordTampering& tampering : cases) {
-        LoadedResult tampered = *original.loaded;
+        LoadedResult tampered = *original.value;
         tampering.edit(tampered.result);
         const FileVerdict verdict = verify_result(tampered, shared_reference());
         EXPECT_FALSE(verdict.valid) << tampering.name;

@@ -93,11 +93,12 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
 {
     std::vector<LoadedResult> results;
     for (const std::string& path : {a, b}) {
-        ResultReading reading = read_result_file(path);
-        ASSERT_TRUE(reading.loaded) << reading.problem;
-        results.push_back(*reading.loaded);
+        Checked<LoadedResult> reading = read_result_file(path);
+        ASSERT_TRUE(reading.value) << reading.problem;
+        results.push_back(*reading.value);
     }
-    const std::string script = comparison_picture_script(results, compare_results(results), false);
+    const std::string script =
+        comparison_picture_script(results, compare_results(results), Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 

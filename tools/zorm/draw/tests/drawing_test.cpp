@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace zorm {
 
@@ -59,6 +60,22 @@ TEST(GnuplotQuoted, LeavesNothingSpecialButTheQuote)
     };
     for (const auto& [text, quoted] : cases)
         EXPECT_EQ(gnuplot_quoted(text), quoted);
+}
+
+TEST(PictureFormat, OnlyPngAndSvgNamesAreDrawn)
+{
+    const std::pair<const char*, std::optional<PictureFormat>> cases[] = {
+        {"quips.png", PictureFormat::png},    {"out/compare.svg", PictureFormat::svg},
+        {"a.svg/b.png", PictureFormat::png},  {"cmp.jpg", std::nullopt},
+        {"quips.png.bak", std::nullopt},      {"quips.PNG", std::nullopt},
+        {"svg", std::nullopt},                {"", std::nullopt},
+    };
+    for (const auto& [name, format] : cases) {
+        SCOPED_TRACE(name);
+        const Checked<PictureFormat> found = picture_format_of(name);
+        EXPECT_EQ(found.value, format);
+        EXPECT_EQ(found.problem, format ? "" : std::string(name) + ": the picture's name must end in .png or .svg");
+    }
 }
 
 TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
@@ -146,11 +163,12 @@ TEST(ZormPlot, NetPrintsOneLinePerFile)
 
     std::string expected;
     for (const std::string& path : {column_fixture, csv_fixture}) {
-        ResultsFile results;
-        ASSERT_EQ(parse_results(path, read_file(path), results), "");
+        const Checked<ResultsFile> results = parse_results(path, read_file(path));
+        ASSERT_TRUE(results.value) << results.problem;
         char line[160];
         std::snprintf(line, sizeof line, "%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
-                      results.label.c_str(), net_quips(results.lines), net_quips_rounding_bound(results.lines));
+                      results.value->label.c_str(), net_quips(results.value->lines),
+                      net_quips_rounding_bound(results.value->lines));
         expected += line;
     }
     EXPECT_EQ(run.out, expected);
@@ -188,6 +206,9 @@ TEST(ZormPlot, BadInputDrawsNothing)
         EXPECT_EQ(run.exit_status, c.exit_status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(run.err.starts_with("zorm")) << run.err;
+        if (c.exit_status == 2) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"in"});
     }

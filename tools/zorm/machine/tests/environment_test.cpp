@@ -1,4 +1,5 @@
 // The environment check and the context against fixed /proc and /sys texts.
+#include "core/element_types.h"
 #include "tools/zorm/machine/environment_check.h"
 #include "tools/zorm/machine/system_context.h"
 
@@ -51,7 +52,7 @@ EnvironmentTexts quiet_machine()
     texts.sample_seconds = 0.25;
     texts.siblings = {1};
     texts.available_memory = std::uint64_t{200} << 30;
-    texts.runs_i64 = true;
+    texts.programs.assign(program_names.begin(), program_names.end());
     return texts;
 }
 
@@ -146,7 +147,20 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
         {"little memory, no analyzer-i64",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{20} << 30;
-             t.runs_i64 = false;
+             t.programs = {"analyzer-f64", "analyzer-i16"};
+         },
+         {}, ""},
+        {"too little memory for analyzer-f64, the largest sweep run",
+         [](EnvironmentTexts& t) {
+             t.available_memory = std::uint64_t{4} << 30;
+             t.programs = {"analyzer-i16", "analyzer-f64", "analyzer-f32"};
+         },
+         {"memory"},
+         "analyzer-f64 sweeps up to 5.64 GB (its grid width, 67108864 subintervals of 84 bytes) and 4.29 GB are available"},
+        {"little memory, only small sweeps",
+         [](EnvironmentTexts& t) {
+             t.available_memory = std::uint64_t{1} << 20;
+             t.programs = {"analyzer-i16", "analyzer-f32"};
          },
          {}, ""},
     };

@@ -24,7 +24,7 @@ RunRecord sample_run(const std::string& program, int run, std::optional<double> 
     record.signal = outcome == Outcome::completed ? std::nullopt : std::optional<int>(15);
     record.wall_seconds = 151.25;
     record.peak_rss_bytes = 5500000000;
-    record.mode = "column";
+    record.mode = OutputMode::column;
     record.net_quips = net;
     if (net)
         record.final_line = "Finished with 824249249.774225 net QUIPs";
@@ -90,18 +90,98 @@ TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
     const std::string text = result_to_json_text(written);
     EXPECT_NE(text.find("\"net_quips\": 824249249.774225"), std::string::npos);
     EXPECT_NE(text.find("\"memory_bytes\": null"), std::string::npos);
-    const ResultReading reading = read_result_json(text, "result.json");
-    ASSERT_TRUE(reading.loaded) << reading.problem;
-    EXPECT_EQ(reading.loaded->path, "result.json");
-    // Writing what was read gives the same text: every field came back.
-    EXPECT_EQ(result_to_json_text(reading.loaded->result), text);
-    const Result& read = reading.loaded->result;
+    EXPECT_NE(text.find("\"mode\": \"column\""), std::string::npos);
+    const Checked<LoadedResult> reading = read_result_json(text, "result.json");
+    ASSERT_TRUE(reading.value) << reading.problem;
+    EXPECT_EQ(reading.value->path, "result.json");
+    EXPECT_EQ(reading.value->result, written);
+    // Writing what was read gives the same text.
+    EXPECT_EQ(result_to_json_text(reading.value->result), text);
+    const Result& read = reading.value->result;
     EXPECT_EQ(read.runs[0].net_quips, 824249249.774225);
     EXPECT_EQ(read.runs[0].lines[0].bytes, 5183840676);
     EXPECT_EQ(read.runs[0].lines[1].time, 0.0000000219);
     EXPECT_EQ(read.runs[2].outcome, Outcome::interrupted);
     EXPECT_EQ(read.settings.memory_bytes, std::nullopt);
     EXPECT_EQ(read.settings.cpu, 5);
+}
+
+// Every field of every record set to a value other than its default, so that
+// a field the writer or the reader leaves out cannot come back equal.
+Result result_with_every_field_set()
+{
+    RunRecord run;
+    run.program = "analyzer-f64";
+    run.element_type = "f64";
+    run.run = 2;
+    run.folder = "analyzer-f64/2";
+    run.cpu = 7;
+    run.outcome = Outcome::interrupted;
+    run.exit_status = 3;
+    run.signal = 15;
+    run.wall_seconds = 151.25;
+    run.peak_rss_bytes = 5500000000;
+    run.mode = OutputMode::csv;
+    run.net_quips = 824249249.774225;
+    run.final_line = "Finished with 824249249.774225 net QUIPs";
+    run.limit_lines = {"Forcing a time for 3 subintervals"};
+    run.memory_limited = true;
+    run.too_small = true;
+    run.retimings = 12;
+    run.forced_times = 1;
+    run.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}};
+
+    ProgramSummary summary;
+    summary.program = "analyzer-f64";
+    summary.runs = 3;
+    summary.counted_runs = 2;
+    summary.median_net_quips = 812124624.887;
+    summary.min_net_quips = 800000000.5;
+    summary.max_net_quips = 824249249.774225;
+    summary.spread_percent = 2.98;
+    summary.wall_seconds = 453.75;
+    summary.peak_rss_bytes = 5600000000;
+    summary.notes = {"1 interrupted"};
+
+    Result result;
+    result.schema = result_schema;
+    result.tool = {"zorm", "1.0", "abc1234-dirty"};
+    result.date = "2026-12-22T22:00:00Z";
+    result.host = "bench-host";
+    result.interrupted = true;
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824};
+    result.context = {"AMD EPYC", "2994 MHz", 15, 2, 4, 2, {{1, "Data", "32K"}}, 25000000000, "Debian GNU/Linux 12",
+                      "Linux 6.1.0 x86_64", "/usr/bin/c++", "c++ (Debian 12.2.0-14) 12.2.0", "Release",
+                      "-O3 -DNDEBUG -std=c++20"};
+    result.environment = {{"hypervisor", "a virtual machine", "repeat"}};
+    result.runs = {run};
+    result.programs = {summary};
+    return result;
+}
+
+// Whether any value in the document is what a field holds by default: null,
+// zero, false, an empty text or an empty list.
+bool holds_a_default(const nlohmann::ordered_json& value)
+{
+    if (value.is_structured()) {
+        if (value.empty())
+            return true;
+        for (const auto& element : value)
+            if (holds_a_default(element))
+                return true;
+        return false;
+    }
+    return value.is_null() || value == 0 || value == false || value == "";
+}
+
+TEST(ResultJson, EveryFieldOfEveryRecordComesBack)
+{
+    const Result written = result_with_every_field_set();
+    const std::string text = result_to_json_text(written);
+    ASSERT_FALSE(holds_a_default(nlohmann::ordered_json::parse(text))) << text;
+    const Checked<LoadedResult> reading = read_result_json(text, "result.json");
+    ASSERT_TRUE(reading.value) << reading.problem;
+    EXPECT_EQ(reading.value->result, written);
 }
 
 struct BrokenCase {
@@ -142,8 +222,8 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
             broken[pointer.parent_pointer()].erase(pointer.back());
         else
             broken[pointer] = c.value;
-        const ResultReading reading = read_result_json(broken.dump(), "result.json");
-        EXPECT_FALSE(reading.loaded);
+        const Checked<LoadedResult> reading = read_result_json(broken.dump(), "result.json");
+        EXPECT_FALSE(reading.value);
         EXPECT_EQ(reading.problem, c.problem);
     }
     const std::pair<const char*, const char*> documents[] = {
@@ -157,8 +237,8 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
     };
     for (const auto& [text, problem] : documents) {
         SCOPED_TRACE(text);
-        const ResultReading reading = read_result_json(text, "result.json");
-        EXPECT_FALSE(reading.loaded);
+        const Checked<LoadedResult> reading = read_result_json(text, "result.json");
+        EXPECT_FALSE(reading.value);
         EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
     }
 }

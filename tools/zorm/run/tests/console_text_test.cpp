@@ -12,7 +12,7 @@ TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
         "This run was memory limited at 245651688 subintervals -> 16391088924 bytes\n\n"
         "Done with first pass. Now computing net QUIPS\n###### Forcing a time for 12 subintervals\n#\n"
         "Finished with 974026070.925480 net QUIPs\n");
-    EXPECT_EQ(found.mode, "column");
+    EXPECT_EQ(found.mode, OutputMode::column);
     EXPECT_EQ(found.final_line, "Finished with 974026070.925480 net QUIPs");
     EXPECT_EQ(found.net_quips, 974026070.925480);
     EXPECT_EQ(found.limit_lines,
@@ -28,7 +28,7 @@ TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
 TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
 {
     const ConsoleFindings small = read_console("Using CSV output mode\nData type for analyzer-i16 is too small\n");
-    EXPECT_EQ(small.mode, "csv");
+    EXPECT_EQ(small.mode, OutputMode::csv);
     EXPECT_TRUE(small.too_small);
     EXPECT_EQ(small.final_line, std::nullopt);
     EXPECT_EQ(small.net_quips, std::nullopt);
@@ -43,7 +43,7 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     EXPECT_EQ(garbled.net_quips, std::nullopt);
     // "#" before the second pass is not a re-timing; Windows line ends are read too.
     const ConsoleFindings early = read_console("Using original output mode\r\n#..\r\n\r\nFinished with 5.000000 net QUIPs\r\n");
-    EXPECT_EQ(early.mode, "column");
+    EXPECT_EQ(early.mode, OutputMode::column);
     EXPECT_EQ(early.retimings, 0);
     EXPECT_EQ(early.net_quips, 5.0);
     EXPECT_EQ(read_console("").mode, std::nullopt);

@@ -19,10 +19,10 @@ namespace {
 
 Result read_result(const std::filesystem::path& out)
 {
-    const ResultReading reading = read_result_file(out.string());
-    if (!reading.loaded)
+    const Checked<LoadedResult> reading = read_result_file(out.string());
+    if (!reading.value)
         throw std::runtime_error(reading.problem);
-    return reading.loaded->result;
+    return reading.value->result;
 }
 
 // The stand-in's console for a complete run number run of program.
@@ -96,7 +96,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_EQ(f64.signal, std::nullopt);
         EXPECT_GE(f64.wall_seconds, 0.0);
         EXPECT_GT(f64.peak_rss_bytes, 0);
-        EXPECT_EQ(f64.mode, "column");
+        EXPECT_EQ(f64.mode, OutputMode::column);
         EXPECT_EQ(f64.net_quips, 2750.0 + 10.0 * (i + 1));
         char final_line[64];
         std::snprintf(final_line, sizeof final_line, "Finished with %lf net QUIPs", 2750.0 + 10.0 * (i + 1));
@@ -131,7 +131,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(i32.outcome, Outcome::failed);
     EXPECT_EQ(i32.exit_status, std::nullopt);
     EXPECT_EQ(i32.signal, SIGABRT);
-    EXPECT_EQ(i32.mode, "column");
+    EXPECT_EQ(i32.mode, OutputMode::column);
     EXPECT_EQ(without_emulator_report(read_file(out / i32.folder / "console.txt")),
               "Stand-in for analyzer-i32\nUsing original output mode\n...");
     const RunRecord& f32 = result.runs[7];

@@ -1,0 +1,65 @@
+// zorm's exit statuses: each one's name, and what it means for each
+// subcommand, which that subcommand's help prints (README and zorm(1) give
+// the same tables).
+#pragma once
+
+#include <csignal>
+#include <string_view>
+
+namespace zorm {
+
+inline constexpr int exit_done = 0;
+// A run failed, or a file was bad, unreadable or not valid.
+inline constexpr int exit_failed = 1;
+// Refused before anything was read or run, with one line on standard error.
+inline constexpr int exit_bad_command_line = 2;
+inline constexpr int exit_not_drawn = 3;
+inline constexpr int exit_some_left_out = 4;
+
+// Ended by a stop signal: 128 plus its number, as a shell reports it.
+constexpr int exit_interrupted_by(int signal_number)
+{
+    return 128 + signal_number;
+}
+
+struct ExitMeaning {
+    int status;
+    std::string_view meaning;
+};
+
+inline constexpr ExitMeaning run_exit_meanings[] = {
+    {exit_done, "all runs completed"},
+    {exit_failed, "a run failed"},
+    {exit_bad_command_line, "bad command line"},
+    {exit_interrupted_by(SIGINT), "interrupted by SIGINT"},
+    {exit_interrupted_by(SIGTERM), "interrupted by SIGTERM"},
+};
+
+inline constexpr ExitMeaning plot_exit_meanings[] = {
+    {exit_done, "drawn"},
+    {exit_failed, "bad input"},
+    {exit_bad_command_line, "bad command line"},
+    {exit_not_drawn, "gnuplot missing or the picture not written"},
+    {exit_some_left_out, "drawn but files holding only the header left out"},
+};
+
+inline constexpr ExitMeaning net_exit_meanings[] = {
+    {exit_done, "every net QUIPS printed"},
+    {exit_failed, "bad input"},
+    {exit_bad_command_line, "bad command line"},
+    {exit_some_left_out, "printed but files holding only the header left out"},
+};
+
+inline constexpr ExitMeaning verify_exit_meanings[] = {
+    {exit_done, "every file valid"},
+    {exit_failed, "any file not valid or unreadable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning compare_exit_meanings[] = {
+    {exit_done, "compared"},
+    {exit_failed, "a result unreadable or the picture not drawn"},
+    {exit_bad_command_line, "bad command line (fewer than two results, or a picture named neither .png nor .svg)"},
+};
+
+} // namespace zorm
