@@ -63,6 +63,22 @@ std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key)
     return {};
 }
 
+std::string processor_name(std::string_view cpuinfo, std::string_view device_tree_model)
+{
+    for (const std::string_view key : {"model name", "uarch"})
+        if (std::string name = cpuinfo_field(cpuinfo, key); !name.empty())
+            return name;
+    // The device tree's strings end in a NUL.
+    if (const std::string_view board = trimmed(device_tree_model.substr(0, device_tree_model.find('\0')));
+        !board.empty())
+        return std::string(board);
+    const std::string implementer = cpuinfo_field(cpuinfo, "CPU implementer");
+    const std::string part = cpuinfo_field(cpuinfo, "CPU part");
+    if (!implementer.empty() && !part.empty())
+        return "CPU implementer " + implementer + ", part " + part;
+    return cpuinfo_field(cpuinfo, "isa");
+}
+
 std::string os_release_name(std::string_view os_release)
 {
     std::string name;
@@ -104,7 +120,8 @@ Context gather_context()
 {
     Context context;
     const std::string cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
-    context.processor = value_or_unknown(cpuinfo_field(cpuinfo, "model name"));
+    context.processor = value_or_unknown(
+        processor_name(cpuinfo, read_whole_file("/sys/firmware/devicetree/base/model").value.value_or("")));
     context.clock =
         clock_text(cpuinfo, read_whole_file("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq").value.value_or(""));
     const std::vector<int> online =
