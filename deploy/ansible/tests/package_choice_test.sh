@@ -14,7 +14,8 @@ if ! command -v ansible-playbook >/dev/null; then
     exit 77
 fi
 
-work=$(mktemp -d)
+# Without symbolic links, as the role names the paths it resolves.
+work=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf -- "$work"' EXIT
 touch "$work/ansible.cfg"
 export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_HOME=$work/ansible ANSIBLE_LOCAL_TEMP=$work/ansible/tmp \
@@ -30,6 +31,8 @@ touch "$debs/all/zorm_1.0_amd64.deb" "$debs/all/zorm_1.0_arm64.deb" "$debs/all/z
       "$debs/files/zorm_1.0_arm64.deb" "$debs/files/zorm.deb"
 
 # host | ansible_architecture | zorm_fleet_deb | what the role must write
+# (a relative zorm_fleet_deb lies in the folder ansible-playbook starts in,
+# here $work)
 cases=(
     "x86-folder|x86_64|$debs/all|package: $debs/all/zorm_1.0_amd64.deb"
     "arm-folder|aarch64|$debs/all|package: $debs/all/zorm_1.0_arm64.deb"
@@ -42,6 +45,7 @@ cases=(
     "x86-arm64-file|x86_64|$debs/files/zorm_1.0_arm64.deb|fails: $debs/files/zorm_1.0_arm64.deb is for arm64, and this host is amd64 (x86_64)"
     "x86-unnamed-file|x86_64|$debs/files/zorm.deb|package: $debs/files/zorm.deb"
     "x86-missing|x86_64|$debs/missing|fails: zorm_fleet_deb: nothing at $debs/missing"
+    "x86-relative|x86_64|debs/all|package: $debs/all/zorm_1.0_amd64.deb"
     "mips|mips64|$debs/all|fails: no package can fit this host's processor mips64: Debian architectures are known for x86_64, aarch64, riscv64, s390x"
 )
 
@@ -62,8 +66,8 @@ INVENTORY
 mkdir "$work/choices"
 
 status=0
-ansible-playbook -i "$work/inventory.yml" "$playbook_dir/tests/package_choice.yml" > "$work/playbook.log" 2>&1 ||
-    status=$?
+(cd "$work" && ansible-playbook -i "$work/inventory.yml" "$playbook_dir/tests/package_choice.yml") \
+    > "$work/playbook.log" 2>&1 || status=$?
 
 failures=0
 for case in "${cases[@]}"; do
