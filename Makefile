@@ -4,14 +4,15 @@
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
-# of them for Windows users, `make cross-arm64` and `make cross-riscv64` (or
-# `make cross ARCH=arm64`) the programs and zorm for Linux on those processors
+# of them for Windows users, `make cross-arm64`, `make cross-riscv64` and
+# `make cross-s390x` (or `make cross ARCH=arm64`) the programs and zorm for
+# Linux on those processors
 # into $(BUILD)/<arch>, and `make package ARCH=<arch>` their Debian package
 # $(BUILD)/<arch>/zorm_<version>_<arch>.deb.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 #
-# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64) is a preset of
+# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64, s390x) is a preset of
 # CMakePresets.json, built in $(BUILD)/<preset>. The folders are named here
 # too, so that BUILD can move them all: the presets' own build presets know
 # only build/<preset>.
@@ -20,16 +21,18 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
 # Linux on other processors: Debian's name of each architecture (its preset
 # and folder) and the GNU triplet of its cross compiler.
-CROSS_ARCHITECTURES   := arm64 riscv64
+CROSS_ARCHITECTURES   := arm64 riscv64 s390x
 CROSS_TRIPLET_arm64   := aarch64-linux-gnu
 CROSS_TRIPLET_riscv64 := riscv64-linux-gnu
+CROSS_TRIPLET_s390x   := s390x-linux-gnu
+CROSS_TARGETS         := $(addprefix cross-,$(CROSS_ARCHITECTURES))
 cross_compiler = $(CROSS_TRIPLET_$(1))-g++
 
 configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench package test test-win32 win32 cross cross-arm64 cross-riscv64 test-cross \
+.PHONY: all build bench kernel-bench package test test-win32 win32 cross $(CROSS_TARGETS) test-cross \
         fuzz clean
 
 all: build
@@ -95,9 +98,8 @@ cross:
 	$(call configure,$(ARCH))
 	$(call compile,$(ARCH))
 
-cross-arm64: ARCH := arm64
-cross-riscv64: ARCH := riscv64
-cross-arm64 cross-riscv64: cross
+$(foreach arch,$(CROSS_ARCHITECTURES),$(eval cross-$(arch): ARCH := $(arch)))
+$(CROSS_TARGETS): cross
 
 # Each cross build and its tests under qemu-user; an architecture whose cross
 # compiler is not installed is skipped (.ci/run installs them), and so is each

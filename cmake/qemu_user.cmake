@@ -18,7 +18,7 @@ file(MAKE_DIRECTORY ${ANALYZER_LAUNCHER_DIR})
 # it; the tests skip without it). qemu is started by its full path where it
 # is found, so that a test's own PATH cannot hide it.
 find_program(ANALYZER_QEMU_PATH ${ZORM_QEMU} NO_CMAKE_FIND_ROOT_PATH)
-if(ANALYZER_QEMU_PATH AND EXISTS ${ZORM_CROSS_SYSROOT}/lib/libc.so.6)
+if(ANALYZER_QEMU_PATH AND EXISTS "${ANALYZER_QEMU_PATH}" AND EXISTS ${ZORM_CROSS_SYSROOT}/lib/libc.so.6)
   set(ANALYZER_CAN_EMULATE TRUE)
   set(ANALYZER_QEMU ${ANALYZER_QEMU_PATH})
 else()

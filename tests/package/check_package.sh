@@ -6,7 +6,8 @@
 # BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
-# skip code, where it cannot run them).
+# skip code, where it cannot run them) and, where it cannot, why
+# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -210,6 +211,12 @@ check_lintian() {
 }
 
 case ${1:-} in
-    build|contents|control|programs|manual_pages|lintian) "check_$1" ;;
+    contents|programs|manual_pages)
+        if [ -n "${CANNOT_EMULATE:-}" ]; then
+            echo "skipped: $CANNOT_EMULATE, so zorm(1) is not made and the programs cannot run"
+            exit 77
+        fi
+        "check_$1" ;;
+    build|control|lintian) "check_$1" ;;
     *) fail "usage: $0 build|contents|control|programs|manual_pages|lintian" ;;
 esac

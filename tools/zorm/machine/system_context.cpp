@@ -76,7 +76,10 @@ std::string processor_name(std::string_view cpuinfo, std::string_view device_tre
     const std::string part = cpuinfo_field(cpuinfo, "CPU part");
     if (!implementer.empty() && !part.empty())
         return "CPU implementer " + implementer + ", part " + part;
-    return cpuinfo_field(cpuinfo, "isa");
+    for (const std::string_view key : {"isa", "vendor_id"})
+        if (std::string name = cpuinfo_field(cpuinfo, key); !name.empty())
+            return name;
+    return {};
 }
 
 std::string os_release_name(std::string_view os_release)

@@ -214,6 +214,8 @@ TEST(SystemContext, ProcessorNameOnEachArchitecture)
         {"riscv64 board", "processor\t: 0\nisa\t\t: rv64imafdc\n", "StarFive VisionFive 2 v1.3B",
          "StarFive VisionFive 2 v1.3B"},
         {"riscv64 alone", "processor\t: 0\nisa\t\t: rv64imafdc_zicsr\n", "", "rv64imafdc_zicsr"},
+        {"s390x", "vendor_id       : IBM/S390\n# processors    : 2\n"
+                  "processor 0: version = FF,  identification = 0133E8,  machine = 8561\n", "", "IBM/S390"},
         {"nothing known", "processor\t: 0\n", "", ""},
     };
     for (const Case& c : cases)
