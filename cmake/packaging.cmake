@@ -104,7 +104,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/pa
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `make package` leaves zorm_<version>_<architecture>.deb
-# in the build folder (amd64 here, arm64 or riscv64 for a cross build).
+# in the build folder (this machine's architecture, or a cross build's).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -38,7 +38,9 @@ command -v ssh >/dev/null || skip "ssh is not installed (Debian: openssh-client)
 command -v ip >/dev/null || skip "ip is not installed (Debian: iproute2)"
 ((EUID == 0)) || skip "network namespaces need root"
 
-tag=zf$$
+# Names no other copy of the test can be using, in this or another PID
+# namespace.
+tag=zf$$-$RANDOM
 controller_ns=${tag}c
 declare -A host_ns=([a]=${tag}a [b]=${tag}b)
 declare -A host_address=([a]=10.201.1.2 [b]=10.201.2.2)
