@@ -7,7 +7,8 @@
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
-# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs.
+# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs, or a
+# package that holds it.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -211,12 +212,12 @@ check_lintian() {
 }
 
 case ${1:-} in
-    contents|programs|manual_pages)
+    contents|programs|manual_pages|lintian)
         if [ -n "${CANNOT_EMULATE:-}" ]; then
             echo "skipped: $CANNOT_EMULATE, so zorm(1) is not made and the programs cannot run"
             exit 77
         fi
         "check_$1" ;;
-    build|control|lintian) "check_$1" ;;
+    build|control) "check_$1" ;;
     *) fail "usage: $0 build|contents|control|programs|manual_pages|lintian" ;;
 esac
