@@ -1,6 +1,7 @@
 # Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
+# `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
@@ -32,8 +33,8 @@ configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench package test test-win32 win32 cross $(CROSS_TARGETS) test-cross \
-        fuzz clean
+.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 cross $(CROSS_TARGETS) \
+        test-cross fuzz clean
 
 all: build
 
@@ -42,13 +43,19 @@ build:
 	$(call compile,release)
 
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
-# results/system.txt and results/quips.png (README: zorm run).
+# results/system.txt and results/quips.png (README: zorm run). One run per
+# program keeps this quick; a result that can be compared needs at least four
+# (zorm run --repeat 4), which the summary at the end says too.
 bench: build
 	'$(BUILD)/release/zorm' run --out results
 
 kernel-bench: build
 	$(call compile,release,--target kernel_bench)
 	'$(BUILD)/release/bench/kernel_bench' $(BENCH_ARGS)
+
+archive-bench: build
+	$(call compile,release,--target archive_bench)
+	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.

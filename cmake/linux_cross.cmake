@@ -10,6 +10,9 @@
 # multiarch folders of the target (CMAKE_LIBRARY_ARCHITECTURE, which CMake
 # takes from the compiler), so no library of this machine is linked in.
 set(CMAKE_SYSTEM_NAME Linux)
+# pkg-config, which some Find modules ask first, reads the target's .pc files
+# only: this machine's would point them at its own libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 
 set(ZORM_CROSS_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-linux-gnu)
 set(ZORM_CROSS_SYSROOT /usr/${ZORM_CROSS_TRIPLET})

@@ -103,14 +103,20 @@ check_control() {
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
-    # Computed from the programs' libraries by dpkg-shlibdeps, naming the
-    # target's packages (for a cross build: no cross package, no
-    # architecture qualifier). Each field is read whole before it is
-    # matched: a reader that stopped at the first match could kill dpkg-deb
-    # with SIGPIPE and fail the check.
-    local depends description
+    # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
+    # and SQLite and libcrypto for zorm's archive), naming the target's
+    # packages (for a cross build: no cross package, no architecture
+    # qualifier). Each field is read whole before it is matched: a reader
+    # that stopped at the first match could kill dpkg-deb with SIGPIPE and
+    # fail the check.
+    local depends description library
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
+    if [ "$WITH_ZORM" = 1 ]; then
+        for library in libsqlite3-0 libssl3; do
+            [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+        done
+    fi
     [[ $depends != *-cross* && $depends != *:* ]] || fail "Depends names this machine's cross packages: $depends"
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)

@@ -117,6 +117,11 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
             const rlimit limit{*options.address_space_limit, *options.address_space_limit};
             ready = setrlimit(RLIMIT_AS, &limit) == 0;
         }
+        if (ready && options.file_size_limit) {
+            step = "setrlimit";
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            ready = signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
         if (ready && !procs.empty()) {
             step = "join cgroup";
             const int length = std::snprintf(pid_text, sizeof pid_text, "%d\n", static_cast<int>(getpid()));

@@ -31,10 +31,10 @@ std::string decimal_figure(double value, int decimals)
     return text;
 }
 
-std::string significant_figure(double value)
+std::string significant_figure(double value, int digits)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }
 

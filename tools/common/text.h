@@ -18,8 +18,9 @@ std::string whole_figure(double value);
 std::string six_decimal_figure(double value);
 // with the decimals given, "1.099";
 std::string decimal_figure(double value, int decimals);
-// to six significant digits, in exponent form where that is shorter, "525384", "1e-09".
-std::string significant_figure(double value);
+// to six (or the given) significant digits, in exponent form where that is
+// shorter, "525384", "1e-09"; a p-value to two, "0.029".
+std::string significant_figure(double value, int digits = 6);
 
 // A byte count for people: "5.50 GB", "812 MB", "96 B": decimal units,
 // three significant digits.

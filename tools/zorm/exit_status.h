@@ -14,6 +14,8 @@ inline constexpr int exit_failed = 1;
 // Refused before anything was read or run, with one line on standard error.
 inline constexpr int exit_bad_command_line = 2;
 inline constexpr int exit_not_drawn = 3;
+// verify: valid wherever the kernel could be run on this machine.
+inline constexpr int exit_valid_as_far_as_checked = 3;
 inline constexpr int exit_some_left_out = 4;
 
 // Ended by a stop signal: 128 plus its number, as a shell reports it.
@@ -54,12 +56,42 @@ inline constexpr ExitMeaning verify_exit_meanings[] = {
     {exit_done, "every file valid"},
     {exit_failed, "any file not valid or unreadable"},
     {exit_bad_command_line, "bad command line"},
+    {exit_valid_as_far_as_checked,
+     "every file valid, some only as far as checked (sizes this machine cannot back; 1 with --require-all)"},
 };
 
 inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_done, "compared"},
     {exit_failed, "a result unreadable or the picture not drawn"},
-    {exit_bad_command_line, "bad command line (fewer than two results, or a picture named neither .png nor .svg)"},
+    {exit_bad_command_line, "bad command line (fewer than two results, a picture named neither .png nor .svg, "
+                            "an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or more)"},
+};
+
+// zorm archive as a whole, and its subcommands: add, check, and the queries
+// (list, show, export, trend, hosts).
+inline constexpr ExitMeaning archive_exit_meanings[] = {
+    {exit_done, "done"},
+    {exit_failed, "a result refused or unreadable, a regression found, the archive unusable (not an archive, "
+                  "damaged, from a newer zorm, read-only, the file system full) or the picture not drawn"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_add_exit_meanings[] = {
+    {exit_done, "every result kept, or kept already"},
+    {exit_failed, "a result refused or unreadable (the others still kept), or the archive unusable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_check_exit_meanings[] = {
+    {exit_done, "no regression found"},
+    {exit_failed, "a regression found, or the archive unusable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_query_exit_meanings[] = {
+    {exit_done, "done"},
+    {exit_failed, "the archive unusable, no result of that number, or the picture not drawn"},
+    {exit_bad_command_line, "bad command line (for trend, a picture named neither .png nor .svg)"},
 };
 
 } // namespace zorm

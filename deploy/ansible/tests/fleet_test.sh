@@ -3,7 +3,7 @@
 # connection and checks what came home. The inventory names this machine
 # twice (so that there are two results to compare), a host whose zorm is
 # missing and a host that does not answer: both must be reported while the
-# others still count. Everything Ansible writes goes into a temporary folder.
+# others still count, and the two results added to the controller's archive. Everything Ansible writes goes into a temporary folder.
 # Usage: fleet_test.sh PLAYBOOK ZORM
 set -euo pipefail
 playbook=$1
@@ -43,6 +43,8 @@ print(json.dumps({"all": {
         "zorm_fleet_memory": 33554432,
         "zorm_fleet_timeout": 1500,
         "zorm_fleet_poll": 5,
+        "zorm_fleet_archive": f"{work}/archive.sqlite",
+        "zorm_fleet_archive_tags": ["fleet-test"],
     },
     "hosts": {
         "here-1": local_host("here-1"),
@@ -80,6 +82,8 @@ grep -q '^silent: Wait for the host to answer' "$fleet/summary.txt" || fail "the
 [[ ! -e $fleet/no-zorm && ! -e $fleet/silent ]] || fail "a failed host has a result folder"
 [[ -s $fleet/compare.txt ]] || fail "compare.txt was not written"
 [[ -s $fleet/compare.png ]] || fail "compare.png was not drawn"
+archived=$("$zorm" archive --archive "$work/archive.sqlite" list --tag fleet-test) || fail "the archive cannot be listed"
+[[ $(grep -c '^#[12] ' <<< "$archived") -eq 2 ]] || fail "the archive does not hold the two results: $archived"
 
 if ((failures > 0)); then
     echo "--- summary.txt"

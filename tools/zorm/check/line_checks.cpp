@@ -4,9 +4,10 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <optional>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace zorm {
@@ -37,15 +38,29 @@ bool quality_matches(double printed, double quality)
 
 // Time carries ten decimals and QUIPS none; the values the program held lie
 // within half a unit of their last printed digit (the half units), and their
-// product within 0.5 + 2^-52 of its own of the printed Quality. Both ranges
-// are positive, so the product's range runs from corner to corner; the two
-// ranges must meet, up to a few roundings of the products computed here.
-bool product_matches(const ResultsLine& line)
+// product is the quality improvement within a rounding of a double, since
+// QUIPS was the quality improvement divided by Time. Both ranges are
+// positive, so the product's range runs from corner to corner, and the
+// quality must lie in it up to slack.
+bool product_covers(const ResultsLine& line, double quality, double slack)
 {
     const double lowest = std::max(0.0, line.time - line.time_half_unit) * std::max(0.0, line.quips - line.quips_half_unit);
     const double highest = (line.time + line.time_half_unit) * (line.quips + line.quips_half_unit);
-    const double slack = 0.5 + std::max(highest, line.quality) * 0x1p-50;
-    return lowest <= line.quality + slack && highest >= line.quality - slack;
+    return lowest <= quality + slack && highest >= quality - slack;
+}
+
+// Against the kernel's own quality improvement only the printed digits of
+// Time and QUIPS give room, and a few roundings of the products here.
+bool product_matches_kernel(const ResultsLine& line, double quality)
+{
+    return product_covers(line, quality, std::max(line.time * line.quips, quality) * 0x1p-50);
+}
+
+// Where the kernel could not give it, the printed Quality stands in for the
+// quality improvement, with the half unit of its own rounding.
+bool product_matches_printed(const ResultsLine& line)
+{
+    return product_covers(line, line.quality, 0.5 + std::max(line.time * line.quips, line.quality) * 0x1p-50);
 }
 
 // What the program's kernel says of a line's Quality: not_computed for a size
@@ -116,6 +131,21 @@ constexpr std::int64_t widest_grid_width =
         return a.grid_width < b.grid_width;
     })->grid_width;
 
+// The sweep's sizes from 2 up to the first at or above largest, all below the widest grid.
+std::vector<std::int32_t> sweep_up_to(std::int32_t largest)
+{
+    std::vector<std::int32_t> sweep;
+    for (std::int32_t size = 2; size < widest_grid_width; size = next_sweep_size(size)) {
+        sweep.push_back(size);
+        if (size >= largest)
+            break;
+    }
+    return sweep;
+}
+
+// The most lines any program's sweep can write.
+const std::size_t longest_sweep = sweep_up_to(INT32_MAX).size();
+
 struct Fault {
     std::size_t line;
     std::string text;
@@ -124,13 +154,7 @@ struct Fault {
 std::vector<Fault> check_sizes(const DataLines& data)
 {
     std::vector<Fault> faults;
-    const std::int32_t largest = size_of(data.lines.front());
-    std::vector<std::int32_t> sweep;
-    for (std::int32_t size = 2; size < widest_grid_width; size = next_sweep_size(size)) {
-        sweep.push_back(size);
-        if (size >= largest)
-            break;
-    }
+    const std::vector<std::int32_t> sweep = sweep_up_to(size_of(data.lines.front()));
     std::size_t next = 0;
     std::string previous; // the next smaller size in the file, once there is one
     for (std::size_t i = data.lines.size(); i-- > 0;) {
@@ -159,6 +183,44 @@ std::vector<Fault> check_sizes(const DataLines& data)
         previous = whole_figure(line.integ);
     }
     return faults;
+}
+
+// A figure as it was read, every digit of it: "980.4".
+std::string exact_figure(double value)
+{
+    char text[400]; // the longest double in fixed notation has 309 digits before its point
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(text, end) : significant_figure(value);
+}
+
+// What the programs print of each line regardless of the kernel: QUIPS and
+// Quality without decimals, and times that never fall as sizes grow (the
+// second pass re-times or forces a smaller size until it is not slower).
+std::vector<Fault> check_line_figures(const DataLines& data, std::size_t i)
+{
+    std::vector<Fault> faults;
+    const ResultsLine& line = data.lines[i];
+    const std::pair<const char*, double> whole_fields[] = {{"QUIPS", line.quips}, {"Quality", line.quality}};
+    for (const auto& [field, value] : whole_fields)
+        if (value != std::floor(value))
+            faults.push_back({i, std::string(field) + " " + exact_figure(value) +
+                                     " is not a whole number: the programs print it without decimals"});
+    if (i > 0 && line.time > data.lines[i - 1].time)
+        faults.push_back({i, "Time " + decimal_figure(line.time, 10) + " is longer than " +
+                                 decimal_figure(data.lines[i - 1].time, 10) + " at " +
+                                 whole_figure(data.lines[i - 1].integ) + " subintervals (" + data.places[i - 1] +
+                                 "): times never fall as sizes grow"});
+    return faults;
+}
+
+// Each fault as "PLACE: what is wrong", in the order of the lines.
+std::vector<std::string> fault_texts(const DataLines& data, std::vector<Fault> faults)
+{
+    std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
+    std::vector<std::string> texts;
+    for (const Fault& fault : faults)
+        texts.push_back(data.places[fault.line] + ": " + fault.text);
+    return texts;
 }
 
 // What one line shows: its faults, and its size when its Quality could not be checked.
@@ -200,23 +262,36 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
         faults.push_back({i, text});
     }
 
-    if (!product_matches(line)) {
+    if (expected.computed && !product_matches_kernel(line, expected.quality))
         faults.push_back({i, "Time × QUIPS is " + decimal_figure(line.time * line.quips, 4) +
-                                 ", which does not round to Quality " +
-                                 whole_figure(line.quality) + " within the printed digits"});
-    }
-
-    if (i > 0 && line.time > data.lines[i - 1].time)
-        faults.push_back({i, "Time " + decimal_figure(line.time, 10) + " is longer than " +
-                                 decimal_figure(data.lines[i - 1].time, 10) + " at " +
-                                 whole_figure(data.lines[i - 1].integ) + " subintervals (" + data.places[i - 1] +
-                                 "): times never fall as sizes grow"});
+                                 ", which within the printed digits is not the quality improvement " +
+                                 decimal_figure(expected.quality, 4) + " that " + program_name + "'s kernel gives at " +
+                                 whole_figure(line.integ) + " subintervals"});
+    if (!expected.computed && !product_matches_printed(line))
+        faults.push_back({i, "Time × QUIPS is " + decimal_figure(line.time * line.quips, 4) +
+                                 ", which does not round to Quality " + whole_figure(line.quality) +
+                                 " within the printed digits"});
     return findings;
 }
 
 } // namespace
 
-LinesVerdict check_data_lines(const DataLines& data, KernelReference& reference)
+std::vector<std::string> check_lines_before_kernel(const DataLines& data)
+{
+    if (data.lines.size() > longest_sweep)
+        return {data.source + ": " + std::to_string(data.lines.size()) + " data lines, more than the " +
+                std::to_string(longest_sweep) + " sizes of the longest sweep any program makes"};
+    if (data.lines.empty())
+        return {};
+    std::vector<Fault> faults = check_sizes(data);
+    for (std::size_t i = 0; i < data.lines.size(); ++i) {
+        const std::vector<Fault> line = check_line_figures(data, i);
+        faults.insert(faults.end(), line.begin(), line.end());
+    }
+    return fault_texts(data, std::move(faults));
+}
+
+LinesVerdict check_lines_with_kernel(const DataLines& data, KernelReference& reference)
 {
     LinesVerdict verdict;
     if (data.lines.empty())
@@ -238,23 +313,21 @@ LinesVerdict check_data_lines(const DataLines& data, KernelReference& reference)
         if (line.unchecked)
             verdict.unchecked.push_back(*line.unchecked);
     }
-    const std::vector<Fault> size_faults = check_sizes(data);
-    faults.insert(faults.end(), size_faults.begin(), size_faults.end());
-    std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
-    for (const Fault& fault : faults)
-        verdict.faults.push_back(data.places[fault.line] + ": " + fault.text);
+    verdict.faults = fault_texts(data, std::move(faults));
     verdict.net_quips = net_quips(data.lines);
     return verdict;
 }
 
 std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
 {
-    std::string programs = verdict.program == nullptr ? "no program" : std::string(verdict.program->program);
+    std::string programs = verdict.program == nullptr ? "" : std::string(verdict.program->program);
     for (const std::string_view other : verdict.also_matching)
         programs += " or " + std::string(other);
+    if (!programs.empty())
+        programs += ", ";
     if (data.lines.empty())
-        return programs + ", no data line";
-    return programs + ", " + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
+        return programs + "no data line";
+    return programs + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
            " from " + whole_figure(data.lines.back().integ) + " to " + whole_figure(data.lines.front().integ);
 }
 
@@ -269,7 +342,7 @@ std::string describe_unchecked(const LinesVerdict& verdict)
                                   : std::to_string(verdict.unchecked.size()) + " sizes from " +
                                         std::to_string(smallest.size) + " to " + std::to_string(largest.size) +
                                         " subintervals";
-    return "; Quality not checked at " + sizes + ": the kernel's work arrays need " +
+    return "Quality not checked at " + sizes + ": the kernel's work arrays need " +
            format_bytes(static_cast<double>(smallest.bytes_needed)) +
            (verdict.unchecked.size() == 1 ? "" : " to " + format_bytes(static_cast<double>(largest.bytes_needed))) +
            ", more than this machine can give";

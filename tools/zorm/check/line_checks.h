@@ -1,7 +1,11 @@
 // The checks every set of data lines goes through, whether it comes from a
-// RESULTS file or from a run in result.json: which program wrote it, each
-// line's Quality against the real kernel, Memory, the sweep's sizes, the
-// order of the times, Time × QUIPS against Quality, and the net figure.
+// RESULTS file or from a run in result.json. First those that cost no kernel
+// call: whole numbers where the programs print no decimals, the sweep's
+// sizes and times that never fall as sizes grow. Only lines that pass them go
+// to the kernel, so that a file cannot make verify time sizes no sweep has:
+// which program wrote the lines, each line's Quality against the real kernel,
+// Memory, Time × QUIPS against the kernel's quality improvement, and the net
+// figure.
 #pragma once
 
 #include "tools/results/results_file.h"
@@ -16,7 +20,8 @@
 namespace zorm {
 
 struct DataLines {
-    std::vector<ResultsLine> lines; // largest size first, as printed
+    std::string source;              // the lines as a whole, for messages: "FILE" or "FILE:runs[0].lines"
+    std::vector<ResultsLine> lines;  // largest size first, as printed
     std::vector<std::string> places; // where each line is, for messages: "FILE:LINE"
 };
 
@@ -26,7 +31,7 @@ struct UncheckedSize {
 };
 
 struct LinesVerdict {
-    const ProgramFacts* program = nullptr; // null when no program could have written the lines
+    const ProgramFacts* program = nullptr; // null until the kernel has told which program wrote the lines
     std::vector<std::string_view> also_matching; // programs the lines cannot tell from it
     std::vector<std::string> faults;              // "PLACE: what is wrong"
     std::vector<UncheckedSize> unchecked;         // largest first
@@ -34,12 +39,17 @@ struct LinesVerdict {
 };
 
 // The lines must have passed check_results (positive times, whole sizes in
-// falling order).
-LinesVerdict check_data_lines(const DataLines& data, KernelReference& reference);
+// falling order). Returns "PLACE: what is wrong" for each fault, in the
+// order of the lines.
+std::vector<std::string> check_lines_before_kernel(const DataLines& data);
 
-// One line of the verdict's figures: "analyzer-f64, 77 sizes from 2 to 61712389".
+// The lines must have passed check_lines_before_kernel too.
+LinesVerdict check_lines_with_kernel(const DataLines& data, KernelReference& reference);
+
+// One line of the verdict's figures: "analyzer-f64, 77 sizes from 2 to
+// 61712389", without the program before the kernel has named it.
 std::string describe_lines(const DataLines& data, const LinesVerdict& verdict);
-// "; Quality not checked at 4 sizes from 493 to 977838543: ..." or empty.
+// "Quality not checked at 4 sizes from 493 to 977838543: ..." or empty.
 std::string describe_unchecked(const LinesVerdict& verdict);
 
 } // namespace zorm

@@ -1,9 +1,9 @@
 #include "tools/zorm/check/verify.h"
 
-#include "driver/console_lines.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/check/line_checks.h"
+#include "tools/zorm/check/run_checks.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
 
@@ -24,89 +24,58 @@ std::string faults_text(const std::vector<std::string>& faults)
     return text;
 }
 
+// The verdict lines, the last of each file's report, all worded here.
 std::string not_valid(const std::string& path, const std::string& what, std::size_t fault_count)
 {
     return path + ": not valid: " + what + ", " + std::to_string(fault_count) +
            (fault_count == 1 ? " fault\n" : " faults\n");
 }
 
-// The final line a program prints for its figure, without the line breaks
-// around it.
-std::string final_line_of(double net_quips)
+std::string not_valid_before_kernel(const std::string& path, const std::string& what, std::size_t fault_count)
 {
-    char line[512]; // room for the largest double's "%lf" and the line's text
-    std::snprintf(line, sizeof line, final_line_format, net_quips);
-    return std::string(trimmed(line));
+    std::string line = not_valid(path, what, fault_count);
+    line.insert(line.size() - 1, ", found before running the kernel");
+    return line;
 }
 
-// Where messages about runs[i] of a result.json point: "FILE:runs[i]".
-std::string run_place(const LoadedResult& loaded, std::size_t i)
+// What "valid" proves, and what no file can: a file whose times were all
+// halved still holds the kernel's qualities and is still consistent.
+constexpr const char* valid_means =
+    "; that is, the real kernel's values in a consistent file: the times themselves cannot be checked offline";
+
+std::string valid(const std::string& path, const std::string& what, Validity verdict)
 {
-    return loaded.path + ":runs[" + std::to_string(i) + "]";
+    return path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") + what +
+           valid_means + "\n";
 }
 
-DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& prefix)
+DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& source)
 {
-    DataLines data{lines, {}};
+    DataLines data{source, lines, {}};
     for (const ResultsLine& line : lines)
-        data.places.push_back(prefix + ":" + std::to_string(line.line_number));
+        data.places.push_back(source + ":" + std::to_string(line.line_number));
     return data;
 }
 
-// Everything verify says of a run's lines in result.json beyond the line checks.
-std::vector<std::string> check_run(const LoadedResult& loaded, const RunRecord& run, const std::string& place,
-                                   const std::vector<ResultsLine>& run_lines, const LinesVerdict& lines)
+// Sizes the kernel could not be run at, as a fault under --require-all.
+std::string unchecked_fault(const std::string& place, const LinesVerdict& verdict)
 {
-    std::vector<std::string> faults;
-    if (lines.program != nullptr && lines.program->program != run.program &&
-        std::find(lines.also_matching.begin(), lines.also_matching.end(), std::string_view(run.program)) == lines.also_matching.end())
-        faults.push_back(place + ": its lines were written by " + std::string(lines.program->program) +
-                         ", not by " + run.program + " as the run says");
-    if (run.outcome == Outcome::completed && !run.net_quips)
-        faults.push_back(place + ": a completed run without a net figure");
-    if (run.net_quips && run.lines.empty())
-        faults.push_back(place + ": a net figure without data lines");
-    if (run.net_quips && !run.lines.empty()) {
-        const double bound = net_quips_rounding_bound(run_lines);
-        if (!(std::fabs(*run.net_quips - lines.net_quips) <= bound))
-            faults.push_back(place + ": net_quips " + six_decimal_figure(*run.net_quips) +
-                             " is not the net figure of its lines, " + six_decimal_figure(lines.net_quips) +
-                             ", within the printed digits (" + significant_figure(bound) + ")");
-    }
-    if (run.net_quips && run.final_line &&
-        *run.final_line != final_line_of(*run.net_quips))
-        faults.push_back(place + ": final_line \"" + *run.final_line + "\" does not print net_quips " +
-                         six_decimal_figure(*run.net_quips));
+    return place + ": " + describe_unchecked(verdict) + "; --require-all asks for every size";
+}
 
-    // The run's own RESULTS, where it is still beside the result.json.
-    const std::filesystem::path folder(run.folder);
-    const bool inside = folder.is_relative() && !run.folder.empty() &&
-                        std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
-    if (!inside) {
-        faults.push_back(place + ": folder \"" + run.folder + "\" is not a folder below the result.json's");
-        return faults;
-    }
-    const std::string results_path =
-        (std::filesystem::path(loaded.path).parent_path() / folder / "RESULTS").lexically_normal().string();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(results_path, error))
-        return faults;
-    const Checked<ResultsFile> read = read_results_file(results_path);
-    if (!read.value) {
-        faults.push_back(read.problem);
-        return faults;
-    }
-    const ResultsFile& results = *read.value;
-    if (results.lines.size() != run.lines.size()) {
-        faults.push_back(place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" +
-                         results_path + ") holds " + std::to_string(results.lines.size()));
-        return faults;
-    }
-    for (std::size_t i = 0; i < run.lines.size(); ++i)
-        if (run.lines[i] != data_line_of(results.lines[i]))
-            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + results_path + ":" +
-                             std::to_string(results.lines[i].line_number));
-    return faults;
+// A run's printed figure against the net figure of its lines, which must
+// have passed check_results.
+std::vector<std::string> check_net_figure(const RunRecord& run, const std::string& place,
+                                          const std::vector<ResultsLine>& lines)
+{
+    if (!run.net_quips || lines.empty())
+        return {};
+    const double recomputed = net_quips(lines);
+    const double bound = net_quips_rounding_bound(lines);
+    if (std::fabs(*run.net_quips - recomputed) <= bound)
+        return {};
+    return {place + ": net_quips " + six_decimal_figure(*run.net_quips) + " is not the net figure of its lines, " +
+            six_decimal_figure(recomputed) + ", within the printed digits (" + significant_figure(bound) + ")"};
 }
 
 bool same_figure(const std::optional<double>& printed, const std::optional<double>& recomputed)
@@ -165,58 +134,41 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
     return faults;
 }
 
-} // namespace
-
-FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference)
+void append(std::vector<std::string>& faults, const std::vector<std::string>& more)
 {
-    const Checked<ResultsFile> parsed = parse_results(path, text);
-    const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
-    if (!problem.empty())
-        return {false, problem + "\n" + not_valid(path, "unreadable", 1)};
-    const ResultsFile& results = *parsed.value;
-    if (results.lines.empty())
-        return {false, path + ": not valid: holds no data line, only the header (the program ended before its "
-                              "sweep, as one whose element type is too small does)\n"};
-    const DataLines data = data_lines(results.lines, path);
-    const LinesVerdict verdict = check_data_lines(data, reference);
-    if (!verdict.faults.empty())
-        return {false, faults_text(verdict.faults) + not_valid(path, describe_lines(data, verdict), verdict.faults.size())};
-    return {true, path + ": valid: " + describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) +
-                      " QUIPs" + describe_unchecked(verdict) + "\n"};
+    faults.insert(faults.end(), more.begin(), more.end());
 }
 
-FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference)
+// Each run's lines, as check_results and the checks before the kernel take
+// them; lines that fail check_results are reported and left out.
+struct RunLines {
+    std::size_t run = 0;
+    DataLines data;
+};
+
+std::vector<RunLines> run_lines(const LoadedResult& loaded, std::vector<std::string>& faults)
 {
-    const Result& result = loaded.result;
-    std::vector<std::string> faults;
-    std::string notes;
-    for (std::size_t i = 0; i < result.runs.size(); ++i) {
-        const RunRecord& run = result.runs[i];
-        const std::string place = run_place(loaded, i);
-        // A program whose element type cannot time a size on this machine
-        // ends before its sweep, as the programs are meant to: nothing to check.
-        if (run.too_small && run.lines.empty() && !run.net_quips) {
-            notes += place + ": " + run.program + " ended too small: no data line to check\n";
+    std::vector<RunLines> all;
+    for (std::size_t i = 0; i < loaded.result.runs.size(); ++i) {
+        const RunRecord& run = loaded.result.runs[i];
+        if (run.lines.empty())
             continue;
-        }
+        const std::string place = run_place(loaded, i);
         const std::vector<ResultsLine> lines = results_lines_of(run);
         const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
-        const Problem problem = check_results(as_results);
-        if (!problem.empty()) {
+        if (const Problem problem = check_results(as_results); !problem.empty()) {
             faults.push_back(problem);
             continue;
         }
-        const DataLines data = data_lines(lines, place + ".lines");
-        const LinesVerdict verdict = check_data_lines(data, reference);
-        faults.insert(faults.end(), verdict.faults.begin(), verdict.faults.end());
-        const std::vector<std::string> run_faults = check_run(loaded, run, place, lines, verdict);
-        faults.insert(faults.end(), run_faults.begin(), run_faults.end());
-        if (!verdict.unchecked.empty())
-            notes += place + ": " + describe_lines(data, verdict) + describe_unchecked(verdict) + "\n";
+        append(faults, check_net_figure(run, place, lines));
+        all.push_back({i, data_lines(lines, place + ".lines")});
     }
-    const std::vector<std::string> program_faults = check_programs(loaded);
-    faults.insert(faults.end(), program_faults.begin(), program_faults.end());
+    return all;
+}
 
+// The summary of the verdict line: "analyzer-f64 2 of 2 runs counted, median ...".
+std::string summary_of(const Result& result)
+{
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
         const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
@@ -227,11 +179,99 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
         if (figures.spread_percent)
             summary += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
     }
-    if (summary.empty())
-        summary = "no run";
+    return summary.empty() ? "no run" : summary;
+}
+
+} // namespace
+
+FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference,
+                                const VerifyOptions& options)
+{
+    const Checked<ResultsFile> parsed = parse_results(path, text);
+    const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
+    if (!problem.empty())
+        return {Validity::not_valid, false, problem + "\n" + not_valid(path, "unreadable", 1)};
+    const ResultsFile& results = *parsed.value;
+    if (results.lines.empty())
+        return {Validity::not_valid, false,
+                path + ": not valid: holds no data line, only the header (the program ended before its "
+                       "sweep, as one whose element type is too small does)\n"};
+    const DataLines data = data_lines(results.lines, path);
+    const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
+    if (!before_kernel.empty())
+        return {Validity::not_valid, false,
+                faults_text(before_kernel) + not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
+
+    const LinesVerdict verdict = check_lines_with_kernel(data, reference);
+    const std::string what =
+        describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) + " QUIPs";
+    std::vector<std::string> faults = verdict.faults;
+    if (options.require_all && !verdict.unchecked.empty())
+        faults.push_back(unchecked_fault(path, verdict));
     if (!faults.empty())
-        return {false, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
-    return {true, notes + loaded.path + ": valid: " + summary + "\n"};
+        return {Validity::not_valid, true, faults_text(faults) + not_valid(path, describe_lines(data, verdict), faults.size())};
+    if (!verdict.unchecked.empty())
+        return {Validity::valid_as_far_as_checked, true,
+                valid(path, what + "; " + describe_unchecked(verdict), Validity::valid_as_far_as_checked)};
+    return {Validity::valid, true, valid(path, what, Validity::valid)};
+}
+
+FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
+{
+    const Result& result = loaded.result;
+    std::string notes;
+    std::vector<std::string> faults = check_run_list(loaded);
+    for (std::size_t i = 0; i < result.runs.size(); ++i) {
+        append(faults, check_run_record(loaded, i));
+        // A program whose element type cannot time a size on this machine
+        // ends before its sweep, as the programs are meant to: nothing to check.
+        const RunRecord& run = result.runs[i];
+        if (run.too_small && run.lines.empty())
+            notes += run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check\n";
+    }
+    const std::vector<RunLines> lines = run_lines(loaded, faults);
+    for (const RunLines& run : lines)
+        append(faults, check_lines_before_kernel(run.data));
+    append(faults, check_programs(loaded));
+    const std::string summary = summary_of(result);
+    if (!faults.empty())
+        return {Validity::not_valid, false, notes + faults_text(faults) + not_valid_before_kernel(loaded.path, summary, faults.size())};
+
+    bool any_unchecked = false;
+    for (const RunLines& run : lines) {
+        const RunRecord& record = result.runs[run.run];
+        const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
+        append(faults, verdict.faults);
+        if (verdict.program != nullptr && verdict.program->program != record.program &&
+            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
+                verdict.also_matching.end())
+            faults.push_back(run_place(loaded, run.run) + ": its lines were written by " +
+                             std::string(verdict.program->program) + ", not by " + record.program + " as the run says");
+        if (verdict.unchecked.empty())
+            continue;
+        any_unchecked = true;
+        if (options.require_all)
+            faults.push_back(unchecked_fault(run_place(loaded, run.run), verdict));
+        else
+            notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
+                     describe_unchecked(verdict) + "\n";
+    }
+    if (!faults.empty())
+        return {Validity::not_valid, true, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
+    const Validity verdict = any_unchecked ? Validity::valid_as_far_as_checked : Validity::valid;
+    return {verdict, true, notes + valid(loaded.path, summary, verdict)};
+}
+
+FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
+                        const VerifyOptions& options)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || text[first] != '{')
+        return verify_results_text(path, text, reference, options);
+    const Checked<LoadedResult> reading = read_result_json(text, path);
+    if (!reading.value)
+        return {Validity::not_valid, false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
+    return verify_result(*reading.value, reference, options);
 }
 
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options)
@@ -241,24 +281,18 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     KernelReference reference;
     reference.work_bytes_limit = options.work_bytes_limit;
     CommandOutcome outcome;
+    bool any_not_valid = false;
+    bool any_partly = false;
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
-        FileVerdict verdict;
-        if (!text.value) {
-            verdict = {false, text.problem + "\n"};
-        } else if (const std::size_t first = text.value->find_first_not_of(" \t\r\n");
-                   first != std::string::npos && (*text.value)[first] == '{') {
-            const Checked<LoadedResult> reading = read_result_json(*text.value, path);
-            verdict = reading.value ? verify_result(*reading.value, reference)
-                                    : FileVerdict{false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
-        } else {
-            verdict = verify_results_text(path, *text.value, reference);
-        }
+        const FileVerdict verdict = text.value ? verify_text(path, *text.value, reference, options)
+                                               : FileVerdict{Validity::not_valid, false, text.problem + "\n"};
         outcome.text += verdict.text;
-        if (!verdict.valid)
-            outcome.exit_status = exit_failed;
+        any_not_valid = any_not_valid || verdict.verdict == Validity::not_valid;
+        any_partly = any_partly || verdict.verdict == Validity::valid_as_far_as_checked;
     }
+    outcome.exit_status = any_not_valid ? exit_failed : any_partly ? exit_valid_as_far_as_checked : exit_done;
     return outcome;
 }
 

@@ -1,7 +1,9 @@
 // zorm verify: checks result files without trusting them. A RESULTS file (either
 // mode) is checked line by line against the real kernel; a result.json also
-// has each run's printed figure, its lines against the run's RESULTS and the
-// per-program figures checked against its runs.
+// has its runs checked against its settings, each other and their folders
+// (console.txt and RESULTS), each run's printed figure, and the per-program
+// figures against its runs. Everything that needs no kernel call is checked
+// first, and a file with a fault there is not run through the kernel.
 #pragma once
 
 #include "tools/zorm/check/kernel_reference.h"
@@ -18,6 +20,8 @@ struct VerifyOptions {
     // Work arrays beyond this are not requested (tests and fuzzing); the
     // machine's own limit applies in any case.
     std::uint64_t work_bytes_limit = UINT64_MAX;
+    // A size whose Quality could not be recomputed is a fault, not a note.
+    bool require_all = false;
 };
 
 // What a command prints and the status it ends with.
@@ -27,17 +31,25 @@ struct CommandOutcome {
     std::string messages; // standard error: a bad command line, files that could not be read
 };
 
+// Valid as far as checked: valid wherever the kernel could be run, with sizes
+// whose work arrays this machine could not give left unrecomputed.
+enum class Validity { valid, valid_as_far_as_checked, not_valid };
+
 // The report on one file: its fault and note lines, then the verdict line.
 struct FileVerdict {
-    bool valid = false;
+    Validity verdict = Validity::not_valid;
+    bool reached_kernel = false; // it passed every check before the kernel
     std::string text;
 };
 
-FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference);
-FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference);
+FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference,
+                                const VerifyOptions& options);
+FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options);
+// A text starting with "{" is a result.json, any other a RESULTS file.
+FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
+                        const VerifyOptions& options);
 
-// A folder stands for the result.json in it; a file starting with "{" is a
-// result.json, any other a RESULTS file. The exit status is one of
+// A folder stands for the result.json in it. The exit status is one of
 // verify_exit_meanings (tools/zorm/exit_status.h).
 CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyOptions& options);
 

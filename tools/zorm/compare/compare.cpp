@@ -8,13 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <map>
 #include <utility>
 
 namespace zorm {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // Results are named A, B, C, ... in the order given.
 std::string result_name(std::size_t i)
@@ -26,48 +28,144 @@ std::string result_name(std::size_t i)
     return name;
 }
 
-bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
+std::vector<const RunRecord*> runs_of(const Result& result, std::string_view program)
 {
-    for (const LoadedResult& loaded : results)
-        for (const RunRecord& run : loaded.result.runs)
-            if (run.program == program)
-                return true;
-    return false;
+    std::vector<const RunRecord*> runs;
+    for (const RunRecord& run : result.runs)
+        if (run.program == program)
+            runs.push_back(&run);
+    return runs;
 }
 
-// One line of a result's context for people: the host, zorm's revision, the
-// context's fields and the environment's findings.
-std::vector<ContextField> context_items(const Result& result)
+bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
 {
-    std::vector<ContextField> items = {{"host", result.host}, {"zorm revision", result.tool.revision}};
+    return std::any_of(results.begin(), results.end(),
+                       [&](const LoadedResult& loaded) { return !runs_of(loaded.result, program).empty(); });
+}
+
+// Distinct texts in the order first met, each with how many runs gave it
+// when the runs do not all agree: "memory limited at 300 subintervals (2 runs); ...".
+std::string distinct_texts(const std::vector<std::string>& texts)
+{
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& text : texts) {
+        const auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == text; });
+        if (found == counted.end())
+            counted.emplace_back(text, 1);
+        else
+            ++found->second;
+    }
+    std::string joined;
+    for (const auto& [text, count] : counted)
+        joined += (joined.empty() ? "" : "; ") + text +
+                  (counted.size() > 1 ? " (" + std::to_string(count) + (count == 1 ? " run)" : " runs)") : "");
+    return joined;
+}
+
+std::string binary_text(const RunRecord& run)
+{
+    if (run.binary.sha256.empty())
+        return "SHA-256 not recorded";
+    return "SHA-256 " + run.binary.sha256 + (run.binary.built_with_zorm ? " (zorm's build)" : " (not zorm's build)");
+}
+
+// Where a run's sweep ended: what the figures of runs that stopped at
+// different sizes cannot be compared without.
+std::string sweep_end_text(const RunRecord& run)
+{
+    if (run.too_small)
+        return "too small: no size timed";
+    std::int64_t largest = 0;
+    for (const DataLine& line : run.lines)
+        largest = std::max(largest, line.subintervals);
+    const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
+    if (run.memory_limited)
+        return "memory limited" +
+               (run.memory_limited_at ? " at " + std::to_string(*run.memory_limited_at) + " subintervals" : std::string()) +
+               ", " + largest_text;
+    if (run.outcome != Outcome::completed)
+        return std::string(outcome_name(run.outcome)) + ", " + largest_text;
+    return largest_text;
+}
+
+struct Item {
+    DifferenceKind kind;
+    std::string name;
+    std::string text;
+};
+
+// The context fields that describe the programs' build.
+bool is_build_field(std::string_view name)
+{
+    return name == "compiler" || name == "compiler_version" || name == "build_type" || name == "compile_flags";
+}
+
+// Everything compare sets side by side about one result, each under its kind.
+std::vector<Item> items_of(const Result& result)
+{
+    const RunSettings& settings = result.settings;
+    std::vector<Item> items = {
+        {DifferenceKind::settings, "memory cap",
+         settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
+                                     std::to_string(*settings.memory_bytes) + " bytes)"
+                               : "none"},
+        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)"},
+        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
+        {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
+    };
+    for (const std::string_view program : program_names) {
+        const std::vector<const RunRecord*> runs = runs_of(result, program);
+        if (runs.empty())
+            continue;
+        std::vector<std::string> binaries, ends;
+        for (const RunRecord* run : runs) {
+            binaries.push_back(binary_text(*run));
+            ends.push_back(sweep_end_text(*run));
+        }
+        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries)});
+        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
+    }
+    items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
+    items.push_back({DifferenceKind::machine, "host", result.host});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back(field);
+        items.push_back({is_build_field(field.name)        ? DifferenceKind::build
+                         : field.name == "caches_of_cpu" ? DifferenceKind::incidental
+                                                          : DifferenceKind::machine,
+                         field.name, field.text});
     for (const Finding& finding : result.environment)
-        items.push_back({"environment: " + finding.check, finding.finding});
+        items.push_back({DifferenceKind::environment, finding.check, finding.finding});
+    if (settings.cpu)
+        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
     return items;
 }
 
-std::vector<ContextDifference> context_differences(const std::vector<LoadedResult>& results)
+std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
 {
-    std::vector<ContextDifference> rows;
-    std::map<std::string, std::size_t> row_of;
+    std::vector<Difference> rows;
     for (std::size_t r = 0; r < results.size(); ++r) {
-        for (const ContextField& item : context_items(results[r].result)) {
-            const auto [found, added] = row_of.try_emplace(item.name, rows.size());
-            if (added)
-                rows.push_back({item.name, std::vector<std::string>(results.size(), "(none)")});
-            rows[found->second].values[r] = item.text;
+        for (const Item& item : items_of(results[r].result)) {
+            auto row = std::find_if(rows.begin(), rows.end(), [&](const Difference& difference) {
+                return difference.kind == item.kind && difference.name == item.name;
+            });
+            if (row == rows.end())
+                row = rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+            row->values[r] = item.text;
         }
     }
-    std::erase_if(rows, [](const ContextDifference& row) {
+    std::erase_if(rows, [](const Difference& row) {
         return std::all_of(row.values.begin(), row.values.end(),
                            [&](const std::string& value) { return value == row.values.front(); });
     });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Difference& a, const Difference& b) { return a.kind < b.kind; });
     return rows;
 }
 
-std::string range_text(const ProgramSummary& figures)
+std::string range_text(const ResultFigures& result)
 {
+    const ProgramSummary& figures = result.figures;
+    if (!result.present)
+        return "not run in this result";
     if (!figures.median_net_quips)
         return "no counted run (" + std::to_string(figures.runs) + " runs)";
     std::string text = whole_figure(*figures.median_net_quips) + " net QUIPs, median of " +
@@ -77,9 +175,95 @@ std::string range_text(const ProgramSummary& figures)
     return text;
 }
 
-nlohmann::ordered_json optional_number(const std::optional<double>& value)
+// Why a program cannot be compared between two results; empty when it can.
+std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
+                                  const std::string& other_name)
 {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
+        if (!result->present)
+            return "not run in " + name;
+        if (result->figures.counted_runs == 0) {
+            std::string notes;
+            for (const std::string& note : result->figures.notes)
+                notes += ", " + note;
+            return name + " has no counted run (" + std::to_string(result->figures.runs) + " runs" + notes + ")";
+        }
+    }
+    return {};
+}
+
+std::string percent_text(double fraction)
+{
+    return significant_figure(fraction * 100.0) + " %";
+}
+
+std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
+{
+    return verdict_label(*result.comparison, criteria, result.not_comparable);
+}
+
+std::string ratio_text(double ratio)
+{
+    return decimal_figure(ratio, 4);
+}
+
+// The lines under a result's row that say how sure its verdict is.
+std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first, const ComparisonCriteria& criteria)
+{
+    const SampleComparison& comparison = *result.comparison;
+    if (comparison.verdict == Verdict::not_comparable)
+        return {};
+    const std::string level = percent_text(1.0 - criteria.alpha);
+    std::string text = "     ratio " + ratio_text(comparison.ratio.ratio);
+    if (comparison.ratio.interval)
+        text += ", " + level + " interval " + ratio_text(comparison.ratio.interval->low) + " to " +
+                ratio_text(comparison.ratio.interval->high);
+    else
+        text += ", no " + level + " interval";
+    text += " from " + std::to_string(result.figures.counted_runs) + " against " + std::to_string(first.counted_runs) +
+            " runs; p = " + significant_figure(comparison.test.p, 2) +
+            (comparison.test.exact ? " (exact Mann-Whitney U)\n" : " (Mann-Whitney U, normal approximation)\n");
+    if (comparison.verdict != Verdict::inconclusive)
+        return text;
+    text += "     p < " + significant_figure(criteria.alpha) + " needs at least " +
+            std::to_string(comparison.runs_to_reach_alpha) + " runs per side; ";
+    if (!comparison.runs_to_resolve)
+        return text + "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n";
+    const std::string runs = std::to_string(*comparison.runs_to_resolve);
+    if (*comparison.runs_to_resolve >= most_runs_estimated)
+        return text + "a difference this close to the threshold needs " + runs + " or more runs per side to resolve\n";
+    return text + "about " + runs + " runs per side would resolve a difference of this size (zorm run --repeat " + runs +
+           ")\n";
+}
+
+Json optional_number(const std::optional<double>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json interval_json(const std::optional<ConfidenceInterval>& interval)
+{
+    if (!interval)
+        return nullptr;
+    return {{"low", interval->low}, {"high", interval->high}, {"confidence", interval->confidence}};
+}
+
+Json comparison_json_of(const ResultFigures& result)
+{
+    if (!result.comparison)
+        return nullptr;
+    const SampleComparison& comparison = *result.comparison;
+    if (comparison.verdict == Verdict::not_comparable)
+        return nullptr;
+    return {{"ratio_of_medians", comparison.ratio_of_medians},
+            {"ratio", comparison.ratio.ratio},
+            {"ratio_interval", interval_json(comparison.ratio.interval)},
+            {"p", comparison.test.p},
+            {"exact", comparison.test.exact},
+            {"same_figures", comparison.same_figures},
+            {"u", comparison.test.u},
+            {"runs_to_reach_alpha", comparison.runs_to_reach_alpha},
+            {"runs_to_resolve", comparison.runs_to_resolve ? Json(*comparison.runs_to_resolve) : Json(nullptr)}};
 }
 
 // The counted run whose net figure is nearest the median (the first on a
@@ -96,40 +280,84 @@ const RunRecord* median_run(const Result& result, const std::string& program)
     return nearest;
 }
 
-} // namespace
-
-std::string verdict_of(const ProgramSummary& first, const ProgramSummary& other)
+// A number of the command line, wholly: no blanks, no trailing text, finite.
+std::optional<double> parse_number(const std::string& text)
 {
-    if (first.counted_runs < 3 || other.counted_runs < 3)
-        return verdict_too_few;
-    if (*other.min_net_quips > *first.max_net_quips)
-        return "faster";
-    if (*other.max_net_quips < *first.min_net_quips)
-        return "slower";
-    return verdict_within;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
-Comparison compare_results(const std::vector<LoadedResult>& results)
+} // namespace
+
+std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable)
+{
+    if (comparison.same_figures)
+        return "no difference: the same figures on both sides";
+    if (comparison.verdict == Verdict::no_difference)
+        return "no difference larger than " + percent_text(criteria.threshold);
+    if (comparison.verdict == Verdict::not_comparable)
+        return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
+    return std::string(verdict_name(comparison.verdict));
+}
+
+std::string_view difference_kind_name(DifferenceKind kind)
+{
+    switch (kind) {
+    case DifferenceKind::settings: return "settings";
+    case DifferenceKind::binary: return "binary";
+    case DifferenceKind::build: return "build";
+    case DifferenceKind::sweep: return "sweep";
+    case DifferenceKind::machine: return "machine";
+    case DifferenceKind::environment: return "environment";
+    case DifferenceKind::incidental: return "incidental";
+    }
+    return "machine";
+}
+
+Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
+{
+    ComparisonCriteria criteria;
+    const std::optional<double> alpha = parse_number(options.alpha);
+    if (!alpha || !(*alpha > 0.0 && *alpha < 1.0))
+        return {.problem = "--alpha " + options.alpha + ": not a number between 0 and 1 (both excluded)"};
+    const std::optional<double> threshold = parse_number(options.threshold);
+    if (!threshold || *threshold < 0.0)
+        return {.problem = "--threshold " + options.threshold + ": not a percentage of 0 or more"};
+    criteria.alpha = *alpha;
+    criteria.threshold = *threshold / 100.0;
+    return {criteria};
+}
+
+Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria)
 {
     Comparison comparison;
+    comparison.criteria = criteria;
     for (const std::string_view name : program_names) {
         const std::string program(name);
         if (!in_any(results, program))
             continue;
         ProgramComparison row{program, {}};
-        for (const LoadedResult& loaded : results) {
-            ResultFigures figures{summarize_programs(loaded.result.runs, {program}).front(), std::nullopt, {}};
-            if (!row.results.empty()) {
-                const ProgramSummary& first = row.results.front().figures;
-                if (first.median_net_quips && figures.figures.median_net_quips && *first.median_net_quips != 0.0)
-                    figures.ratio = *figures.figures.median_net_quips / *first.median_net_quips;
-                figures.verdict = verdict_of(first, figures.figures);
+        for (std::size_t r = 0; r < results.size(); ++r) {
+            const Result& result = results[r].result;
+            ResultFigures figures{summarize_programs(result.runs, {program}).front(), !runs_of(result, program).empty(),
+                                  std::nullopt, std::nullopt, {}};
+            if (r > 0) {
+                const ResultFigures& first = row.results.front();
+                if (first.figures.median_net_quips && figures.figures.median_net_quips && *first.figures.median_net_quips != 0.0)
+                    figures.ratio = *figures.figures.median_net_quips / *first.figures.median_net_quips;
+                figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
+                                                     counted_figures(result.runs, program), criteria);
+                figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r));
             }
             row.results.push_back(figures);
         }
         comparison.programs.push_back(row);
     }
-    comparison.context = context_differences(results);
+    comparison.differences = differences_of(results);
     return comparison;
 }
 
@@ -139,21 +367,26 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
     for (std::size_t r = 0; r < results.size(); ++r)
         text += result_name(r) + ": " + results[r].path + " (" + results[r].result.host + ", " +
                 results[r].result.date + ")\n";
+    text += "Each against A: faster or slower only when p < " + significant_figure(comparison.criteria.alpha) +
+            " and the whole " + percent_text(1.0 - comparison.criteria.alpha) + " interval of the ratio lies beyond ±" +
+            percent_text(comparison.criteria.threshold) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
-            text += "  " + result_name(r) + "  " + range_text(result.figures);
+            text += "  " + result_name(r) + "  " + range_text(result);
             if (result.ratio)
                 text += ", " + decimal_figure(*result.ratio, 3) + " × A";
-            if (!result.verdict.empty())
-                text += ": " + result.verdict;
-            text += "\n";
+            if (result.comparison)
+                text += ": " + verdict_label(result, comparison.criteria) + "\n" +
+                        confidence_lines(result, program.results.front().figures, comparison.criteria);
+            else
+                text += "\n";
         }
     }
-    text += comparison.context.empty() ? "\nThe context does not differ.\n" : "\nContext that differs:\n";
-    for (const ContextDifference& row : comparison.context) {
-        text += "  " + row.name + "\n";
+    text += comparison.differences.empty() ? "\nNothing else differs.\n" : "\nWhat differs, most likely cause first:\n";
+    for (const Difference& row : comparison.differences) {
+        text += "  " + std::string(difference_kind_name(row.kind)) + ": " + row.name + "\n";
         for (std::size_t r = 0; r < row.values.size(); ++r)
             text += "    " + result_name(r) + ": " + row.values[r] + "\n";
     }
@@ -162,8 +395,12 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
 
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
-    using Json = nlohmann::ordered_json;
-    Json document = {{"results", Json::array()}, {"programs", Json::array()}, {"context_differences", Json::array()}};
+    Json document = {{"schema", compare_json_schema},
+                     {"alpha", comparison.criteria.alpha},
+                     {"threshold_percent", comparison.criteria.threshold * 100.0},
+                     {"results", Json::array()},
+                     {"programs", Json::array()},
+                     {"differences", Json::array()}};
     for (std::size_t r = 0; r < results.size(); ++r)
         document["results"].push_back({{"name", result_name(r)},
                                        {"path", results[r].path},
@@ -173,19 +410,30 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
         Json rows = Json::array();
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
+            const ProgramSummary& figures = result.figures;
+            const bool compared = result.comparison.has_value();
+            const bool not_comparable = compared && result.comparison->verdict == Verdict::not_comparable;
             rows.push_back({{"name", result_name(r)},
-                               {"runs", result.figures.runs},
-                               {"counted_runs", result.figures.counted_runs},
-                               {"median_net_quips", optional_number(result.figures.median_net_quips)},
-                               {"min_net_quips", optional_number(result.figures.min_net_quips)},
-                               {"max_net_quips", optional_number(result.figures.max_net_quips)},
-                               {"ratio_to_first", optional_number(result.ratio)},
-                               {"verdict", result.verdict.empty() ? Json(nullptr) : Json(result.verdict)}});
+                            {"present", result.present},
+                            {"runs", figures.runs},
+                            {"counted_runs", figures.counted_runs},
+                            {"median_net_quips", optional_number(figures.median_net_quips)},
+                            {"min_net_quips", optional_number(figures.min_net_quips)},
+                            {"max_net_quips", optional_number(figures.max_net_quips)},
+                            {"mean_net_quips", optional_number(figures.mean_net_quips)},
+                            {"standard_deviation", optional_number(figures.standard_deviation)},
+                            {"coefficient_of_variation", optional_number(figures.coefficient_of_variation)},
+                            {"median_interval", interval_json(figures.median_interval)},
+                            {"ratio_to_first", optional_number(result.ratio)},
+                            {"verdict", compared ? Json(std::string(verdict_name(result.comparison->verdict))) : Json(nullptr)},
+                            {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
+                            {"statistics", comparison_json_of(result)}});
         }
         document["programs"].push_back({{"program", program.program}, {"results", rows}});
     }
-    for (const ContextDifference& row : comparison.context)
-        document["context_differences"].push_back({{"name", row.name}, {"values", row.values}});
+    for (const Difference& row : comparison.differences)
+        document["differences"].push_back(
+            {{"kind", std::string(difference_kind_name(row.kind))}, {"name", row.name}, {"values", row.values}});
     // Replacement, not an exception, for text that is not UTF-8: it came from the files.
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -261,7 +509,8 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
-    constexpr const char* usage = "usage: zorm compare A B [C...] [-o PICTURE.png|PICTURE.svg] [--json]";
+    constexpr const char* usage =
+        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [-o PICTURE.png|PICTURE.svg] [--json]";
     if (paths.size() < 2)
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -272,6 +521,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
             return {exit_bad_command_line, {}, "zorm compare: -o " + format.problem + "; " + usage + "\n"};
         picture.format = *format.value;
     }
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(options);
+    if (!criteria.value)
+        return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
     CommandOutcome outcome;
     std::vector<LoadedResult> results;
     for (const std::string& named : paths) {
@@ -288,7 +540,7 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results);
+    const Comparison comparison = compare_results(results, *criteria.value);
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         if (const Problem problem =

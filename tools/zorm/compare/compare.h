@@ -1,12 +1,15 @@
-// zorm compare: is one result faster than another, and by how much? Per
-// program the median net figure of each result and its ratio to the first,
-// with a verdict that counts a difference only when the runs' ranges show it;
-// the context that differs; and, on request, a picture or the same as JSON.
+// zorm compare: is one result faster than another, by how much, and how sure
+// is that? Per program each result's figures, and each result against the
+// first: the ratio of medians, the Hodges-Lehmann ratio with its interval,
+// the Mann-Whitney p-value and a verdict (tools/zorm/statistics); then
+// everything that differs between the results, most likely cause first; and,
+// on request, a picture or the same as JSON.
 #pragma once
 
 #include "tools/zorm/check/verify.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/statistics/statistics.h"
 
 #include <optional>
 #include <string>
@@ -14,15 +17,23 @@
 
 namespace zorm {
 
+// The version of --json's description (docs/compare-format.md).
+inline constexpr int compare_json_schema = 1;
+
 struct CompareOptions {
     std::string picture_path; // empty: no picture; else a name ending in .png or .svg
     bool json = false;
+    std::string alpha = "0.05";  // as given: a number strictly between 0 and 1
+    std::string threshold = "1"; // as given: percent of the first result's figure, 0 or more
 };
 
 struct ResultFigures {
-    ProgramSummary figures; // from the result's runs
+    ProgramSummary figures;      // from the result's runs
+    bool present = false;        // the result ran the program at all
     std::optional<double> ratio; // median over the first result's median
-    std::string verdict;          // empty for the first result
+    // Against the first result; none for the first itself.
+    std::optional<SampleComparison> comparison;
+    std::string not_comparable; // why, when the verdict is not_comparable
 };
 
 struct ProgramComparison {
@@ -30,24 +41,33 @@ struct ProgramComparison {
     std::vector<ResultFigures> results; // one per result, in the order given
 };
 
-struct ContextDifference {
+// The kinds of difference, in the order compare lists them: the most likely
+// cause of a difference in the figures first, incidental facts last.
+enum class DifferenceKind { settings, binary, build, sweep, machine, environment, incidental };
+
+struct Difference {
+    DifferenceKind kind = DifferenceKind::machine;
     std::string name;
     std::vector<std::string> values; // one per result; "(none)" where a result lacks it
 };
 
 struct Comparison {
+    ComparisonCriteria criteria;
     std::vector<ProgramComparison> programs;
-    std::vector<ContextDifference> context;
+    std::vector<Difference> differences;
 };
 
-inline constexpr const char* verdict_too_few = "too few runs to tell";
-inline constexpr const char* verdict_within = "within the runs' spread";
+std::string_view difference_kind_name(DifferenceKind kind);
 
-// "faster" or "slower" only when both sides have at least three counted runs
-// and their ranges do not overlap.
-std::string verdict_of(const ProgramSummary& first, const ProgramSummary& other);
+// The criteria from the options as given, or the one-line fault naming the option.
+Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options);
 
-Comparison compare_results(const std::vector<LoadedResult>& results);
+// A verdict as compare prints it: "slower", "no difference larger than 1 %",
+// "not comparable: " and why.
+std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable = "");
+
+Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria);
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison);
 // A gnuplot script: QUIPS of each result's median run against memory, and

@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)check_results(*results.value);
     KernelReference reference;
     reference.work_bytes_limit = 1 << 20;
-    (void)verify_results_text("RESULTS", text, reference);
+    (void)verify_results_text("RESULTS", text, reference, {});
     return 0;
 }

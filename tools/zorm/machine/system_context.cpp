@@ -36,11 +36,12 @@ std::int64_t meminfo_total_bytes(std::string_view meminfo)
     return 0;
 }
 
-std::vector<CacheInfo> read_caches()
+std::vector<CacheInfo> read_caches(int cpu)
 {
     std::vector<CacheInfo> caches;
     for (int index = 0;; ++index) {
-        const std::string directory = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+        const std::string directory =
+            "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cache/index" + std::to_string(index);
         const auto level = read_whole_file(directory + "/level").value;
         if (!level)
             return caches;
@@ -82,6 +83,20 @@ std::string processor_name(std::string_view cpuinfo, std::string_view device_tre
     return {};
 }
 
+std::string_view cpuinfo_of_cpu(std::string_view cpuinfo, int cpu)
+{
+    std::size_t start = 0;
+    while (start < cpuinfo.size()) {
+        const std::size_t blank = cpuinfo.find("\n\n", start);
+        const std::size_t end = blank == std::string_view::npos ? cpuinfo.size() : blank + 1;
+        const std::string_view block = cpuinfo.substr(start, end - start);
+        if (cpuinfo_field(block, "processor") == std::to_string(cpu))
+            return block;
+        start = end + 1;
+    }
+    return cpuinfo;
+}
+
 std::string os_release_name(std::string_view os_release)
 {
     std::string name;
@@ -119,32 +134,39 @@ void set_topology(Context& context, const std::vector<int>& package_ids, int thr
     context.cores_per_socket = std::max(1, context.logical_cpus / context.sockets / context.threads_per_core);
 }
 
-Context gather_context()
+Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm)
 {
     Context context;
-    const std::string cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
-    context.processor = value_or_unknown(
-        processor_name(cpuinfo, read_whole_file("/sys/firmware/devicetree/base/model").value.value_or("")));
-    context.clock =
-        clock_text(cpuinfo, read_whole_file("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq").value.value_or(""));
     const std::vector<int> online =
         parse_cpu_list(read_whole_file("/sys/devices/system/cpu/online").value.value_or(""));
+    context.caches_of_cpu = cpu.value_or(online.empty() ? 0 : online.front());
+    const std::string cpu_folder = "/sys/devices/system/cpu/cpu" + std::to_string(context.caches_of_cpu);
+    const std::string all_cpus = read_whole_file("/proc/cpuinfo").value.value_or("");
+    const std::string_view cpuinfo = cpuinfo_of_cpu(all_cpus, context.caches_of_cpu);
+    context.processor = value_or_unknown(
+        processor_name(cpuinfo, read_whole_file("/sys/firmware/devicetree/base/model").value.value_or("")));
+    context.flags = value_or_unknown(cpuinfo_field(cpuinfo, "flags"));
+    context.clock = clock_text(cpuinfo, read_whole_file(cpu_folder + "/cpufreq/cpuinfo_max_freq").value.value_or(""));
     context.logical_cpus = online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN))
                                           : static_cast<int>(online.size());
     std::vector<int> packages;
-    for (const int cpu : online)
-        if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+    for (const int online_cpu : online)
+        if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(online_cpu) +
                                             "/topology/physical_package_id").value)
             packages.push_back(std::atoi(id->c_str()));
     const auto siblings = read_siblings({online.empty() ? 0 : online.front()});
     set_topology(context, packages, siblings.empty() ? 1 : static_cast<int>(siblings.begin()->second.size()));
-    context.caches = read_caches();
+    context.caches = read_caches(context.caches_of_cpu);
     context.memory_bytes = meminfo_total_bytes(read_whole_file("/proc/meminfo").value.value_or(""));
     context.os = value_or_unknown(os_release_name(read_whole_file("/etc/os-release").value.value_or("")));
     utsname names{};
     context.kernel = ::uname(&names) == 0
                          ? std::string(names.sysname) + " " + names.release + " " + names.machine
                          : std::string("unknown");
+    if (!programs_built_with_zorm) {
+        context.compiler = context.compiler_version = context.build_type = context.compile_flags = not_zorm_build;
+        return context;
+    }
     context.compiler = value_or_unknown(build_compiler);
     context.compiler_version = value_or_unknown(build_compiler_version);
     context.build_type = value_or_unknown(build_type);
@@ -161,7 +183,8 @@ std::string system_text(const Result& result)
     return "Date:        " + result.date + "\nHost:        " + result.host + "\n\nProcessor:   " + c.processor +
            "\nClock:       " + c.clock + "\nProcessors:  " + std::to_string(c.logical_cpus) + " online; sockets " +
            std::to_string(c.sockets) + ", cores per socket " + std::to_string(c.cores_per_socket) +
-           ", threads per core " + std::to_string(c.threads_per_core) + "\nCaches:\n" + caches +
+           ", threads per core " + std::to_string(c.threads_per_core) + "\nFlags:       " + c.flags +
+           "\nCaches of CPU " + std::to_string(c.caches_of_cpu) + ":\n" + caches +
            "Memory:      " + format_bytes(static_cast<double>(c.memory_bytes)) + " (" +
            std::to_string(c.memory_bytes) + " bytes)\n\nSystem:      " + c.os + "\nKernel:      " + c.kernel +
            "\n\nCompiler:    " + c.compiler + ": " + c.compiler_version + "\nBuild type:  " + c.build_type +

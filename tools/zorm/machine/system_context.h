@@ -5,6 +5,7 @@
 
 #include "tools/zorm/result/result_json.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key);
 // in that order; empty when none is there.
 std::string processor_name(std::string_view cpuinfo, std::string_view device_tree_model);
 
+// The block of /proc/cpuinfo that describes one CPU ("processor : cpu" up to
+// the blank line after it); the whole text when no block names that CPU.
+std::string_view cpuinfo_of_cpu(std::string_view cpuinfo, int cpu);
+
 // PRETTY_NAME (else NAME) of /etc/os-release, without its quotes.
 std::string os_release_name(std::string_view os_release);
 
@@ -33,7 +38,13 @@ std::string clock_text(std::string_view cpuinfo, std::string_view max_freq_khz);
 // online CPU and the hyper-thread siblings of the first.
 void set_topology(Context& context, const std::vector<int>& package_ids, int threads_of_first_cpu);
 
-Context gather_context();
+// What the build facts read when none of the programs is zorm's own build.
+inline constexpr const char* not_zorm_build = "unknown: the programs are not zorm's build";
+
+// The machine as the runs see it: the processor's name and flags and the
+// caches of the CPU they are pinned to (the first online one when they are
+// not pinned); zorm's own build facts only when some program is zorm's build.
+Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm);
 
 // results/system.txt: the same facts as result.json's context, for people.
 std::string system_text(const Result& result);

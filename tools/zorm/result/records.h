@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/results_format.h"
+#include "tools/zorm/statistics/statistics.h"
 
 #include <array>
 #include <cstddef>
@@ -30,6 +31,7 @@ struct RunSettings {
     int repeat = 1;
     std::optional<int> cpu;
     std::optional<std::int64_t> memory_bytes;
+    std::optional<std::string> programs_dir; // --programs-dir as given; none without it
 
     bool operator==(const RunSettings&) const = default;
 };
@@ -44,11 +46,13 @@ struct CacheInfo {
 
 struct Context {
     std::string processor;
+    std::string flags; // the processor's feature flags (/proc/cpuinfo)
     std::string clock;
     int logical_cpus = 0;
     int sockets = 0;
     int cores_per_socket = 0;
     int threads_per_core = 0;
+    int caches_of_cpu = 0; // the CPU whose caches are listed: the one the runs were pinned to
     std::vector<CacheInfo> caches;
     std::int64_t memory_bytes = 0;
     std::string os;
@@ -81,6 +85,29 @@ struct DataLine {
 
 enum class Outcome { completed, failed, interrupted };
 
+// The executable a run started.
+struct Binary {
+    std::string path;
+    std::string sha256; // lower-case hex; empty when the file could not be read
+    // Taken from zorm's own folder, where the build and the package put the
+    // programs zorm was built with: the context's build facts are its own.
+    bool built_with_zorm = false;
+
+    bool operator==(const Binary&) const = default;
+};
+
+// What the kernel accounted to a run (wait4's rusage).
+struct ResourceUsage {
+    double user_seconds = 0.0;
+    double system_seconds = 0.0;
+    std::int64_t voluntary_context_switches = 0;
+    std::int64_t involuntary_context_switches = 0;
+    std::int64_t minor_page_faults = 0;
+    std::int64_t major_page_faults = 0;
+
+    bool operator==(const ResourceUsage&) const = default;
+};
+
 // The names result.json gives the outcomes and the output modes, in the order
 // the reader lists them when a file holds another.
 inline constexpr std::array<std::pair<Outcome, const char*>, 3> outcome_names = {
@@ -109,11 +136,14 @@ struct RunRecord {
     std::optional<int> signal;
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
+    Binary binary;
+    ResourceUsage usage;
     std::optional<OutputMode> mode; // none when the console has no mode line
     std::optional<double> net_quips;
     std::optional<std::string> final_line;
     std::vector<std::string> limit_lines;
     bool memory_limited = false;
+    std::optional<std::int64_t> memory_limited_at; // the size the memory-limited line names
     bool too_small = false;
     int retimings = 0;
     int forced_times = 0;
@@ -130,6 +160,11 @@ struct ProgramSummary {
     std::optional<double> min_net_quips;
     std::optional<double> max_net_quips;
     std::optional<double> spread_percent;
+    std::optional<double> mean_net_quips;
+    std::optional<double> standard_deviation;       // from two counted runs on
+    std::optional<double> coefficient_of_variation; // standard deviation over mean
+    std::optional<ConfidenceInterval> median_interval; // 95 %, from median_interval_runs counted runs on
+    int median_interval_runs = 0;
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
     std::vector<std::string> notes;
@@ -143,6 +178,7 @@ struct Result {
     std::string date;
     std::string host;
     bool interrupted = false;
+    std::vector<std::string> command_line; // zorm's arguments as given, its own name first
     RunSettings settings;
     Context context;
     std::vector<Finding> environment;

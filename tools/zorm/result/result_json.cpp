@@ -22,18 +22,25 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// One field of a record: its name in result.json, the member that holds it
-// and, for a whole number, the least value the reader accepts (the largest is
-// what the member's type holds).
+// Whether a file may lack a field: those added to schema 1 after its first
+// files were written, which read as their defaults from a file without them.
+enum class Presence { required, added };
+
+// One field of a record: its name in result.json, the member that holds it,
+// for a whole number the least value the reader accepts (the largest is what
+// the member's type holds), and whether older files may lack it.
 template <typename Record, typename Value>
 struct Field {
     const char* name;
     Value Record::*member;
     std::int64_t lowest = 0;
+    Presence presence = Presence::required;
 };
 
 template <typename Record, typename Value>
-Field(const char*, Value Record::*, std::int64_t = 0) -> Field<Record, Value>;
+Field(const char*, Value Record::*, std::int64_t = 0, Presence = Presence::required) -> Field<Record, Value>;
+
+constexpr Presence added = Presence::added;
 
 // The schema is read, and a file of another one refused, before any other field.
 constexpr const char* schema_name = "schema";
@@ -49,7 +56,8 @@ constexpr auto describe(std::type_identity<ToolInfo>)
 constexpr auto describe(std::type_identity<RunSettings>)
 {
     return std::tuple{Field{"programs", &RunSettings::programs}, Field{"repeat", &RunSettings::repeat, 1},
-                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes}};
+                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes},
+                      Field{"programs_dir", &RunSettings::programs_dir, 0, added}};
 }
 
 constexpr auto describe(std::type_identity<CacheInfo>)
@@ -61,11 +69,13 @@ constexpr auto describe(std::type_identity<CacheInfo>)
 constexpr auto describe(std::type_identity<Context>)
 {
     return std::tuple{Field{"processor", &Context::processor},
+                      Field{"flags", &Context::flags, 0, added},
                       Field{"clock", &Context::clock},
                       Field{"logical_cpus", &Context::logical_cpus},
                       Field{"sockets", &Context::sockets},
                       Field{"cores_per_socket", &Context::cores_per_socket},
                       Field{"threads_per_core", &Context::threads_per_core},
+                      Field{"caches_of_cpu", &Context::caches_of_cpu, 0, added},
                       Field{"caches", &Context::caches},
                       Field{"memory_bytes", &Context::memory_bytes},
                       Field{"os", &Context::os},
@@ -80,6 +90,28 @@ constexpr auto describe(std::type_identity<Finding>)
 {
     return std::tuple{Field{"check", &Finding::check}, Field{"finding", &Finding::finding},
                       Field{"advice", &Finding::advice}};
+}
+
+constexpr auto describe(std::type_identity<Binary>)
+{
+    return std::tuple{Field{"path", &Binary::path}, Field{"sha256", &Binary::sha256},
+                      Field{"built_with_zorm", &Binary::built_with_zorm}};
+}
+
+constexpr auto describe(std::type_identity<ResourceUsage>)
+{
+    return std::tuple{Field{"user_seconds", &ResourceUsage::user_seconds},
+                      Field{"system_seconds", &ResourceUsage::system_seconds},
+                      Field{"voluntary_context_switches", &ResourceUsage::voluntary_context_switches},
+                      Field{"involuntary_context_switches", &ResourceUsage::involuntary_context_switches},
+                      Field{"minor_page_faults", &ResourceUsage::minor_page_faults},
+                      Field{"major_page_faults", &ResourceUsage::major_page_faults}};
+}
+
+constexpr auto describe(std::type_identity<ConfidenceInterval>)
+{
+    return std::tuple{Field{"low", &ConfidenceInterval::low}, Field{"high", &ConfidenceInterval::high},
+                      Field{"confidence", &ConfidenceInterval::confidence}};
 }
 
 constexpr auto describe(std::type_identity<DataLine>)
@@ -101,11 +133,14 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       Field{"signal", &RunRecord::signal, 1},
                       Field{"wall_seconds", &RunRecord::wall_seconds},
                       Field{"peak_rss_bytes", &RunRecord::peak_rss_bytes},
+                      Field{"binary", &RunRecord::binary, 0, added},
+                      Field{"usage", &RunRecord::usage, 0, added},
                       Field{"mode", &RunRecord::mode},
                       Field{"net_quips", &RunRecord::net_quips},
                       Field{"final_line", &RunRecord::final_line},
                       Field{"limit_lines", &RunRecord::limit_lines},
                       Field{"memory_limited", &RunRecord::memory_limited},
+                      Field{"memory_limited_at", &RunRecord::memory_limited_at, 1, added},
                       Field{"too_small", &RunRecord::too_small},
                       Field{"retimings", &RunRecord::retimings},
                       Field{"forced_times", &RunRecord::forced_times},
@@ -121,6 +156,11 @@ constexpr auto describe(std::type_identity<ProgramSummary>)
                       Field{"min_net_quips", &ProgramSummary::min_net_quips},
                       Field{"max_net_quips", &ProgramSummary::max_net_quips},
                       Field{"spread_percent", &ProgramSummary::spread_percent},
+                      Field{"mean_net_quips", &ProgramSummary::mean_net_quips, 0, added},
+                      Field{"standard_deviation", &ProgramSummary::standard_deviation, 0, added},
+                      Field{"coefficient_of_variation", &ProgramSummary::coefficient_of_variation, 0, added},
+                      Field{"median_interval", &ProgramSummary::median_interval, 0, added},
+                      Field{"median_interval_runs", &ProgramSummary::median_interval_runs, 0, added},
                       Field{"wall_seconds", &ProgramSummary::wall_seconds},
                       Field{"peak_rss_bytes", &ProgramSummary::peak_rss_bytes},
                       Field{"notes", &ProgramSummary::notes}};
@@ -133,6 +173,7 @@ constexpr auto describe(std::type_identity<Result>)
                       Field{"date", &Result::date},
                       Field{"host", &Result::host},
                       Field{"interrupted", &Result::interrupted},
+                      Field{"command_line", &Result::command_line, 0, added},
                       Field{"settings", &Result::settings},
                       Field{"context", &Result::context},
                       Field{"environment", &Result::environment},
@@ -396,11 +437,21 @@ void read_into(const Node& node, std::vector<Value>& values, std::int64_t lowest
     }
 }
 
+// A field the table has, from the record's node: a field added later that
+// the file lacks keeps its default.
+template <typename Record, typename Value>
+void read_field(const Node& node, Record& record, const Field<Record, Value>& field)
+{
+    if (field.presence == Presence::added && node.value.is_object() && !node.value.contains(field.name))
+        return;
+    read_into(member(node, field.name), record.*field.member, field.lowest);
+}
+
 // Field by field in the table's order, so that the first wrong one is named.
 template <Described Record>
 void read_into(const Node& node, Record& record, std::int64_t)
 {
-    std::apply([&](const auto&... field) { (read_into(member(node, field.name), record.*field.member, field.lowest), ...); },
+    std::apply([&](const auto&... field) { (read_field(node, record, field), ...); },
                describe(std::type_identity<Record>{}));
 }
 

@@ -6,12 +6,6 @@ namespace zorm {
 
 namespace {
 
-double median_of_sorted(const std::vector<double>& sorted)
-{
-    const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
-}
-
 std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
 {
     int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0;
@@ -41,6 +35,15 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
 
 } // namespace
 
+std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program)
+{
+    std::vector<double> figures;
+    for (const RunRecord& run : runs)
+        if (run.program == program && run.outcome == Outcome::completed && run.net_quips)
+            figures.push_back(*run.net_quips);
+    return figures;
+}
+
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
                                                const std::vector<std::string>& programs)
 {
@@ -49,26 +52,27 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
         ProgramSummary summary;
         summary.program = program;
         std::vector<const RunRecord*> own;
-        std::vector<double> figures;
         for (const RunRecord& run : runs) {
             if (run.program != program)
                 continue;
             own.push_back(&run);
             summary.wall_seconds += run.wall_seconds;
             summary.peak_rss_bytes = std::max(summary.peak_rss_bytes, run.peak_rss_bytes);
-            if (run.outcome == Outcome::completed && run.net_quips)
-                figures.push_back(*run.net_quips);
         }
         summary.runs = static_cast<int>(own.size());
-        summary.counted_runs = static_cast<int>(figures.size());
-        if (!figures.empty()) {
-            std::sort(figures.begin(), figures.end());
-            const double median = median_of_sorted(figures);
-            summary.median_net_quips = median;
-            summary.min_net_quips = figures.front();
-            summary.max_net_quips = figures.back();
-            if (median != 0.0)
-                summary.spread_percent = (figures.back() - figures.front()) / median * 100.0;
+        const SampleSummary sample = summarize_sample(counted_figures(runs, program));
+        summary.counted_runs = sample.count;
+        summary.median_interval_runs = sample.median_interval_count;
+        if (sample.count > 0) {
+            summary.median_net_quips = sample.median;
+            summary.min_net_quips = sample.min;
+            summary.max_net_quips = sample.max;
+            if (sample.median != 0.0)
+                summary.spread_percent = (sample.max - sample.min) / sample.median * 100.0;
+            summary.mean_net_quips = sample.mean;
+            summary.standard_deviation = sample.standard_deviation;
+            summary.coefficient_of_variation = sample.coefficient_of_variation;
+            summary.median_interval = sample.median_interval;
         }
         summary.notes = program_notes(own);
         summaries.push_back(summary);

@@ -10,8 +10,12 @@
 
 namespace zorm {
 
-// Per program, in the order given: the runs, the median, extremes and spread
-// of the net figures of its completed runs, its wall time, peak and notes.
+// The net figures that count for a program: those of its completed runs, in
+// the order they ran. An interrupted or failed run never counts.
+std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program);
+
+// Per program, in the order given: the runs, the statistics of its counted
+// figures (tools/zorm/statistics), its wall time, peak and notes.
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
                                                const std::vector<std::string>& programs);
 

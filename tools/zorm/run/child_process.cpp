@@ -25,6 +25,17 @@ void note_stop(int signal_number)
     stop_signal = signal_number;
 }
 
+double seconds_of(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+ResourceUsage usage_of(const rusage& usage)
+{
+    return {seconds_of(usage.ru_utime), seconds_of(usage.ru_stime), usage.ru_nvcsw, usage.ru_nivcsw,
+            usage.ru_minflt, usage.ru_majflt};
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void start_child(const ChildSetup& setup, int output_fd, const sigset_t& original_mask)
 {
@@ -159,6 +170,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     }
     run.wall_seconds = seconds_since(start);
     run.peak_rss_bytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    run.usage = usage_of(usage);
     if (WIFEXITED(status))
         run.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -4,6 +4,8 @@
 // here, end the running program and then the runs.
 #pragma once
 
+#include "tools/zorm/result/records.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -32,6 +34,7 @@ struct ChildRun {
     std::optional<int> signal;
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
+    ResourceUsage usage;
     std::string console;
     bool interrupted = false;
 };

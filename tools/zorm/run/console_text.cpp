@@ -3,6 +3,7 @@
 #include "driver/console_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace zorm {
@@ -62,6 +63,17 @@ std::optional<double> final_figure(std::string_view line)
     return value;
 }
 
+// The size a memory-limited line names, right after its fixed text.
+std::optional<std::int64_t> memory_limited_size(std::string_view text)
+{
+    const std::string_view number = text.substr(memory_limited_prefix.size());
+    std::int64_t size = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), size);
+    if (error != std::errc() || end == number.data())
+        return std::nullopt;
+    return size;
+}
+
 } // namespace
 
 ConsoleFindings read_console(std::string_view console)
@@ -96,7 +108,10 @@ ConsoleFindings read_console(std::string_view console)
             if (!text.starts_with(prefix))
                 continue;
             findings.limit_lines.emplace_back(text);
-            findings.memory_limited = findings.memory_limited || prefix == memory_limited_prefix;
+            if (prefix == memory_limited_prefix) {
+                findings.memory_limited = true;
+                findings.memory_limited_at = memory_limited_size(text);
+            }
             findings.too_small = findings.too_small || prefix == too_small_prefix;
             findings.forced_times += prefix == forced_time_prefix;
         }

@@ -7,6 +7,7 @@
 
 #include "driver/results_format.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct ConsoleFindings {
     std::optional<double> net_quips; // the final line's figure, as printed
     std::vector<std::string> limit_lines;
     bool memory_limited = false;
+    std::optional<std::int64_t> memory_limited_at; // the size whose arrays could not be had
     bool too_small = false;
     int retimings = 0;
     int forced_times = 0;

@@ -3,6 +3,7 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -42,10 +43,37 @@ std::string elapsed_text(double seconds)
     return text;
 }
 
-void print_summary(const std::vector<ProgramSummary>& programs)
+namespace {
+
+// "analyzer-f64: 5 counted runs, median 824249250, mean 824000000 ± 1200000
+// (CV 0.15 %), 822000000 to 826000000; 95 % interval of the median: needs 6 runs"
+std::string statistics_line(const ProgramSummary& summary)
 {
-    std::printf("\n%-14s %5s %18s %8s %10s %10s  %s\n", "program", "runs", "median net QUIPS", "spread", "wall time",
-                "peak", "notes");
+    std::string line = summary.program + ": " + std::to_string(summary.counted_runs) +
+                       (summary.counted_runs == 1 ? " counted run" : " counted runs");
+    if (!summary.median_net_quips)
+        return line;
+    line += ", median " + whole_figure(*summary.median_net_quips) + ", mean " + whole_figure(*summary.mean_net_quips);
+    if (summary.standard_deviation)
+        line += " ± " + whole_figure(*summary.standard_deviation);
+    if (summary.coefficient_of_variation)
+        line += " (CV " + decimal_figure(*summary.coefficient_of_variation * 100.0, 2) + " %)";
+    if (summary.counted_runs > 1)
+        line += ", " + whole_figure(*summary.min_net_quips) + " to " + whole_figure(*summary.max_net_quips);
+    line += "; 95 % interval of the median: ";
+    if (summary.median_interval)
+        return line + whole_figure(summary.median_interval->low) + " to " + whole_figure(summary.median_interval->high);
+    return line + "needs " + std::to_string(summary.median_interval_runs) + " runs";
+}
+
+} // namespace
+
+std::string summary_text(const std::vector<ProgramSummary>& programs)
+{
+    char row[512];
+    std::snprintf(row, sizeof row, "\n%-14s %5s %18s %8s %10s %10s  %s\n", "program", "runs", "median net QUIPS",
+                  "spread", "wall time", "peak", "notes");
+    std::string text = row;
     for (const ProgramSummary& summary : programs) {
         const std::string spread = summary.spread_percent ? decimal_figure(*summary.spread_percent, 2) + " %" : "-";
         const std::string wall = decimal_figure(summary.wall_seconds, 1) + " s";
@@ -53,12 +81,32 @@ void print_summary(const std::vector<ProgramSummary>& programs)
         for (const std::string& note : summary.notes)
             notes += (notes.empty() ? "" : ", ") + note;
         const std::string runs = std::to_string(summary.counted_runs) + "/" + std::to_string(summary.runs);
-        std::printf("%-14s %5s %18s %8s %10s %10s  %s\n", summary.program.c_str(), runs.c_str(),
-                    figure_text(summary.median_net_quips).c_str(), spread.c_str(), wall.c_str(),
-                    format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str(), notes.c_str());
+        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", summary.program.c_str(), runs.c_str(),
+                      figure_text(summary.median_net_quips).c_str(), spread.c_str(), wall.c_str(),
+                      format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str());
+        text += row + notes + "\n";
     }
-    std::printf("(runs: counted/all; only completed runs with a net figure count)\n");
+    text += "(runs: counted/all; only completed runs with a net figure count)\n\nNet QUIPS of the counted runs:\n";
+    for (const ProgramSummary& summary : programs)
+        text += "  " + statistics_line(summary) + "\n";
+
+    // A program that cannot be timed here gains nothing from more runs.
+    const int needed = runs_to_reach_alpha(ComparisonCriteria{}.alpha);
+    const bool too_few = std::any_of(programs.begin(), programs.end(), [&](const ProgramSummary& summary) {
+        return summary.counted_runs > 0 && summary.counted_runs < needed;
+    });
+    if (too_few)
+        text += "\nTo compare this result with another, each side needs at least " + std::to_string(needed) +
+                " counted runs per program: with fewer, no difference can reach p < " +
+                significant_figure(ComparisonCriteria{}.alpha) + ". Run zorm run --repeat " + std::to_string(needed) +
+                " (or more) on each machine, then zorm compare.\n";
+    return text;
+}
+
+void print_summary(const std::vector<ProgramSummary>& programs)
+{
     std::fflush(stdout);
+    write_all(STDOUT_FILENO, summary_text(programs));
 }
 
 } // namespace zorm

@@ -22,6 +22,10 @@ std::string run_ending(const RunRecord& record, int repeat);
 // "0:02:31"
 std::string elapsed_text(double seconds);
 
+// The summary at the end: per program its runs, median, spread, wall time,
+// peak and notes; the statistics of its counted runs; and, while a program
+// has fewer counted runs than a comparison needs, how to get enough.
+std::string summary_text(const std::vector<ProgramSummary>& programs);
 void print_summary(const std::vector<ProgramSummary>& programs);
 
 } // namespace zorm

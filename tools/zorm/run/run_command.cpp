@@ -3,6 +3,7 @@
 #include "core/element_types.h"
 #include "driver/results_format.h"
 #include "tools/common/files.h"
+#include "tools/common/sha256.h"
 #include "tools/common/text.h"
 #include "tools/results/results_file.h"
 #include "tools/zorm/build_info.h"
@@ -16,6 +17,7 @@
 #include "tools/zorm/run/console_text.h"
 #include "tools/zorm/run/progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +38,7 @@ namespace {
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
 RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
-                     const std::string& folder, std::optional<int> cpu, const ChildRun& child)
+                     const std::string& folder, std::optional<int> cpu, const Binary& binary, const ChildRun& child)
 {
     RunRecord record;
     record.program = program;
@@ -52,12 +54,15 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.signal = child.signal;
     record.wall_seconds = child.wall_seconds;
     record.peak_rss_bytes = child.peak_rss_bytes;
+    record.binary = binary;
+    record.usage = child.usage;
     const ConsoleFindings console = read_console(child.console);
     record.mode = console.mode;
     record.net_quips = console.net_quips;
     record.final_line = console.final_line;
     record.limit_lines = console.limit_lines;
     record.memory_limited = console.memory_limited;
+    record.memory_limited_at = console.memory_limited_at;
     record.too_small = console.too_small;
     record.retimings = console.retimings;
     record.forced_times = console.forced_times;
@@ -155,13 +160,17 @@ int run_command(const RunRequest& request)
     result.tool = {"zorm", build_version, build_revision};
     result.date = utc_now();
     result.host = host_name();
+    result.command_line = request.command_line;
     result.settings.programs = plan.programs;
     result.settings.repeat = plan.repeat;
     result.settings.memory_bytes = plan.memory_bytes;
+    if (!request.programs_dir.empty())
+        result.settings.programs_dir = request.programs_dir;
     const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
     const std::optional<int> cpu = choose_cpu(plan, sample);
     result.settings.cpu = cpu;
-    result.context = gather_context();
+    result.context = gather_context(cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
+                                                     [](const Binary& binary) { return binary.built_with_zorm; }));
     result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, plan.programs));
     for (const Finding& finding : result.environment)
         say("check: " + finding.finding + "; " + finding.advice);
@@ -182,11 +191,17 @@ int run_command(const RunRequest& request)
             say(program + ", run " + std::to_string(i) + " of " + std::to_string(plan.repeat) +
                 (cpu ? ", on CPU " + std::to_string(*cpu) : std::string(", unpinned")) + " (" +
                 elapsed_text(seconds_since(start)) + " elapsed)");
-            const ChildRun child = run_child({plan.program_paths[p], program, folder, cpu, plan.memory_bytes},
+            // Taken as each run starts, so that a program rebuilt between runs shows.
+            Binary binary = plan.binaries[p];
+            const Checked<std::string> hash = sha256_of_file(binary.path);
+            binary.sha256 = hash.value.value_or("");
+            if (!hash.value)
+                say(hash.problem);
+            const ChildRun child = run_child({binary.path, program, folder, cpu, plan.memory_bytes},
                                              (std::filesystem::path(folder) / "console.txt").string(), masks);
             if (!child.console.empty() && child.console.back() != '\n')
                 write_all(STDOUT_FILENO, "\n");
-            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, child));
+            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
             if (const std::optional<Curve> curve = curve_of(result.runs.back()))
                 curves.push_back(*curve);
             say(run_ending(result.runs.back(), plan.repeat));

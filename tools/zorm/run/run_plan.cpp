@@ -44,15 +44,22 @@ std::optional<int> parse_positive_count(std::string_view text)
     return count;
 }
 
+std::optional<std::string> own_folder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return self.parent_path().string();
+}
+
 std::vector<std::string> program_folders(const std::string& programs_dir)
 {
     if (!programs_dir.empty())
         return {programs_dir};
     std::vector<std::string> folders;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        folders.push_back(self.parent_path().string());
+    if (const std::optional<std::string> own = own_folder())
+        folders.push_back(*own);
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest = path;
         while (true) {
@@ -104,6 +111,15 @@ std::string known_programs()
     return list;
 }
 
+// Whether the program lies in zorm's own folder, however that was named
+// (find_program's paths always name their folder).
+bool in_own_folder(const std::string& path)
+{
+    const std::optional<std::string> own = own_folder();
+    std::error_code error;
+    return own && std::filesystem::equivalent(std::filesystem::path(path).parent_path(), *own, error);
+}
+
 Problem check_output_folder(const std::string& out)
 {
     std::error_code error;
@@ -127,9 +143,13 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     plan.programs = request.programs;
     if (plan.programs.empty())
         plan.programs.assign(program_names.begin(), program_names.end());
-    for (const std::string& program : plan.programs)
-        if (std::find(program_names.begin(), program_names.end(), program) == program_names.end())
-            return {.problem = "unknown program \"" + program + "\": the programs are " + known_programs()};
+    for (auto program = plan.programs.begin(); program != plan.programs.end(); ++program) {
+        if (std::find(program_names.begin(), program_names.end(), *program) == program_names.end())
+            return {.problem = "unknown program \"" + *program + "\": the programs are " + known_programs()};
+        // Its runs would be numbered from 1 again, into the same folders.
+        if (std::find(plan.programs.begin(), program, *program) != program)
+            return {.problem = *program + " named twice: --repeat gives a program more runs"};
+    }
 
     const auto repeat = parse_positive_count(request.repeat);
     if (!repeat)
@@ -165,7 +185,7 @@ Checked<RunPlan> plan_run(const RunRequest& request)
         // Absolute, since each program is started inside its run's folder.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
-        plan.program_paths.push_back(error ? *path : absolute.string());
+        plan.binaries.push_back({error ? *path : absolute.string(), {}, in_own_folder(*path)});
     }
 
     if (request.out.empty())

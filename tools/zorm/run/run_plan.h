@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/common/problem.h"
+#include "tools/zorm/result/records.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@ namespace zorm {
 
 // As given on the command line; empty texts for options not given.
 struct RunRequest {
+    std::vector<std::string> command_line; // zorm's whole command, its own name first
     std::vector<std::string> programs; // none: all five, in the table's order
     std::string repeat = "1";
     std::string cpu;                   // a CPU number, "none", or empty for an idle one
@@ -24,7 +26,7 @@ struct RunRequest {
 
 struct RunPlan {
     std::vector<std::string> programs;
-    std::vector<std::string> program_paths; // the executable of each program
+    std::vector<Binary> binaries; // the executable of each program; its SHA-256 is taken as it starts
     int repeat = 1;
     bool pin = true;                        // false with --cpu none
     std::optional<int> cpu;                 // the CPU asked for; none: pick an idle one
@@ -35,6 +37,10 @@ struct RunPlan {
 
 std::optional<std::int64_t> parse_byte_count(std::string_view text);
 std::optional<int> parse_positive_count(std::string_view text);
+
+// zorm's own folder, where the build and the package put the programs built
+// with it; none when /proc does not tell.
+std::optional<std::string> own_folder();
 
 // The folders searched for a program, in order.
 std::vector<std::string> program_folders(const std::string& programs_dir);

@@ -75,6 +75,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"all five by default", {"run", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
         {"unknown program", {"run", "analyzer-f16", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
          "zorm run: unknown program \"analyzer-f16\": the programs are analyzer-i64, analyzer-f64"},
+        {"program named twice", {"run", "analyzer-f64", "analyzer-i16", "analyzer-f64", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: analyzer-f64 named twice: --repeat gives a program more runs"},
         {"repeat zero", {"run", "--repeat", "0", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
          "zorm run: --repeat 0: not a positive whole number"},
         {"repeat negative", {"run", "--repeat=-2", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
@@ -144,11 +146,23 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
-    for (const char* subcommand : {"run", "plot", "net", "verify", "compare"}) {
-        SCOPED_TRACE(subcommand);
-        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+    const std::vector<std::vector<std::string>> subcommands = {
+        {"run"},          {"plot"},          {"net"},            {"verify"},          {"compare"},
+        {"archive"},      {"archive", "add"}, {"archive", "list"}, {"archive", "show"}, {"archive", "export"},
+        {"archive", "trend"}, {"archive", "check"}, {"archive", "hosts"},
+    };
+    for (const std::vector<std::string>& words : subcommands) {
+        std::string usage = "Usage: zorm";
+        std::vector<std::string> command = {ZORM};
+        for (const std::string& word : words) {
+            usage += " " + word;
+            command.push_back(word);
+        }
+        SCOPED_TRACE(usage);
+        command.push_back("--help");
+        const ProgramRun help = run_program(command, folder.path);
         EXPECT_EQ(help.exit_status, 0);
-        EXPECT_NE(help.out.find(std::string("Usage: zorm ") + subcommand), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(usage), std::string::npos) << help.out;
         EXPECT_LE(longest_line(help.out), 78u) << help.out;
     }
     const ProgramRun main_help = run_program({ZORM, "--help"}, folder.path);
@@ -190,14 +204,24 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
 {
     ScratchFolder folder;
     const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/README.md"));
-    const std::pair<const char*, std::span<const ExitMeaning>> commands[] = {
-        {"run", run_exit_meanings},         {"plot", plot_exit_meanings},       {"net", net_exit_meanings},
-        {"verify", verify_exit_meanings}, {"compare", compare_exit_meanings},
+    const std::pair<std::vector<std::string>, std::span<const ExitMeaning>> commands[] = {
+        {{"run"}, run_exit_meanings},
+        {{"plot"}, plot_exit_meanings},
+        {{"net"}, net_exit_meanings},
+        {{"verify"}, verify_exit_meanings},
+        {{"compare"}, compare_exit_meanings},
+        {{"archive"}, archive_exit_meanings},
+        {{"archive", "add"}, archive_add_exit_meanings},
+        {{"archive", "trend"}, archive_query_exit_meanings},
+        {{"archive", "check"}, archive_check_exit_meanings},
     };
-    for (const auto& [subcommand, meanings] : commands) {
-        SCOPED_TRACE(subcommand);
+    for (const auto& [words, meanings] : commands) {
+        SCOPED_TRACE(words.back());
         const std::string expected = exit_statuses(meanings);
-        const ProgramRun help = run_program({ZORM, subcommand, "--help"}, folder.path);
+        std::vector<std::string> command = {ZORM};
+        command.insert(command.end(), words.begin(), words.end());
+        command.push_back("--help");
+        const ProgramRun help = run_program(command, folder.path);
         EXPECT_NE(as_one_line(help.out).find(expected), std::string::npos) << expected << "\n" << help.out;
         EXPECT_NE(readme.find(expected), std::string::npos) << expected;
     }

@@ -4,6 +4,9 @@
 // variable ZORM_STANDIN, "program=behaviour,...":
 //   complete   a memory-limited run with two re-timings and one forced time;
 //              its net figure is 2750 plus ten times the run's number
+//   capped     as complete, but the size its memory-limited line names is
+//              its address-space cap in MiB (zorm run --memory), so that
+//              runs under different caps stop at different sizes
 //   too-small  "Data type for ... is too small", RESULTS with its header only
 //   crash      a few marks, then abort()
 //   exit3      a complete console, then exit status 3
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace zorm {
@@ -47,6 +51,16 @@ std::string behaviour_of(const std::string& program)
 int run_number()
 {
     return std::atoi(std::filesystem::current_path().filename().c_str());
+}
+
+// Where the sweep failed for memory: the address-space cap in MiB when
+// asked to follow it and there is one, else 5.
+int memory_limited_size(const std::string& behaviour)
+{
+    rlimit limit{};
+    if (behaviour != "capped" || ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 5;
+    return static_cast<int>(limit.rlim_cur >> 20);
 }
 
 int replay()
@@ -95,7 +109,7 @@ int main(int, char** argv)
     }
     const ProgramFacts* facts = program_named(program);
     const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
-    std::printf(memory_limited_format, 5, 4 * bytes);
+    std::printf(memory_limited_format, memory_limited_size(behaviour), 4 * bytes);
     std::fputs(second_pass_line, stdout);
     std::printf("##");
     std::printf(forced_time_format, 3);

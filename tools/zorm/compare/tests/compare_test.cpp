@@ -4,6 +4,7 @@
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace zorm {
@@ -14,53 +15,173 @@ const std::string fixtures = ZORM_FIXTURES;
 const std::string a = fixtures + "/compare/a/result.json";
 const std::string b = fixtures + "/compare/b/result.json";
 
-ProgramSummary runs_between(int counted, double low, double high)
+// A result whose runs of each program completed with the figures given.
+LoadedResult result_with(const std::string& name,
+                         const std::vector<std::pair<std::string, std::vector<double>>>& programs)
 {
-    ProgramSummary figures;
-    figures.counted_runs = counted;
-    figures.runs = counted;
-    figures.min_net_quips = low;
-    figures.max_net_quips = high;
-    figures.median_net_quips = (low + high) / 2;
-    return figures;
+    LoadedResult loaded{name + "/result.json", {}};
+    loaded.result.host = name;
+    for (const auto& [program, figures] : programs) {
+        loaded.result.settings.programs.push_back(program);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            RunRecord run;
+            run.program = program;
+            run.run = static_cast<int>(i) + 1;
+            run.outcome = Outcome::completed;
+            run.net_quips = figures[i];
+            loaded.result.runs.push_back(run);
+        }
+    }
+    return loaded;
+}
+
+const ResultFigures& against_first(const Comparison& comparison, std::size_t program = 0)
+{
+    return comparison.programs.at(program).results.at(1);
 }
 
 } // namespace
 
 struct VerdictCase {
-    ProgramSummary first, other;
-    const char* verdict;
+    const char* name;
+    std::vector<double> a, b;
+    Verdict verdict;
+    const char* text; // what the comparison's text says of it
 };
 
-TEST(CompareVerdict, CountsADifferenceOnlyWhenTheRangesShowIt)
+TEST(CompareVerdict, SaysHowSureItIs)
 {
+    const std::vector<double> five = {1000, 1002, 1004, 1006, 1008};
     const VerdictCase cases[] = {
-        {runs_between(3, 100, 110), runs_between(3, 111, 120), "faster"},
-        {runs_between(3, 100, 110), runs_between(5, 80, 99), "slower"},
-        {runs_between(3, 100, 110), runs_between(3, 110, 120), verdict_within},
-        {runs_between(3, 100, 110), runs_between(3, 90, 130), verdict_within},
-        {runs_between(2, 100, 110), runs_between(3, 200, 210), verdict_too_few},
-        {runs_between(3, 100, 110), runs_between(0, 0, 0), verdict_too_few},
+        {"separated 3 vs 3", {1000, 1002, 1004}, {1100, 1102, 1104}, Verdict::inconclusive,
+         "1.100 × A: inconclusive\n     ratio 1.0998, no 95 % interval from 3 against 3 runs; p = 0.1 (exact "
+         "Mann-Whitney U)\n     p < 0.05 needs at least 4 runs per side; about 4 runs per side would resolve a "
+         "difference of this size (zorm run --repeat 4)\n"},
+        {"separated 5 vs 5, faster", five, {1100, 1102, 1104, 1106, 1108}, Verdict::faster,
+         "1.100 × A: faster\n     ratio 1.0996, 95 % interval 1.0934 to 1.1058 from 5 against 5 runs; p = 0.0079 "
+         "(exact Mann-Whitney U)\n"},
+        {"separated 5 vs 5, slower", five, {900, 902, 904, 906, 908}, Verdict::slower, "0.900 × A: slower\n"},
+        {"overlapping within the threshold", five, {1001, 1003, 1005, 1007, 1009}, Verdict::no_difference,
+         "1.001 × A: no difference larger than 1 %\n     ratio 1.0010, 95 % interval 0.9950 to 1.0070 from 5 against 5 "
+         "runs; p = 0.69 (exact Mann-Whitney U)\n"},
+        {"one run each", {1000}, {1100}, Verdict::inconclusive,
+         "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n"},
     };
-    for (const VerdictCase& c : cases)
-        EXPECT_EQ(verdict_of(c.first, c.other), c.verdict);
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", c.a}}),
+                                                   result_with("b", {{"analyzer-f64", c.b}})};
+        const Comparison comparison = compare_results(results, {});
+        ASSERT_TRUE(against_first(comparison).comparison);
+        EXPECT_EQ(against_first(comparison).comparison->verdict, c.verdict);
+        const std::string text = comparison_text(results, comparison);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
 }
 
-// The two fixtures hold three runs of each program: analyzer-f64 is faster
-// on B, analyzer-i64's ranges overlap, and one of A's analyzer-i32 runs failed.
+TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
+{
+    const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", {1000, 1002, 1004, 1006, 1008}}}),
+                                               result_with("b", {{"analyzer-f64", {1030, 1032, 1034, 1036, 1038}}})};
+    const Comparison strict = compare_results(results, {0.05, 0.05});
+    EXPECT_EQ(against_first(strict).comparison->verdict, Verdict::no_difference);
+    const std::string text = comparison_text(results, strict);
+    EXPECT_NE(text.find("faster or slower only when p < 0.05 and the whole 95 % interval of the ratio lies beyond "
+                        "±5 %\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("no difference larger than 5 %"), std::string::npos) << text;
+    const Comparison loose = compare_results(results, {0.1, 0.01});
+    EXPECT_EQ(against_first(loose).comparison->verdict, Verdict::faster);
+    EXPECT_NE(comparison_text(results, loose).find("90 % interval"), std::string::npos);
+}
+
+TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
+{
+    LoadedResult a = result_with("a", {{"analyzer-f64", {1000}}, {"analyzer-i32", {300, 301}}});
+    LoadedResult b = result_with("b", {{"analyzer-f64", {1000}}, {"analyzer-i64", {700}}, {"analyzer-i32", {}}});
+    RunRecord small;
+    small.program = "analyzer-i32";
+    small.run = 1;
+    small.outcome = Outcome::completed;
+    small.too_small = true;
+    b.result.runs.push_back(small);
+    const std::vector<LoadedResult> results = {a, b};
+    const Comparison comparison = compare_results(results, {});
+    ASSERT_EQ(comparison.programs.size(), 3u);
+    EXPECT_EQ(comparison.programs[0].program, "analyzer-i64");
+    EXPECT_EQ(comparison.programs[1].program, "analyzer-f64");
+    EXPECT_EQ(against_first(comparison, 1).comparison->verdict, Verdict::no_difference);
+    EXPECT_DOUBLE_EQ(against_first(comparison, 1).comparison->test.p, 1.0);
+    const std::string text = comparison_text(results, comparison);
+    const std::string expected[] = {
+        "analyzer-i64\n  A  not run in this result\n  B  700 net QUIPs, median of 1 counted of 1 runs: not comparable: "
+        "not run in A\n",
+        "  B  1000 net QUIPs, median of 1 counted of 1 runs, 1.000 × A: no difference: the same figures on both sides\n"
+        "     ratio 1.0000, no 95 % interval from 1 against 1 runs; p = 1 (exact Mann-Whitney U)\n",
+        "analyzer-i32\n  A  300 net QUIPs, median of 2 counted of 2 runs (300 to 301)\n  B  no counted run (1 runs): not "
+        "comparable: B has no counted run (1 runs, too small)\n",
+    };
+    for (const std::string& part : expected)
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+}
+
+// Two results of the same program under different memory caps: the caps
+// come first, then where the sweeps stopped, and the pinned CPU, which only
+// happened to differ, last.
+TEST(CompareDifferences, NamesTheLikelyCauseFirst)
+{
+    std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", {1000}}}),
+                                         result_with("b", {{"analyzer-f64", {900}}})};
+    const std::int64_t caps[] = {300 << 20, 200 << 20};
+    for (std::size_t r = 0; r < 2; ++r) {
+        Result& result = results[r].result;
+        result.settings.memory_bytes = caps[r];
+        result.settings.cpu = static_cast<int>(r) + 3;
+        result.context.processor = "Same CPU";
+        result.environment = {{"frequency", "CPU " + std::to_string(r + 3) + " has no cpufreq", ""}};
+        RunRecord& run = result.runs.front();
+        run.memory_limited = true;
+        run.memory_limited_at = caps[r] >> 20;
+        run.lines = {{0.004, 2000.0, 8.0, 4, 336}, {0.001, 1000.0, 1.0, 2, 168}};
+        run.binary = {"/usr/bin/analyzer-f64", r == 0 ? "aa" : "bb", r == 0};
+    }
+    const Comparison comparison = compare_results(results, {});
+    std::vector<std::string> names;
+    for (const Difference& difference : comparison.differences)
+        names.push_back(std::string(difference_kind_name(difference.kind)) + ": " + difference.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"settings: memory cap", "binary: analyzer-f64", "sweep: analyzer-f64",
+                                               "machine: host", "environment: frequency", "incidental: pinned CPU"}));
+    const std::string text = comparison_text(results, comparison);
+    EXPECT_NE(text.find("  settings: memory cap\n    A: 315 MB (314572800 bytes)\n    B: 210 MB (209715200 bytes)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  binary: analyzer-f64\n    A: SHA-256 aa (zorm's build)\n    B: SHA-256 bb (not zorm's "
+                        "build)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  sweep: analyzer-f64\n    A: memory limited at 300 subintervals, largest size 4\n    B: "
+                        "memory limited at 200 subintervals, largest size 4\n"),
+              std::string::npos)
+        << text;
+}
+
+// The two fixtures hold three runs of each program: too few on each side for
+// any verdict but "inconclusive".
 TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
 {
     const CommandOutcome outcome = compare_files({fixtures + "/compare/a", b}, {});
     EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
     const std::string expected_rows[] = {
         "analyzer-i64\n  A  705000000 net QUIPs, median of 3 counted of 3 runs (700000000 to 710000000)\n"
-        "  B  712000000 net QUIPs, median of 3 counted of 3 runs (702000000 to 720000000), 1.010 × A: within the runs' spread\n",
+        "  B  712000000 net QUIPs, median of 3 counted of 3 runs (702000000 to 720000000), 1.010 × A: inconclusive\n",
         "analyzer-f64\n  A  805000000 net QUIPs, median of 3 counted of 3 runs (800000000 to 810000000)\n"
-        "  B  885000000 net QUIPs, median of 3 counted of 3 runs (880000000 to 890000000), 1.099 × A: faster\n",
+        "  B  885000000 net QUIPs, median of 3 counted of 3 runs (880000000 to 890000000), 1.099 × A: inconclusive\n",
         "analyzer-i32\n  A  300500000 net QUIPs, median of 2 counted of 3 runs (300000000 to 301000000)\n"
-        "  B  311000000 net QUIPs, median of 3 counted of 3 runs (310000000 to 312000000), 1.035 × A: too few runs to tell\n",
-        "Context that differs:\n  host\n    A: alpha\n    B: beta\n  processor\n    A: Example CPU A @ 3.0GHz\n"
-        "    B: Example CPU B @ 3.5GHz\n",
+        "  B  311000000 net QUIPs, median of 3 counted of 3 runs (310000000 to 312000000), 1.035 × A: inconclusive\n",
+        "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: largest size 4 (2 runs); failed, no "
+        "data line (1 run)\n    B: largest size 4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
+        "    A: Example CPU A @ 3.0GHz\n    B: Example CPU B @ 3.5GHz\n",
     };
     for (const std::string& row : expected_rows)
         EXPECT_NE(outcome.text.find(row), std::string::npos) << row << "\n---\n" << outcome.text;
@@ -69,20 +190,65 @@ TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
 
 TEST(CompareFiles, JsonHoldsTheSameComparison)
 {
-    const CommandOutcome outcome = compare_files({a, b}, {.picture_path = {}, .json = true});
+    CompareOptions options;
+    options.json = true;
+    options.alpha = "0.1";
+    options.threshold = "2.5";
+    const CommandOutcome outcome = compare_files({a, b}, options);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.text;
     const nlohmann::json document = nlohmann::json::parse(outcome.text);
+    EXPECT_EQ(document["schema"], compare_json_schema);
+    EXPECT_EQ(document["alpha"], 0.1);
+    EXPECT_EQ(document["threshold_percent"], 2.5);
     ASSERT_EQ(document["programs"].size(), 3u);
-    EXPECT_EQ(document["programs"][1]["program"], "analyzer-f64");
-    EXPECT_EQ(document["programs"][1]["results"][1]["verdict"], "faster");
-    EXPECT_NEAR(document["programs"][1]["results"][1]["ratio_to_first"].get<double>(), 885.0 / 805.0, 1e-12);
-    EXPECT_TRUE(document["programs"][1]["results"][0]["verdict"].is_null());
-    EXPECT_EQ(document["context_differences"][1]["name"], "processor");
+    const nlohmann::json& f64 = document["programs"][1];
+    EXPECT_EQ(f64["program"], "analyzer-f64");
+    // At alpha 0.1 three runs per side are enough: p = 0.1 is not below it, though.
+    EXPECT_EQ(f64["results"][1]["verdict"], "inconclusive");
+    EXPECT_NEAR(f64["results"][1]["ratio_to_first"].get<double>(), 885.0 / 805.0, 1e-12);
+    EXPECT_NEAR(f64["results"][1]["statistics"]["p"].get<double>(), 0.1, 1e-12);
+    EXPECT_EQ(f64["results"][1]["statistics"]["exact"], true);
+    EXPECT_EQ(f64["results"][1]["statistics"]["runs_to_reach_alpha"], 4);
+    EXPECT_TRUE(f64["results"][1]["statistics"]["ratio_interval"].is_null());
+    EXPECT_EQ(f64["results"][1]["standard_deviation"], 5000000.0);
+    EXPECT_TRUE(f64["results"][0]["verdict"].is_null());
+    EXPECT_TRUE(f64["results"][0]["statistics"].is_null());
+    EXPECT_EQ(document["differences"][1]["kind"], "machine");
+    EXPECT_EQ(document["differences"][1]["name"], "host");
 }
 
 TEST(CompareFiles, BadCommandLinesAndUnreadableFiles)
 {
     EXPECT_EQ(compare_files({a}, {}).exit_status, 2);
+    struct BadOption {
+        std::string CompareOptions::*option;
+        std::string value;
+        std::string message; // how the one line begins
+    };
+    const BadOption bad_options[] = {
+        {&CompareOptions::alpha, "1.5", "zorm compare: --alpha 1.5: not a number between 0 and 1 (both excluded); usage: "},
+        {&CompareOptions::alpha, "0", "zorm compare: --alpha 0: not a number between 0 and 1 (both excluded); usage: "},
+        {&CompareOptions::alpha, "1", "zorm compare: --alpha 1: "},
+        {&CompareOptions::alpha, "five", "zorm compare: --alpha five: "},
+        {&CompareOptions::alpha, "nan", "zorm compare: --alpha nan: "},
+        {&CompareOptions::alpha, "0.05 ", "zorm compare: --alpha 0.05 : "},
+        {&CompareOptions::threshold, "-1", "zorm compare: --threshold -1: not a percentage of 0 or more; usage: "},
+        {&CompareOptions::threshold, "1%", "zorm compare: --threshold 1%: "},
+        {&CompareOptions::threshold, "inf", "zorm compare: --threshold inf: "},
+        {&CompareOptions::threshold, "", "zorm compare: --threshold : "},
+    };
+    for (const auto& [option, value, message] : bad_options) {
+        CompareOptions options;
+        options.*option = value;
+        const CommandOutcome outcome = compare_files({a, b}, options);
+        EXPECT_EQ(outcome.exit_status, 2) << message;
+        EXPECT_EQ(outcome.messages.rfind(message, 0), 0u) << outcome.messages;
+        EXPECT_EQ(std::count(outcome.messages.begin(), outcome.messages.end(), '\n'), 1) << outcome.messages;
+        EXPECT_EQ(outcome.text, "");
+    }
+    CompareOptions no_threshold;
+    no_threshold.threshold = "0";
+    EXPECT_EQ(compare_files({a, b}, no_threshold).exit_status, 0);
     const CommandOutcome outcome = compare_files({a, "/nonexistent/result.json"}, {});
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.messages.find("/nonexistent/result.json: cannot open"), std::string::npos) << outcome.messages;
@@ -98,7 +264,7 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         results.push_back(*reading.value);
     }
     const std::string script =
-        comparison_picture_script(results, compare_results(results), Picture{"compare.png", PictureFormat::png, 1024, 900});
+        comparison_picture_script(results, compare_results(results, {}), Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 

@@ -229,6 +229,11 @@ TEST(SystemContext, FieldsFromFixedTexts)
     EXPECT_EQ(cpuinfo_field(cpuinfo, "model name"), "AMD EPYC 7B12");
     EXPECT_EQ(cpuinfo_field(cpuinfo, "cpu MHz"), "2249.998");
     EXPECT_EQ(cpuinfo_field(cpuinfo, "bogomips"), "");
+    const char* two_cpus = "processor\t: 0\nmodel name\t: Big\nflags\t\t: fpu avx512f\n\n"
+                           "processor\t: 1\nmodel name\t: Little\nflags\t\t: fpu\n\n";
+    EXPECT_EQ(cpuinfo_field(cpuinfo_of_cpu(two_cpus, 1), "model name"), "Little");
+    EXPECT_EQ(cpuinfo_field(cpuinfo_of_cpu(two_cpus, 0), "flags"), "fpu avx512f");
+    EXPECT_EQ(cpuinfo_field(cpuinfo_of_cpu(two_cpus, 7), "model name"), "Big") << "no such block: the first";
     EXPECT_EQ(clock_text(cpuinfo, "3300000\n"), "now 2249.998 MHz, at most 3300 MHz");
     EXPECT_EQ(clock_text(cpuinfo, ""), "now 2249.998 MHz");
     EXPECT_EQ(clock_text("", ""), "not shown by the kernel");

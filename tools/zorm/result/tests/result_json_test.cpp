@@ -41,7 +41,7 @@ Result sample_result()
     result.tool = {"zorm", "1.0", "abc1234-dirty"};
     result.date = "2026-12-22T22:00:00Z";
     result.host = "bench-host";
-    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt};
+    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt};
     result.context.processor = "AMD EPYC";
     result.context.logical_cpus = 15;
     result.context.caches = {{1, "Data", "32K"}, {3, "Unified", "32768K"}};
@@ -121,11 +121,14 @@ Result result_with_every_field_set()
     run.signal = 15;
     run.wall_seconds = 151.25;
     run.peak_rss_bytes = 5500000000;
+    run.binary = {"/usr/bin/analyzer-f64", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", true};
+    run.usage = {150.5, 0.75, 3, 41, 1350000, 2};
     run.mode = OutputMode::csv;
     run.net_quips = 824249249.774225;
     run.final_line = "Finished with 824249249.774225 net QUIPs";
     run.limit_lines = {"Forcing a time for 3 subintervals"};
     run.memory_limited = true;
+    run.memory_limited_at = 245651688;
     run.too_small = true;
     run.retimings = 12;
     run.forced_times = 1;
@@ -139,6 +142,11 @@ Result result_with_every_field_set()
     summary.min_net_quips = 800000000.5;
     summary.max_net_quips = 824249249.774225;
     summary.spread_percent = 2.98;
+    summary.mean_net_quips = 812124624.887;
+    summary.standard_deviation = 17146.25;
+    summary.coefficient_of_variation = 0.0000211;
+    summary.median_interval = ConfidenceInterval{800000000.5, 824249249.774225, 0.96875};
+    summary.median_interval_runs = 6;
     summary.wall_seconds = 453.75;
     summary.peak_rss_bytes = 5600000000;
     summary.notes = {"1 interrupted"};
@@ -149,8 +157,10 @@ Result result_with_every_field_set()
     result.date = "2026-12-22T22:00:00Z";
     result.host = "bench-host";
     result.interrupted = true;
-    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824};
-    result.context = {"AMD EPYC", "2994 MHz", 15, 2, 4, 2, {{1, "Data", "32K"}}, 25000000000, "Debian GNU/Linux 12",
+    result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs"};
+    result.context = {"AMD EPYC", "fpu sse2 avx2", "2994 MHz", 15, 2, 4, 2, 3, {{1, "Data", "32K"}}, 25000000000,
+                      "Debian GNU/Linux 12",
                       "Linux 6.1.0 x86_64", "/usr/bin/c++", "c++ (Debian 12.2.0-14) 12.2.0", "Release",
                       "-O3 -DNDEBUG -std=c++20"};
     result.environment = {{"hypervisor", "a virtual machine", "repeat"}};
@@ -184,6 +194,40 @@ TEST(ResultJson, EveryFieldOfEveryRecordComesBack)
     EXPECT_EQ(reading.value->result, written);
 }
 
+// The fields added to schema 1 after its first files: a file without them
+// reads as one whose values are the defaults.
+TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
+{
+    const Result written = result_with_every_field_set();
+    nlohmann::ordered_json older = nlohmann::ordered_json::parse(result_to_json_text(written));
+    older.erase("command_line");
+    older["settings"].erase("programs_dir");
+    for (const char* name : {"flags", "caches_of_cpu"})
+        older["context"].erase(name);
+    for (const char* name : {"binary", "usage", "memory_limited_at"})
+        older["runs"][0].erase(name);
+    for (const char* name : {"mean_net_quips", "standard_deviation", "coefficient_of_variation", "median_interval",
+                             "median_interval_runs"})
+        older["programs"][0].erase(name);
+    const Checked<LoadedResult> reading = read_result_json(older.dump(), "result.json");
+    ASSERT_TRUE(reading.value) << reading.problem;
+    Result expected = written;
+    expected.command_line.clear();
+    expected.settings.programs_dir.reset();
+    expected.context.flags.clear();
+    expected.context.caches_of_cpu = 0;
+    expected.runs[0].binary = {};
+    expected.runs[0].usage = {};
+    expected.runs[0].memory_limited_at.reset();
+    ProgramSummary& summary = expected.programs[0];
+    summary.mean_net_quips.reset();
+    summary.standard_deviation.reset();
+    summary.coefficient_of_variation.reset();
+    summary.median_interval.reset();
+    summary.median_interval_runs = 0;
+    EXPECT_EQ(reading.value->result, expected);
+}
+
 struct BrokenCase {
     const char* pointer; // JSON pointer of the field to change
     nlohmann::json value; // null json with remove = true removes it
@@ -213,6 +257,11 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/runs/2", 3, false, "result.json:runs[2]: expected an object"},
         {"/programs/0/spread_percent", {}, true, "result.json:programs[0].spread_percent: missing"},
         {"/programs/0/notes/0", false, false, "result.json:programs[0].notes[0]: expected a text"},
+        // Fields a file may lack are still checked where it has them.
+        {"/runs/0/binary/sha256", 5, false, "result.json:runs[0].binary.sha256: expected a text"},
+        {"/runs/0/usage/minor_page_faults", {}, true, "result.json:runs[0].usage.minor_page_faults: missing"},
+        {"/command_line", "zorm run", false, "result.json:command_line: expected an array"},
+        {"/programs/0/median_interval", 3, false, "result.json:programs[0].median_interval: expected an object or null"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);

@@ -20,6 +20,7 @@ TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
                                         "This run was memory limited at 245651688 subintervals -> 16391088924 bytes",
                                         "Forcing a time for 12 subintervals"}));
     EXPECT_TRUE(found.memory_limited);
+    EXPECT_EQ(found.memory_limited_at, 245651688);
     EXPECT_FALSE(found.too_small);
     EXPECT_EQ(found.retimings, 7);
     EXPECT_EQ(found.forced_times, 1);
@@ -30,6 +31,7 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     const ConsoleFindings small = read_console("Using CSV output mode\nData type for analyzer-i16 is too small\n");
     EXPECT_EQ(small.mode, OutputMode::csv);
     EXPECT_TRUE(small.too_small);
+    EXPECT_FALSE(small.memory_limited_at);
     EXPECT_EQ(small.final_line, std::nullopt);
     EXPECT_EQ(small.net_quips, std::nullopt);
 

@@ -1,6 +1,6 @@
 // zorm run against the stand-in: result.json checked field by field against
 // what the stand-in printed and wrote, a crash and a non-zero exit among the
-// runs, and an interruption by SIGINT and by SIGTERM.
+// runs, and an interruption by SIGINT and by SIGTERM, whose result verifies.
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -48,6 +48,14 @@ std::string without_emulator_report(std::string console)
     return console;
 }
 
+// The digest coreutils' sha256sum prints for the file.
+std::string sha256sum_of(const std::string& path)
+{
+    const ProgramRun run = run_program({"/usr/bin/sha256sum", path}, std::filesystem::current_path());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    return run.out.substr(0, run.out.find(' '));
+}
+
 } // namespace
 
 TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
@@ -68,6 +76,16 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
 
     const Result result = read_result(out);
     EXPECT_EQ(result.schema, 1);
+    EXPECT_EQ(result.command_line,
+              (std::vector<std::string>{ZORM, "run", "analyzer-f64", "analyzer-i16", "analyzer-i32", "analyzer-f32",
+                                        "--repeat", "2", "--memory", "300M", "--out", out.string(), "--programs-dir",
+                                        programs.string()}));
+    EXPECT_EQ(result.settings.programs_dir, programs.string());
+    // The stand-ins do not lie in zorm's folder: zorm cannot know how they were built.
+    EXPECT_EQ(result.context.compiler, "unknown: the programs are not zorm's build");
+    EXPECT_EQ(result.context.compile_flags, "unknown: the programs are not zorm's build");
+    EXPECT_EQ(result.context.caches_of_cpu, result.settings.cpu);
+    EXPECT_FALSE(result.context.flags.empty());
     EXPECT_EQ(result.tool.name, "zorm");
     EXPECT_EQ(result.tool.version, "1.0");
     EXPECT_FALSE(result.tool.revision.empty());
@@ -104,7 +122,16 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_EQ(f64.limit_lines, (std::vector<std::string>{"This run was memory limited at 5 subintervals -> 336 bytes",
                                                              "Forcing a time for 3 subintervals"}));
         EXPECT_TRUE(f64.memory_limited);
+        EXPECT_EQ(f64.memory_limited_at, 5);
         EXPECT_FALSE(f64.too_small);
+        EXPECT_EQ(f64.binary.path, (programs / "analyzer-f64").string());
+        EXPECT_FALSE(f64.binary.built_with_zorm);
+        EXPECT_EQ(f64.binary.sha256, sha256sum_of(f64.binary.path));
+        // Starting a process alone takes page faults; the times are whatever they were.
+        EXPECT_GT(f64.usage.minor_page_faults, 0);
+        EXPECT_GE(f64.usage.user_seconds, 0.0);
+        EXPECT_GE(f64.usage.system_seconds, 0.0);
+        EXPECT_GE(f64.usage.voluntary_context_switches + f64.usage.involuntary_context_switches, 0);
         EXPECT_EQ(f64.retimings, 2);
         EXPECT_EQ(f64.forced_times, 1);
         ASSERT_EQ(f64.lines.size(), 3u);
@@ -182,7 +209,8 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         for (const std::string& argument : command)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        const std::vector<std::string> environment = standin_environment("analyzer-i64=hang");
+        const std::vector<std::string> environment =
+            standin_environment("analyzer-f64=replay,analyzer-i64=hang", std::string(ZORM_FIXTURES) + "/analyzer-f64");
         std::vector<char*> envp;
         for (const std::string& variable : environment)
             envp.push_back(const_cast<char*>(variable.c_str()));
@@ -220,6 +248,9 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         EXPECT_EQ(result.programs[2].runs, 0);
         for (const auto& entry : std::filesystem::directory_iterator(out))
             EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+        // The runs so far, the interrupted one last, verify as they stand.
+        const ProgramRun verify = run_program(zorm_command({"verify", out.string()}), folder.path);
+        EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     }
 }
 

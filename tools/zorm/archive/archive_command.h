@@ -1,0 +1,72 @@
+// zorm archive: results kept in the store and read back. add verifies each
+// result (unless told not to) and stores it in a transaction of its own;
+// list, show and export read what is stored; trend draws a program's history
+// per host; check holds each host's newest result against its history; hosts
+// sets the fleet's hosts side by side.
+#pragma once
+
+#include "tools/zorm/archive/store.h"
+#include "tools/zorm/check/verify.h"
+#include "tools/zorm/draw/gnuplot.h"
+#include "tools/zorm/compare/compare.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorm {
+
+struct AddRequest {
+    std::vector<std::string> results; // result.json files or the folders holding them
+    std::vector<std::string> tags;
+    bool verify = true;
+    VerifyOptions verify_options;
+};
+
+// Exit status 0 when every result is stored (or was already), 1 when one was
+// refused or unreadable (the others are still stored) or the store failed.
+CommandOutcome archive_add(const std::string& archive, const AddRequest& request);
+
+CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter);
+CommandOutcome archive_show(const std::string& archive, std::int64_t id);
+// The stored result.json byte for byte: on standard output, or into output
+// (replaced only once complete) when it is not empty.
+CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output);
+
+struct TrendRequest {
+    std::string program;
+    std::string host;    // empty: every host
+    std::string picture; // empty: no picture; ".svg" draws SVG, anything else PNG
+};
+CommandOutcome archive_trend(const std::string& archive, const TrendRequest& request);
+
+// The script of trend's picture: the program's median per host over time,
+// each point with the range of its runs.
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture);
+
+// program: empty for every program.
+CommandOutcome archive_hosts(const std::string& archive, const std::string& program);
+
+// check's baseline, unless a tag names one: this many results before the
+// newest of the same host, program and build.
+inline constexpr int check_history = 5;
+
+struct CheckRequest {
+    std::string host;         // empty: every host
+    std::string program;      // empty: every program
+    std::string baseline_tag; // empty: the results before the newest
+    int history = check_history;
+    // As zorm compare takes them: --alpha, --threshold (in percent), --json.
+    CompareOptions compare;
+};
+// For each host and program, the newest result against its baseline with
+// compare's verdict. Exit status 1 when a newest result is slower.
+CommandOutcome archive_check(const std::string& archive, const CheckRequest& request);
+
+// The store named, or the default one.
+Checked<Store> open_archive(const std::string& archive, StoreUse use);
+// A command that ends on a problem: exit status 1 and the problem, named as
+// zorm archive's, on standard error.
+CommandOutcome archive_failure(const Problem& problem);
+
+} // namespace zorm

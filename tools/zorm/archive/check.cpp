@@ -1,0 +1,198 @@
+// zorm archive check: each host's newest result of each program against a
+// baseline from the archive (the results before it of the same host,
+// program and build, or the results with a tag), judged as zorm compare
+// judges two results: the counted runs of the baseline's results together
+// against the newest result's counted runs.
+#include "tools/zorm/archive/archive_command.h"
+
+#include "tools/common/text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zorm {
+
+namespace {
+
+struct ProgramCheck {
+    ProgramPoint newest;
+    std::vector<std::int64_t> baseline; // the baseline's results, newest first
+    std::vector<double> baseline_runs;  // their counted runs' figures
+    std::optional<SampleComparison> comparison; // none without a baseline or a counted run
+};
+
+Checked<std::vector<ProgramCheck>> checks_of(Store& store, const CheckRequest& request,
+                                             const ComparisonCriteria& criteria)
+{
+    Checked<std::vector<ProgramPoint>> newest = store.newest(request.program, request.host);
+    if (!newest.value)
+        return {std::nullopt, newest.problem};
+    std::vector<ProgramCheck> checks;
+    for (ProgramPoint& point : *newest.value) {
+        const Checked<std::vector<ProgramPoint>> baseline = request.baseline_tag.empty()
+                                                                ? store.before(point, request.history)
+                                                                : store.tagged(point, request.baseline_tag);
+        if (!baseline.value)
+            return {std::nullopt, baseline.problem};
+        ProgramCheck check{std::move(point), {}, {}, std::nullopt};
+        for (const ProgramPoint& earlier : *baseline.value) {
+            check.baseline.push_back(earlier.id);
+            check.baseline_runs.insert(check.baseline_runs.end(), earlier.run_figures.begin(),
+                                       earlier.run_figures.end());
+        }
+        if (!check.baseline_runs.empty() && !check.newest.run_figures.empty())
+            check.comparison = compare_samples(check.baseline_runs, check.newest.run_figures, criteria);
+        checks.push_back(std::move(check));
+    }
+    return {std::move(checks), {}};
+}
+
+// What the check found: a regression is a newest result slower than its
+// baseline, an improvement one faster, by compare's verdict.
+enum class CheckFinding { regression, improvement, none, no_baseline };
+
+CheckFinding finding_of(const ProgramCheck& check)
+{
+    if (!check.comparison)
+        return CheckFinding::no_baseline;
+    if (check.comparison->verdict == Verdict::slower)
+        return CheckFinding::regression;
+    if (check.comparison->verdict == Verdict::faster)
+        return CheckFinding::improvement;
+    return CheckFinding::none;
+}
+
+std::string baseline_text(const ProgramCheck& check, const CheckRequest& request)
+{
+    const std::string results = std::to_string(check.baseline.size()) +
+                                (check.baseline.size() == 1 ? " result" : " results");
+    const std::string runs = std::to_string(check.baseline_runs.size()) + " counted runs";
+    if (!request.baseline_tag.empty())
+        return results + " tagged " + request.baseline_tag + " (" + runs + ")";
+    return results + " before it of its build (" + runs + ")";
+}
+
+std::string check_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
+{
+    const ProgramPoint& point = check.newest;
+    std::string line = point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " +
+                       point.date;
+    if (point.run_figures.empty())
+        return line + ": no counted run to check\n";
+    if (check.baseline_runs.empty())
+        return line + ": no baseline (" +
+               (request.baseline_tag.empty() ? "no earlier result of its build"
+                                             : "no other result tagged " + request.baseline_tag) +
+               ")\n";
+    const SampleComparison& comparison = *check.comparison;
+    line += " against " + baseline_text(check, request) + ": ratio " + decimal_figure(comparison.ratio.ratio, 3);
+    if (comparison.ratio.interval)
+        line += " (" + decimal_figure(comparison.ratio.interval->low, 3) + " to " +
+                decimal_figure(comparison.ratio.interval->high, 3) + ")";
+    line += ", p " + significant_figure(comparison.test.p) + ": " + verdict_label(comparison, criteria);
+    const CheckFinding finding = finding_of(check);
+    if (finding == CheckFinding::regression)
+        line += "  REGRESSION";
+    else if (finding == CheckFinding::improvement)
+        line += "  IMPROVEMENT";
+    return line + "\n";
+}
+
+std::string count_text(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string checks_text(const std::vector<ProgramCheck>& checks, const CheckRequest& request,
+                        const ComparisonCriteria& criteria)
+{
+    std::string text;
+    int regressions = 0;
+    int improvements = 0;
+    int unchecked = 0;
+    for (const ProgramCheck& check : checks) {
+        text += check_line(check, request, criteria);
+        const CheckFinding finding = finding_of(check);
+        regressions += finding == CheckFinding::regression;
+        improvements += finding == CheckFinding::improvement;
+        unchecked += finding == CheckFinding::no_baseline;
+    }
+    if (checks.empty())
+        return "no result in the archive to check\n";
+    return text + count_text(regressions, "regression", "regressions") + ", " +
+           count_text(improvements, "improvement", "improvements") + " (" +
+           count_text(static_cast<int>(checks.size()) - unchecked, "check", "checks") + ", " +
+           std::to_string(unchecked) + " without a baseline)\n";
+}
+
+std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequest& request,
+                        const ComparisonCriteria& criteria)
+{
+    using Json = nlohmann::ordered_json;
+    Json document = {{"baseline", request.baseline_tag.empty()
+                                      ? Json{{"previous_results", request.history}}
+                                      : Json{{"tag", request.baseline_tag}}},
+                     {"alpha", criteria.alpha},
+                     {"threshold_percent", 100.0 * criteria.threshold},
+                     {"checks", Json::array()}};
+    int regressions = 0;
+    for (const ProgramCheck& check : checks) {
+        const ProgramPoint& point = check.newest;
+        Json entry = {{"host", point.host},
+                      {"program", point.figures.program},
+                      {"build", point.build},
+                      {"result", point.id},
+                      {"date", point.date},
+                      {"runs", point.run_figures},
+                      {"baseline_results", check.baseline},
+                      {"baseline_runs", check.baseline_runs.size()}};
+        const CheckFinding finding = finding_of(check);
+        if (check.comparison) {
+            const SampleComparison& comparison = *check.comparison;
+            entry["verdict"] = verdict_name(comparison.verdict);
+            entry["ratio_of_medians"] = comparison.ratio_of_medians;
+            entry["ratio"] = comparison.ratio.ratio;
+            entry["interval"] = comparison.ratio.interval
+                                    ? Json{{"low", comparison.ratio.interval->low},
+                                           {"high", comparison.ratio.interval->high},
+                                           {"confidence", comparison.ratio.interval->confidence}}
+                                    : Json(nullptr);
+            entry["p"] = comparison.test.p;
+            entry["exact"] = comparison.test.exact;
+        } else {
+            entry["verdict"] = nullptr;
+        }
+        entry["finding"] = finding == CheckFinding::regression    ? "regression"
+                           : finding == CheckFinding::improvement ? "improvement"
+                           : finding == CheckFinding::none        ? "none"
+                                                             : "no baseline";
+        regressions += finding == CheckFinding::regression;
+        document["checks"].push_back(entry);
+    }
+    document["regressions"] = regressions;
+    // Replacement, not an exception, for text that is not UTF-8: it came from the results.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+CommandOutcome archive_check(const std::string& archive, const CheckRequest& request)
+{
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(request.compare);
+    if (!criteria.value)
+        return {exit_bad_command_line, {}, "zorm archive check: " + criteria.problem + "\n"};
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const Checked<std::vector<ProgramCheck>> checks = checks_of(*opened.value, request, *criteria.value);
+    if (!checks.value)
+        return archive_failure(checks.problem);
+    CommandOutcome outcome;
+    outcome.text = request.compare.json ? checks_json(*checks.value, request, *criteria.value)
+                                        : checks_text(*checks.value, request, *criteria.value);
+    for (const ProgramCheck& check : *checks.value)
+        if (finding_of(check) == CheckFinding::regression)
+            outcome.exit_status = exit_failed;
+    return outcome;
+}
+
+} // namespace zorm

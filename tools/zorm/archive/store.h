@@ -1,0 +1,126 @@
+// The archive: every result zorm was given to keep, in one store, with the
+// figures its history, trend, check and fleet view read. The store is this
+// one interface; sqlite_store.cpp implements it on one SQLite file, and a
+// server database would implement the same declarations (docs/archive.md).
+#pragma once
+
+#include "tools/common/problem.h"
+#include "tools/zorm/result/records.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorm {
+
+// The layout this zorm writes. A store of an older layout is brought forward
+// when it is opened; one of a newer layout is refused and left as it is.
+inline constexpr int archive_layout = 2;
+
+// add needs a store it can write, and makes one where none is; the queries
+// want one that is there already.
+enum class StoreUse { add, query };
+
+// A result as it is handed to the store: its bytes, kept verbatim, and what
+// the reader made of them.
+struct ResultToStore {
+    std::string document;
+    Result result;
+    std::vector<std::string> tags;
+    bool verified = true; // false when added with --no-verify
+};
+
+struct AddedResult {
+    std::int64_t id = 0;
+    bool added = false; // false: the same bytes were stored before, as id
+};
+
+// What identifies a result and where it came from, without its document.
+struct StoredEntry {
+    std::int64_t id = 0;
+    std::string sha256;
+    std::string date; // the result's own date
+    std::string added; // when the store took it, UTC
+    std::string host;
+    std::string processor;
+    std::string build; // compiler version, build type and flags (build_context)
+    bool verified = true;
+    std::vector<std::string> tags;
+    std::vector<ProgramSummary> programs; // the figures per program, from its runs
+};
+
+// Empty fields do not filter.
+struct EntryFilter {
+    std::string host;
+    std::string program;
+    std::string since; // results dated at or after this ISO 8601 prefix
+    std::string tag;
+};
+
+struct StoredDocument {
+    StoredEntry entry;
+    std::string document;
+};
+
+// One program's figures in one stored result, with the net figures of its
+// counted runs, as the trend, the check and the fleet view need them.
+struct ProgramPoint {
+    std::int64_t id = 0;
+    std::string date;
+    std::string host;
+    std::string processor;
+    std::string build;
+    ProgramSummary figures;
+    std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
+};
+
+struct Connection;
+
+class Store {
+public:
+    // Opens (for add: creates) the store, refusing a file that is not a zorm
+    // archive, is damaged or comes from a newer zorm, and bringing an older
+    // layout forward. Every problem of the store names its path.
+    static Checked<Store> open(const std::string& path, StoreUse use);
+
+    // One transaction: the document, its host, tags, figures and runs, or
+    // nothing at all.
+    Checked<AddedResult> add(const ResultToStore& result);
+    // Oldest first.
+    Checked<std::vector<StoredEntry>> list(const EntryFilter& filter);
+    // None when no result has that id.
+    Checked<std::optional<StoredDocument>> find(std::int64_t id);
+
+    // The program's history, by host, then date, oldest first; an empty host
+    // stands for every host. Without the runs' figures.
+    Checked<std::vector<ProgramPoint>> history(const std::string& program, const std::string& host);
+    // The newest result of each host for each program (or the one named), by
+    // host, then program.
+    Checked<std::vector<ProgramPoint>> newest(const std::string& program, const std::string& host);
+    // The count results before the point of its host, program and build,
+    // newest first.
+    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count);
+    // The results of the point's host and program tagged tag, the point
+    // itself left out, newest first.
+    Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
+
+    explicit Store(std::unique_ptr<Connection> connection);
+    ~Store();
+    Store(Store&&) noexcept;
+    Store& operator=(Store&&) noexcept;
+
+private:
+    std::unique_ptr<Connection> connection_;
+};
+
+// The build a result's programs were made by, as the store compares builds:
+// "g++ 12.2.0, Release, -O3 -march=native".
+std::string build_context(const Context& context);
+
+// Where the archive lies when --archive is not given: ZORM_ARCHIVE, else
+// $XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite.
+std::string default_archive_path();
+
+} // namespace zorm

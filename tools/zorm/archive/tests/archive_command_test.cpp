@@ -1,0 +1,267 @@
+// zorm archive's subcommands over a store in a scratch folder: add verifies
+// and refuses by name, export gives the bytes back, list and show describe,
+// trend draws each host's history, and the fleet view flags the host that is
+// off and no other.
+#include "tests/support/files.h"
+#include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/archive/fleet_view.h"
+#include "tools/zorm/archive/tests/synthetic_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zorm {
+
+namespace {
+
+const std::string fixtures = ZORM_FIXTURES;
+const std::string valid_result = fixtures + "/result";             // recorded from zorm run, verifies
+const std::string invalid_result = fixtures + "/compare/a/result.json"; // its figures are not its lines'
+
+std::string write_result(const std::filesystem::path& path, const Result& result)
+{
+    write_file(path, result_to_json_text(result));
+    return path.string();
+}
+
+AddRequest unverified_add(const std::vector<std::string>& results)
+{
+    AddRequest request;
+    request.results = results;
+    request.verify = false;
+    return request;
+}
+
+// A deterministic stand-in for the noise of repeated runs: within ±0.3 %.
+double noise(int seed)
+{
+    return 1.0 + 0.003 * std::sin(1.7 * seed + 0.3);
+}
+
+} // namespace
+
+TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    AddRequest request;
+    request.results = {valid_result, invalid_result, (folder.path / "missing.json").string()};
+    request.tags = {"kernel-6.1"};
+    const CommandOutcome outcome = archive_add(archive, request);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.text, valid_result + "/result.json: added as #1 (bench-host, 2026-12-22T22:17:00Z)\n");
+    EXPECT_NE(outcome.messages.find("zorm archive: " + invalid_result + ": refused: not valid"), std::string::npos)
+        << outcome.messages;
+    EXPECT_NE(outcome.messages.find(invalid_result + ":runs[0]: net_quips"), std::string::npos) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("zorm archive: " + (folder.path / "missing.json").string() + ": cannot open"),
+              std::string::npos)
+        << outcome.messages;
+
+    const CommandOutcome again = archive_add(archive, request);
+    EXPECT_EQ(again.text, valid_result + "/result.json: already archived as #1; nothing added\n");
+    const CommandOutcome listing = archive_list(archive, {});
+    EXPECT_EQ(listing.exit_status, 0);
+    EXPECT_EQ(listing.text, "#1  2026-12-22T22:17:00Z  bench-host  analyzer-f64 analyzer-i64  [kernel-6.1]\n");
+
+    // --no-verify keeps it, and says so wherever the result is shown.
+    const CommandOutcome unverified = archive_add(archive, unverified_add({invalid_result}));
+    EXPECT_EQ(unverified.exit_status, 0) << unverified.messages;
+    EXPECT_EQ(unverified.text, invalid_result + ": added as #2 (alpha, 2026-12-22T22:00:00Z, not verified)\n");
+    EXPECT_NE(archive_list(archive, {}).text.find("#2  2026-12-22T22:00:00Z  alpha       analyzer-f64 analyzer-i64 "
+                                                  "analyzer-i32  (not verified)\n"),
+              std::string::npos);
+    EXPECT_NE(archive_show(archive, 2).text.find("verified:   no (added with --no-verify)\n"), std::string::npos);
+}
+
+TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    ASSERT_EQ(archive_add(archive, AddRequest{{valid_result}, {}, true, {}}).exit_status, 0);
+    const std::string original = read_file(valid_result + "/result.json");
+
+    const CommandOutcome to_standard_output = archive_export(archive, 1, "");
+    EXPECT_EQ(to_standard_output.exit_status, 0);
+    EXPECT_EQ(to_standard_output.text, original);
+    const std::filesystem::path copy = folder.path / "copy" / "result.json";
+    std::filesystem::create_directories(copy.parent_path());
+    EXPECT_EQ(archive_export(archive, 1, copy.string()).exit_status, 0);
+    EXPECT_EQ(read_file(copy), original);
+
+    const CommandOutcome unknown = archive_export(archive, 5, "");
+    EXPECT_EQ(unknown.exit_status, 1);
+    EXPECT_EQ(unknown.messages, "zorm archive: no result #5 in the archive\n");
+    EXPECT_EQ(archive_show(archive, 5).messages, "zorm archive: no result #5 in the archive\n");
+}
+
+TEST(ArchiveCommand, ShowsOneResult)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    const std::string path = write_result(
+        folder.path / "r.json", synthetic_result("alpha", "2026-12-01T10:00:00Z", {{"analyzer-f64", {100, 101, 103}},
+                                                                                   {"analyzer-i16", {}}}));
+    AddRequest request = unverified_add({path});
+    request.tags = {"nightly", "baseline"};
+    const CommandOutcome added = archive_add(archive, request);
+    ASSERT_EQ(added.exit_status, 0) << added.messages;
+    const std::string text = archive_show(archive, 1).text;
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 9u) << text;
+    EXPECT_EQ(lines[0], "#1");
+    EXPECT_EQ(lines[1].substr(0, 12), "sha256:     ");
+    EXPECT_EQ(lines[1].size(), 12u + 64u);
+    EXPECT_EQ(lines[2].substr(0, 42), "date:       2026-12-01T10:00:00Z (added 20");
+    EXPECT_EQ(lines[3], "host:       alpha");
+    EXPECT_EQ(lines[4], "processor:  Example CPU @ 3.0GHz");
+    EXPECT_EQ(lines[5], "build:      g++ (Debian 12.2.0-14) 12.2.0, Release, -O3");
+    EXPECT_EQ(lines[7], "tags:       baseline, nightly");
+    EXPECT_EQ(lines[8], "analyzer-f64: median 101 net QUIPs, 3 counted of 3 runs (100 to 103, spread 2.97%)");
+}
+
+TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    const std::vector<std::string> results = {
+        write_result(folder.path / "1.json",
+                     synthetic_result("beta", "2026-11-01T10:00:00Z", {{"analyzer-f64", {200, 210, 220}}})),
+        write_result(folder.path / "2.json",
+                     synthetic_result("alpha", "2026-11-02T10:00:00Z", {{"analyzer-f64", {100, 100, 100}}})),
+        write_result(folder.path / "3.json",
+                     synthetic_result("alpha", "2026-12-02T10:00:00Z", {{"analyzer-f64", {90, 95, 100}}})),
+        write_result(folder.path / "4.json", synthetic_result("gamma", "last tuesday", {{"analyzer-f64", {7}}})),
+    };
+    ASSERT_EQ(archive_add(archive, unverified_add(results)).exit_status, 0);
+    const CommandOutcome all = archive_trend(archive, {"analyzer-f64", "", ""});
+    EXPECT_EQ(all.exit_status, 0);
+    EXPECT_EQ(all.text, "analyzer-f64 on alpha:\n"
+                        "  #2  2026-11-02T10:00:00Z  median 100 net QUIPs, spread 0.00%, 3 of 3 runs\n"
+                        "  #3  2026-12-02T10:00:00Z  median 95 net QUIPs, spread 10.53%, 3 of 3 runs\n"
+                        "analyzer-f64 on beta:\n"
+                        "  #1  2026-11-01T10:00:00Z  median 210 net QUIPs, spread 9.52%, 3 of 3 runs\n"
+                        "analyzer-f64 on gamma:\n"
+                        "  #4  last tuesday  median 7 net QUIPs, 1 of 1 runs\n");
+    EXPECT_EQ(archive_trend(archive, {"analyzer-f64", "beta", ""}).text,
+              "analyzer-f64 on beta:\n"
+              "  #1  2026-11-01T10:00:00Z  median 210 net QUIPs, spread 9.52%, 3 of 3 runs\n");
+    EXPECT_EQ(archive_trend(archive, {"analyzer-i32", "", ""}).text, "no result of analyzer-i32 in the archive\n");
+
+    // Each host one series of median and range; a date gnuplot cannot read is
+    // left out of the picture.
+    Checked<Store> opened = Store::open(archive, StoreUse::query);
+    ASSERT_TRUE(opened.value) << opened.problem;
+    const std::string script = trend_picture_script(*opened.value->history("analyzer-f64", "").value,
+                                                    Picture{"trend.svg", PictureFormat::svg, 1024, 768});
+    EXPECT_NE(script.find("set terminal svg"), std::string::npos);
+    EXPECT_NE(script.find("$host0 << EOD\n2026-11-02T10:00:00 100 100 100\n2026-12-02T10:00:00 95 90 100\nEOD\n"
+                          "$host1 << EOD\n2026-11-01T10:00:00 210 200 220\nEOD\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("$host1 using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 title 'beta'\n"),
+              std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("gamma"), std::string::npos);
+}
+
+TEST(ArchiveCommand, FleetViewFlagsTheOneSlowHostOfTwelve)
+{
+    std::vector<ProgramPoint> newest;
+    for (int i = 0; i < 12; ++i) {
+        const double median = 1e9 * noise(i) * (i == 7 ? 0.96 : 1.0);
+        const Result result = synthetic_result("node" + std::to_string(i + 10), "2026-12-01T10:00:00Z",
+                                               {{"analyzer-f64", {median * 0.999, median, median * 1.001}}});
+        ProgramPoint point;
+        point.id = i + 1;
+        point.host = result.host;
+        point.processor = result.context.processor;
+        point.figures = result.programs.front();
+        newest.push_back(point);
+    }
+    const std::vector<FleetGroup> view = fleet_view(newest);
+    ASSERT_EQ(view.size(), 1u);
+    ASSERT_EQ(view[0].hosts.size(), 12u);
+    for (const FleetHost& host : view[0].hosts)
+        EXPECT_EQ(host.off, host.newest.host == "node17") << host.newest.host << " ratio " << host.ratio;
+    EXPECT_NEAR(view[0].hosts[7].ratio, 0.96, 0.005);
+}
+
+TEST(ArchiveCommand, FleetViewKeepsProcessorModelsApartAndNeedsThreeHosts)
+{
+    std::vector<ProgramPoint> newest;
+    const auto host = [&](const std::string& name, const std::string& processor, std::optional<double> median) {
+        ProgramPoint point;
+        point.host = name;
+        point.processor = processor;
+        point.figures.program = "analyzer-i64";
+        point.figures.median_net_quips = median;
+        newest.push_back(point);
+    };
+    // Identical figures have no spread: only the noise floor decides.
+    host("a1", "A", 100.0);
+    host("a2", "A", 100.0);
+    host("a3", "A", 100.5);
+    host("a4", "A", 102.0);
+    host("b1", "B", 50.0);
+    host("b2", "B", 80.0);
+    host("b3", "B", std::nullopt);
+    const std::vector<FleetGroup> view = fleet_view(newest);
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[0].processor, "A");
+    EXPECT_EQ(view[0].median, 100.25);
+    std::vector<bool> off;
+    for (const FleetHost& one : view[0].hosts)
+        off.push_back(one.off);
+    EXPECT_EQ(off, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(view[1].processor, "B");
+    EXPECT_EQ(view[1].hosts.size(), 2u);
+    EXPECT_FALSE(view[1].hosts[0].off);
+    EXPECT_FALSE(view[1].hosts[1].off);
+    EXPECT_EQ(view[1].left_out, (std::vector<std::string>{"b3"}));
+}
+
+TEST(ArchiveCommand, HostsPrintsTheFleetAndTheHostThatIsOff)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::vector<std::string> results;
+    for (int i = 0; i < 4; ++i) {
+        const double median = i == 2 ? 900.0 : 1000.0 + i;
+        // An older result of each host, which the newest one stands for.
+        results.push_back(write_result(folder.path / ("old" + std::to_string(i)),
+                                       synthetic_result("n" + std::to_string(i), "2026-11-01T00:00:00Z",
+                                                        {{"analyzer-f64", {1.0}}})));
+        results.push_back(write_result(folder.path / ("new" + std::to_string(i)),
+                                       synthetic_result("n" + std::to_string(i), "2026-12-01T00:00:00Z",
+                                                        {{"analyzer-f64", {median}}})));
+    }
+    ASSERT_EQ(archive_add(archive, unverified_add(results)).exit_status, 0);
+    const CommandOutcome outcome = archive_hosts(archive, "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.text,
+              "analyzer-f64 on Example CPU @ 3.0GHz: fleet median 1000 net QUIPs of 4 hosts, spread 0.22%; off "
+              "beyond 1.00%\n"
+              "  n0  #2  2026-12-01T00:00:00Z  1000 net QUIPs  ratio 1.000\n"
+              "  n1  #4  2026-12-01T00:00:00Z  1001 net QUIPs  ratio 1.000\n"
+              "  n2  #6  2026-12-01T00:00:00Z  900 net QUIPs  ratio 0.900  OFF: 10.0% slower than the fleet\n"
+              "  n3  #8  2026-12-01T00:00:00Z  1003 net QUIPs  ratio 1.002\n"
+              "1 host is off\n");
+    EXPECT_EQ(archive_hosts(archive, "analyzer-i16").text, "no result in the archive of analyzer-i16\n");
+}
+
+TEST(ArchiveCommand, SaysWhichArchiveCannotBeUsed)
+{
+    ScratchFolder folder;
+    const std::string missing = (folder.path / "none.sqlite").string();
+    const std::string says = "zorm archive: " + missing + ": no archive there (zorm archive add makes one)\n";
+    for (const CommandOutcome& outcome :
+         {archive_list(missing, {}), archive_show(missing, 1), archive_export(missing, 1, ""),
+          archive_trend(missing, {"analyzer-f64", "", ""}), archive_hosts(missing, "")}) {
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.messages, says);
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+} // namespace zorm

@@ -1,0 +1,65 @@
+// Results made for the archive's tests through result.json's own records and
+// writer: hosts, dates and each run's net figure chosen by the test. They
+// carry no data lines, so they are added without verifying.
+#pragma once
+
+#include "tools/common/text.h"
+#include "tools/zorm/archive/store.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zorm {
+
+struct SyntheticProgram {
+    std::string program;
+    std::vector<double> run_figures; // one completed run each
+};
+
+inline Result synthetic_result(const std::string& host, const std::string& date,
+                               const std::vector<SyntheticProgram>& programs,
+                               const std::string& processor = "Example CPU @ 3.0GHz",
+                               const std::string& compile_flags = "-O3")
+{
+    Result result;
+    result.tool = {"zorm", "1.0", "abc1234"};
+    result.date = date;
+    result.host = host;
+    result.context.processor = processor;
+    result.context.logical_cpus = 16;
+    result.context.compiler = "/usr/bin/c++";
+    result.context.compiler_version = "g++ (Debian 12.2.0-14) 12.2.0";
+    result.context.build_type = "Release";
+    result.context.compile_flags = compile_flags;
+    for (const SyntheticProgram& program : programs) {
+        result.settings.programs.push_back(program.program);
+        result.settings.repeat = std::max(result.settings.repeat, static_cast<int>(program.run_figures.size()));
+        for (std::size_t i = 0; i < program.run_figures.size(); ++i) {
+            RunRecord run;
+            run.program = program.program;
+            run.element_type = program.program.substr(program.program.find('-') + 1);
+            run.run = static_cast<int>(i) + 1;
+            run.folder = program.program + "/" + std::to_string(i + 1);
+            run.outcome = Outcome::completed;
+            run.exit_status = 0;
+            run.mode = OutputMode::column;
+            run.net_quips = program.run_figures[i];
+            run.final_line = "Finished with " + six_decimal_figure(program.run_figures[i]) + " net QUIPs";
+            result.runs.push_back(run);
+        }
+    }
+    result.programs = summarize_programs(result.runs, result.settings.programs);
+    return result;
+}
+
+// The result as zorm archive add hands it to the store: its bytes as the
+// writer writes them.
+inline ResultToStore unverified(const Result& result, std::vector<std::string> tags = {})
+{
+    return {result_to_json_text(result), result, std::move(tags), false};
+}
+
+} // namespace zorm

@@ -1,0 +1,273 @@
+#include "tools/zorm/check/run_checks.h"
+
+#include "core/element_types.h"
+#include "driver/console_lines.h"
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+#include "tools/zorm/run/console_text.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace zorm {
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The final line a program prints for its figure, without the line breaks
+// around it.
+std::string final_line_of(double net_quips)
+{
+    char line[512]; // room for the largest double's "%lf" and the line's text
+    std::snprintf(line, sizeof line, final_line_format, net_quips);
+    return std::string(trimmed(line));
+}
+
+// What each outcome comes with, as zorm run records it: a wait status holds
+// an exit status or a signal, never both; a completed run exited with 0, a
+// failed one otherwise or by a signal, and an interrupted one ended either
+// way while zorm stopped it.
+std::optional<std::string> outcome_mismatch(const RunRecord& run)
+{
+    if (run.exit_status.has_value() == run.signal.has_value())
+        return run.exit_status ? "both an exit_status and a signal" : "neither an exit_status nor a signal";
+    if (run.exit_status && *run.exit_status > 255)
+        return "exit_status " + std::to_string(*run.exit_status) + " is not an exit status (0 to 255)";
+    if (run.signal && *run.signal >= NSIG)
+        return "signal " + std::to_string(*run.signal) + " is not a signal (1 to " + std::to_string(NSIG - 1) + ")";
+    const std::string ended = run.signal ? "its signal is " + std::to_string(*run.signal)
+                                         : "its exit_status is " + std::to_string(*run.exit_status);
+    switch (run.outcome) {
+    case Outcome::completed:
+        if (run.exit_status != 0)
+            return "completed, but " + ended;
+        break;
+    case Outcome::failed:
+        if (run.exit_status == 0)
+            return "failed, but " + ended;
+        break;
+    case Outcome::interrupted:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string listed(const std::vector<std::string>& lines)
+{
+    std::string list;
+    for (const std::string& line : lines)
+        list += (list.empty() ? "" : ", ") + quoted(line);
+    return list.empty() ? "none" : list;
+}
+
+template <typename Value, typename Show>
+std::string shown(const std::optional<Value>& value, Show show)
+{
+    return value ? show(*value) : "none";
+}
+
+std::string mode_text(OutputMode mode)
+{
+    return name_in(output_mode_names, mode);
+}
+
+std::string boolean_text(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// What the run says its console held against what its console.txt holds,
+// read as zorm run read it.
+std::vector<std::string> check_console(const RunRecord& run, const std::string& place, const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {place + ": its console.txt (" + path + ") is missing"};
+    const Checked<std::string> text = read_whole_file(path);
+    if (!text.value)
+        return {text.problem};
+    const ConsoleFindings console = read_console(*text.value);
+    std::vector<std::string> faults;
+    const auto compare = [&](const char* field, bool same, const std::string& written, const std::string& held) {
+        if (!same)
+            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + path + ") shows " +
+                             held);
+    };
+    compare("mode", run.mode == console.mode, shown(run.mode, mode_text), shown(console.mode, mode_text));
+    compare("final_line", run.final_line == console.final_line, shown(run.final_line, quoted),
+            shown(console.final_line, quoted));
+    compare("net_quips", run.net_quips == console.net_quips, shown(run.net_quips, six_decimal_figure),
+            shown(console.net_quips, six_decimal_figure));
+    compare("limit_lines", run.limit_lines == console.limit_lines, listed(run.limit_lines), listed(console.limit_lines));
+    compare("memory_limited", run.memory_limited == console.memory_limited, boolean_text(run.memory_limited),
+            boolean_text(console.memory_limited));
+    compare("too_small", run.too_small == console.too_small, boolean_text(run.too_small),
+            boolean_text(console.too_small));
+    compare("retimings", run.retimings == console.retimings, std::to_string(run.retimings),
+            std::to_string(console.retimings));
+    compare("forced_times", run.forced_times == console.forced_times, std::to_string(run.forced_times),
+            std::to_string(console.forced_times));
+    return faults;
+}
+
+// The run's lines against its RESULTS, taken as zorm run takes them: the
+// lines of a file that reads and checks, none of any other or of none.
+std::vector<std::string> check_results_file(const RunRecord& run, const std::string& place, const std::string& path)
+{
+    std::error_code error;
+    const bool present = std::filesystem::exists(path, error);
+    const Checked<ResultsFile> read = present ? read_results_file(path) : Checked<ResultsFile>{};
+    const Problem problem = !present ? path + ": missing" : read.value ? check_results(*read.value) : read.problem;
+    const std::vector<ResultsLine> on_disk = problem.empty() ? read.value->lines : std::vector<ResultsLine>{};
+    if (on_disk.size() != run.lines.size()) {
+        if (on_disk.empty() && !problem.empty())
+            return {place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS holds none: " + problem};
+        return {place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS (" + path + ") holds " +
+                std::to_string(on_disk.size())};
+    }
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        if (run.lines[i] != data_line_of(on_disk[i]))
+            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + path + ":" +
+                             std::to_string(on_disk[i].line_number));
+    return faults;
+}
+
+// The run's folder: below the result.json's, named as zorm run names it,
+// and, where the result.json lies in a folder, there with what the run says
+// it holds.
+std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecord& run, const std::string& place)
+{
+    const std::filesystem::path folder(run.folder);
+    const bool inside = folder.is_relative() && !run.folder.empty() &&
+                        std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
+    if (!inside)
+        return {place + ": folder " + quoted(run.folder) + " is not a folder below the result.json's"};
+    const std::string expected = run.program + "/" + std::to_string(run.run);
+    if (run.folder != expected)
+        return {place + ".folder: " + quoted(run.folder) + " is not " + quoted(expected) +
+                ", where zorm run puts that run"};
+
+    std::filesystem::path result_folder = std::filesystem::path(loaded.path).parent_path();
+    if (result_folder.empty())
+        result_folder = ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(result_folder, error))
+        return {};
+    const std::filesystem::path run_folder = (result_folder / folder).lexically_normal();
+    if (!std::filesystem::is_directory(run_folder, error))
+        return {place + ".folder: " + run_folder.string() + " does not exist beside the result.json"};
+    std::vector<std::string> faults = check_console(run, place, (run_folder / "console.txt").string());
+    const std::vector<std::string> results = check_results_file(run, place, (run_folder / results_name).string());
+    faults.insert(faults.end(), results.begin(), results.end());
+    return faults;
+}
+
+} // namespace
+
+std::string run_place(const LoadedResult& loaded, std::size_t i)
+{
+    return loaded.path + ":runs[" + std::to_string(i) + "]";
+}
+
+std::vector<std::string> check_run_list(const LoadedResult& loaded)
+{
+    const Result& result = loaded.result;
+    const RunSettings& settings = result.settings;
+    const std::string runs_place = loaded.path + ":runs";
+    if (result.runs.empty())
+        return {runs_place + ": no run: zorm run records each run as it ends"};
+    std::vector<std::string> faults;
+    for (std::size_t p = 0; p < settings.programs.size(); ++p) {
+        const std::string& program = settings.programs[p];
+        const std::string place = loaded.path + ":settings.programs[" + std::to_string(p) + "]";
+        if (program_named(program) == nullptr)
+            faults.push_back(place + ": " + quoted(program) + " is not a program zorm runs");
+        if (std::find(settings.programs.begin(), settings.programs.begin() + static_cast<std::ptrdiff_t>(p), program) !=
+            settings.programs.begin() + static_cast<std::ptrdiff_t>(p))
+            faults.push_back(place + ": " + program + " is named twice");
+    }
+
+    // zorm run runs each program of settings.programs in turn, settings.repeat
+    // times, and stops only when it is interrupted.
+    std::size_t next_program = 0;
+    int next_run = 1;
+    std::map<std::pair<std::string, int>, std::size_t> seen;
+    for (std::size_t i = 0; i < result.runs.size(); ++i) {
+        const RunRecord& run = result.runs[i];
+        const std::string place = run_place(loaded, i);
+        const auto listed_at = std::find(settings.programs.begin(), settings.programs.end(), run.program);
+        if (listed_at == settings.programs.end()) {
+            faults.push_back(place + ".program: " + quoted(run.program) + " is not one of settings.programs");
+            continue;
+        }
+        const auto [earlier, first_time] = seen.insert({{run.program, run.run}, i});
+        if (!first_time) {
+            faults.push_back(place + ".run: " + run.program + " run " + std::to_string(run.run) + " again, as in runs[" +
+                             std::to_string(earlier->second) + "]");
+            continue;
+        }
+        if (run.run > settings.repeat) {
+            faults.push_back(place + ".run: " + std::to_string(run.run) + " is beyond settings.repeat " +
+                             std::to_string(settings.repeat));
+            continue;
+        }
+        const auto program = static_cast<std::size_t>(listed_at - settings.programs.begin());
+        if (next_program >= settings.programs.size() || program != next_program || run.run != next_run)
+            faults.push_back(place + ".run: " + run.program + " run " + std::to_string(run.run) + " where " +
+                             (next_program < settings.programs.size()
+                                  ? settings.programs[next_program] + " run " + std::to_string(next_run)
+                                  : std::string("no run"))
+                             + " comes next: each program of settings.programs runs in turn, settings.repeat times");
+        next_program = run.run == settings.repeat ? program + 1 : program;
+        next_run = run.run == settings.repeat ? 1 : run.run + 1;
+        if (run.outcome == Outcome::interrupted && !result.interrupted)
+            faults.push_back(place + ".outcome: interrupted, but the result is not");
+        if (run.outcome == Outcome::interrupted && i + 1 < result.runs.size())
+            faults.push_back(place + ".outcome: interrupted, but runs follow it");
+    }
+    const auto planned = static_cast<std::int64_t>(settings.programs.size()) * settings.repeat;
+    if (!result.interrupted && static_cast<std::int64_t>(result.runs.size()) < planned)
+        faults.push_back(runs_place + ": " + std::to_string(result.runs.size()) + " runs, but settings.programs (" +
+                         std::to_string(settings.programs.size()) + ") times settings.repeat (" +
+                         std::to_string(settings.repeat) + ") make " + std::to_string(planned) +
+                         ", and the result is not interrupted");
+    return faults;
+}
+
+std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_t i)
+{
+    const RunRecord& run = loaded.result.runs[i];
+    const std::string place = run_place(loaded, i);
+    std::vector<std::string> faults;
+    if (const ProgramFacts* facts = program_named(run.program); facts != nullptr && run.element_type != facts->type_name)
+        faults.push_back(place + ".element_type: " + quoted(run.element_type) + " is not " + run.program +
+                         "'s element type " + quoted(std::string(facts->type_name)));
+    if (const std::optional<std::string> mismatch = outcome_mismatch(run))
+        faults.push_back(place + ".outcome: " + *mismatch);
+    if (!(run.wall_seconds >= 0.0))
+        faults.push_back(place + ".wall_seconds: " + significant_figure(run.wall_seconds) +
+                         " is negative: a run lasts some time");
+    if (run.outcome == Outcome::completed && !run.net_quips && !run.too_small)
+        faults.push_back(place + ": a completed run without a net figure");
+    if (run.net_quips && run.lines.empty())
+        faults.push_back(place + ": a net figure without data lines");
+    if (run.net_quips && run.final_line && *run.final_line != final_line_of(*run.net_quips))
+        faults.push_back(place + ": final_line " + quoted(*run.final_line) + " does not print net_quips " +
+                         six_decimal_figure(*run.net_quips));
+    const std::vector<std::string> folder = check_folder(loaded, run, place);
+    faults.insert(faults.end(), folder.begin(), folder.end());
+    return faults;
+}
+
+} // namespace zorm
