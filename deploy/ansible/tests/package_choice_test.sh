@@ -8,7 +8,8 @@
 # installed.
 # Usage: package_choice_test.sh PLAYBOOK_DIR
 set -euo pipefail
-playbook_dir=$1
+# Absolute: the playbook runs from another folder.
+playbook_dir=$(cd "$1" && pwd)
 if ! command -v ansible-playbook >/dev/null; then
     echo "skipped: ansible-playbook is not installed (Debian: ansible-core)"
     exit 77
