@@ -33,6 +33,8 @@ skip() {
 }
 command -v ansible-playbook >/dev/null || skip "ansible-playbook is not installed (Debian: ansible-core)"
 [[ -n $zorm && -x $zorm ]] || skip "zorm is not built in this build tree"
+# Absolute: the hosts start it from folders of their own.
+zorm=$(realpath "$zorm")
 sshd=$(PATH=$PATH:/usr/sbin:/sbin command -v sshd) || skip "sshd is not installed (Debian: openssh-server)"
 command -v ssh >/dev/null || skip "ssh is not installed (Debian: openssh-client)"
 command -v ip >/dev/null || skip "ip is not installed (Debian: iproute2)"
