@@ -259,6 +259,9 @@ TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
 
 TEST(ZormPlot, MissingGnuplotNamesItsPackage)
 {
+#ifdef ANALYZER_TESTS_UNDER_QEMU
+    GTEST_SKIP() << "qemu-user runs posix_spawn's child as a plain fork, which cannot report that gnuplot is missing";
+#endif
     ScratchFolder folder;
     const ProgramRun run = run_plot({"-o", "quips.png", column_fixture}, folder, {"PATH=" + folder.path.string()});
     EXPECT_EQ(run.exit_status, 3);

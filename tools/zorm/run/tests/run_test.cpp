@@ -36,6 +36,17 @@ std::string complete_console(const std::string& program, int run)
     return text;
 }
 
+// The console of a run that crashed, without the report qemu-user adds when
+// the program it emulates dies of a signal (the emulated tests of a cross
+// build); a real machine prints nothing of the kind.
+std::string without_emulator_report(std::string console)
+{
+    const std::size_t report = console.rfind("qemu: uncaught target signal ");
+    if (report != std::string::npos && console.find('\n', report) == console.size() - 1)
+        console.erase(report);
+    return console;
+}
+
 // The digest coreutils' sha256sum prints for the file.
 std::string sha256sum_of(const std::string& path)
 {
@@ -147,7 +158,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(i32.exit_status, std::nullopt);
     EXPECT_EQ(i32.signal, SIGABRT);
     EXPECT_EQ(i32.mode, OutputMode::column);
-    EXPECT_EQ(read_file(out / i32.folder / "console.txt"),
+    EXPECT_EQ(without_emulator_report(read_file(out / i32.folder / "console.txt")),
               "Stand-in for analyzer-i32\nUsing original output mode\nGrid: 32768 wide by 32768 high.\n...");
     const RunRecord& f32 = result.runs[7];
     EXPECT_EQ(f32.outcome, Outcome::failed);
