@@ -5,23 +5,36 @@
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
-# of them for Windows users.
+# of them for Windows users, `make cross-arm64`, `make cross-riscv64` and
+# `make cross-s390x` (or `make cross ARCH=arm64`) the programs and zorm for
+# Linux on those processors
+# into $(BUILD)/<arch>, and `make package ARCH=<arch>` their Debian package
+# $(BUILD)/<arch>/zorm_<version>_<arch>.deb.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 #
-# Every configuration (release, sanitize, fuzz, win32) is a preset of
+# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64, s390x) is a preset of
 # CMakePresets.json, built in $(BUILD)/<preset>. The folders are named here
 # too, so that BUILD can move them all: the presets' own build presets know
 # only build/<preset>.
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 MINGW_CXX := x86_64-w64-mingw32-g++-posix
+# Linux on other processors: Debian's name of each architecture (its preset
+# and folder) and the GNU triplet of its cross compiler.
+CROSS_ARCHITECTURES   := arm64 riscv64 s390x
+CROSS_TRIPLET_arm64   := aarch64-linux-gnu
+CROSS_TRIPLET_riscv64 := riscv64-linux-gnu
+CROSS_TRIPLET_s390x   := s390x-linux-gnu
+CROSS_TARGETS         := $(addprefix cross-,$(CROSS_ARCHITECTURES))
+cross_compiler = $(CROSS_TRIPLET_$(1))-g++
 
 configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 fuzz clean
+.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 cross $(CROSS_TARGETS) \
+        test-cross fuzz clean
 
 all: build
 
@@ -45,9 +58,14 @@ archive-bench: build
 	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
-# dpkg-shlibdeps (Debian: dpkg-dev).
+# dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.
+ifeq ($(ARCH),)
 package: build
 	$(call compile,release,--target package)
+else
+package: cross
+	$(call compile,$(ARCH),--target package)
+endif
 
 # The release build runs every test; a second build runs the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -57,6 +75,7 @@ test: build
 	$(call compile,sanitize)
 	$(call run_tests,sanitize)
 	@$(MAKE) --no-print-directory test-win32
+	@$(MAKE) --no-print-directory test-cross
 
 fuzz:
 	tools/zorm/fuzz/run.sh '$(CURDIR)' '$(BUILD)/fuzz' -max_total_time=60
@@ -75,6 +94,33 @@ test-win32:
 	else \
 	  echo "Win32 tests skipped: they need $(MINGW_CXX) and wine64 (Debian: g++-mingw-w64-x86-64 wine64)"; \
 	fi
+
+# Linux on ARCH, cross-built. Without its cross compiler this says, in one
+# line, which Debian package to install, and stops before anything is
+# configured.
+cross:
+	$(if $(CROSS_TRIPLET_$(ARCH)),,$(error ARCH must be one of $(CROSS_ARCHITECTURES)))
+	$(if $(shell command -v $(call cross_compiler,$(ARCH))),,$(error $(call cross_compiler,$(ARCH)) not found: \
+	  install Debian's g++-$(CROSS_TRIPLET_$(ARCH))))
+	$(call configure,$(ARCH))
+	$(call compile,$(ARCH))
+
+$(foreach arch,$(CROSS_ARCHITECTURES),$(eval cross-$(arch): ARCH := $(arch)))
+$(CROSS_TARGETS): cross
+
+# Each cross build and its tests under qemu-user; an architecture whose cross
+# compiler is not installed is skipped (.ci/run installs them), and so is each
+# test where qemu-user or the target's C library is missing.
+define test_cross_architecture
+	@if command -v $(call cross_compiler,$(1)) >/dev/null; then \
+	  $(MAKE) --no-print-directory cross ARCH=$(1) && $(call run_tests,$(1)); \
+	else \
+	  echo "$(1) tests skipped: they need $(call cross_compiler,$(1)) (Debian: g++-$(CROSS_TRIPLET_$(1)))"; \
+	fi
+
+endef
+test-cross:
+	$(foreach arch,$(CROSS_ARCHITECTURES),$(call test_cross_architecture,$(arch)))
 
 clean:
 	rm -rf -- '$(BUILD)'

@@ -6,7 +6,7 @@ find_program(WINE_SERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
 
 # Marks the tests as runs under Wine: in the test prefix, without Wine's
 # debugging chatter, once the prefix exists.
-function(analyzer_wine_tests)
+function(analyzer_emulated_tests)
   set_tests_properties(${ARGN} PROPERTIES
     ENVIRONMENT "WINEPREFIX=${WINE_PREFIX_DIR};WINEDEBUG=-all"
     FIXTURES_REQUIRED wine_prefix

@@ -1,5 +1,6 @@
 // The console lines that tell what became of a run, as the programs print
-// them: the output mode, the limits met, the second pass and the net figure.
+// them: the output mode, the grid, the limits met, the second pass and the
+// net figure.
 // zorm reads a run's console by these same formats (tools/zorm/run/
 // console_text.cpp takes each line's fixed text from them), so a line
 // reworded here is reworded for both. Line breaks and blanks around a line
@@ -10,6 +11,10 @@ namespace zorm {
 
 inline constexpr const char* original_mode_line = "Using original output mode\n";
 inline constexpr const char* csv_mode_line = "Using CSV output mode\n";
+
+// The probe's last line, the grid's width and height: the banner and the
+// probe end with it, and the calibration starts.
+inline constexpr const char* grid_line_format = "Grid: %.0lf wide by %.0lf high.\n";
 
 // The calibration, stopped short of half a second (the threshold in seconds).
 inline constexpr const char* precision_not_sufficient_format = "Precision is not sufficient for > %3.1lf second runs.\n";

@@ -1,5 +1,7 @@
 #include "driver/probe.h"
 
+#include "driver/console_lines.h"
+
 #include <cstdio>
 
 namespace zorm {
@@ -71,7 +73,7 @@ Grid<Element> probe_arithmetic()
     Element grid_height = 1;
     for (int bit = 0; bit < data_bits - half; ++bit)
         grid_height = static_cast<Element>(arith::mul<W>(grid_height, 2));
-    std::printf("Grid: %.0lf wide by %.0lf high.\n", static_cast<double>(grid_width), static_cast<double>(grid_height));
+    std::printf(grid_line_format, static_cast<double>(grid_width), static_cast<double>(grid_height));
     return {grid_width, grid_height, max_whole};
 }
 

@@ -2,9 +2,13 @@
 # Checks the Debian package without installing it into the machine.
 # Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
 # The environment (set by tests/package/CMakeLists.txt) names the package
-# (PACKAGE_DEB, PACKAGE_VERSION), the trees (SOURCE_DIR, BUILD_DIR), the
-# programs' types (PROGRAM_TYPES), whether zorm is built (WITH_ZORM), and
-# CPACK and CMAKE.
+# (PACKAGE_DEB, PACKAGE_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
+# BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
+# (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
+# its programs run under (empty for this machine's own; it exits 77, the
+# skip code, where it cannot run them) and, where it cannot, why
+# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs, or a
+# package that holds it.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -18,6 +22,15 @@ fail() {
 
 need() {
     command -v "$1" >/dev/null || fail "$1 is not installed (Debian: $2)"
+}
+
+# Runs a packaged program, under the emulator for another architecture's.
+run_packaged() {
+    if [ -n "$EMULATOR" ]; then
+        "$EMULATOR" "$@"
+    else
+        "$@"
+    fi
 }
 
 # The package unpacked into a root of its own, as dpkg would install it.
@@ -39,6 +52,7 @@ expected_tree() {
     if [ "$WITH_ZORM" = 1 ]; then
         echo "f bin/zorm"
         echo "f share/man/man1/zorm.1.gz"
+        echo "f share/bash-completion/completions/zorm"
     fi
     for file in README.md copyright changelog.gz; do
         echo "f share/doc/zorm/$file"
@@ -87,18 +101,24 @@ control_field() {
 
 check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
+    [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
-    # and SQLite and libcrypto for zorm's archive). Each field is
-    # read whole before it is matched: a reader that stopped at the first
-    # match could kill dpkg-deb with SIGPIPE and fail the check.
+    # and SQLite and libcrypto for zorm's archive), naming the target's
+    # packages (for a cross build: no cross package, no architecture
+    # qualifier). Each field is read whole before it is matched: a reader
+    # that stopped at the first match could kill dpkg-deb with SIGPIPE and
+    # fail the check.
     local depends description library
     depends=$(control_field Depends)
     [[ $depends == *'libc6 (>='* ]] || fail "Depends lacks libc6: $depends"
-    for library in libsqlite3-0 libssl3; do
-        [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
-    done
+    if [ "$WITH_ZORM" = 1 ]; then
+        for library in libsqlite3-0 libssl3; do
+            [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+        done
+    fi
+    [[ $depends != *-cross* && $depends != *:* ]] || fail "Depends names this machine's cross packages: $depends"
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
@@ -106,13 +126,17 @@ check_control() {
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
 # clock cannot time its tiny element type (a memory cap keeps any other
-# outcome from taking the machine's memory); zorm tells its version and runs
-# the programs beside it.
+# outcome from taking the machine's memory); zorm tells its version, runs
+# the programs beside it and completes in bash.
 check_programs() {
     unpack
     mkdir "$scratch/run"
     local status=0
-    (cd "$scratch/run" && ulimit -v 1048576 && "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
+    (cd "$scratch/run" && ulimit -v 1048576 && run_packaged "$root/usr/bin/analyzer-i16") > "$scratch/console" || status=$?
+    if [ -n "$EMULATOR" ] && [ "$status" = 77 ]; then
+        cat "$scratch/console"
+        exit 77
+    fi
     [ "$status" = 0 ] || fail "analyzer-i16 ended with status $status"
     local last_line
     last_line=$(tail -n 1 "$scratch/console")
@@ -121,10 +145,26 @@ check_programs() {
     [ -f "$scratch/run/RESULTS" ] || fail "analyzer-i16 wrote no RESULTS"
     if [ "$WITH_ZORM" = 1 ]; then
         local version
-        version=$("$root/usr/bin/zorm" --version)
+        version=$(run_packaged "$root/usr/bin/zorm" --version)
         [[ $version == "zorm $PACKAGE_VERSION "* ]] || fail "zorm --version does not say $PACKAGE_VERSION: $version"
-        check_zorm_finds_its_programs
+        # Under qemu-user, zorm could start the programs beside it only
+        # through binfmt_misc; zorm run under emulation is tested in the
+        # cross build's own tests.
+        if [ -z "$EMULATOR" ]; then
+            check_zorm_finds_its_programs
+        fi
+        check_zorm_completion
     fi
+}
+
+# The installed completion loads into bash, which finds it by the command's
+# name, and completes a subcommand.
+check_zorm_completion() {
+    local offered
+    # shellcheck disable=SC2016 # the script is bash's, its file an argument
+    offered=$(bash -c 'source "$1" && COMP_WORDS=(zorm ru) && COMP_CWORD=1 && _zorm && echo "${COMPREPLY[*]}"' \
+        bash "$root/usr/share/bash-completion/completions/zorm")
+    [ "$offered" = run ] || fail "the installed completion offers \"$offered\" for \"zorm ru\", not \"run\""
 }
 
 # An installed zorm runs the programs installed beside it. Its PATH is an
@@ -152,7 +192,7 @@ check_zorm_finds_its_programs() {
 # zorm still writing with SIGPIPE.
 zorm_subcommands() {
     local help
-    help=$("$root/usr/bin/zorm" --help)
+    help=$(run_packaged "$root/usr/bin/zorm" --help)
     awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
          listing && /^[ \t]+[a-z]/ { print $1; next }
          listing { exit }' <<<"$help"
@@ -190,6 +230,12 @@ check_lintian() {
 }
 
 case ${1:-} in
-    build|contents|control|programs|manual_pages|lintian) "check_$1" ;;
+    contents|programs|manual_pages|lintian)
+        if [ -n "${CANNOT_EMULATE:-}" ]; then
+            echo "skipped: $CANNOT_EMULATE, so zorm(1) is not made and the programs cannot run"
+            exit 77
+        fi
+        "check_$1" ;;
+    build|control) "check_$1" ;;
     *) fail "usage: $0 build|contents|control|programs|manual_pages|lintian" ;;
 esac

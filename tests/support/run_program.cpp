@@ -106,7 +106,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     if (child == 0) {
         const int out = options.console_on_terminal ? terminal.console
                                                     : open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = options.console_on_terminal && options.errors_on_terminal
+                            ? terminal.console
+                            : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
         if (options.console_on_terminal)

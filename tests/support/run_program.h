@@ -1,7 +1,7 @@
 // Runs a program as the tests of tests/ and tools/ need it: started without a
-// shell in a folder of its own, its standard error captured in a file, its
-// standard output in a file or on a terminal (where stdio buffers by line, as
-// for a user at a console).
+// shell in a folder of its own, its standard error captured in a file or on
+// a terminal, its standard output in a file or on a terminal (where stdio
+// buffers by line, as for a user at a console).
 #pragma once
 
 #include <chrono>
@@ -23,6 +23,9 @@ struct RunOptions {
     bool console_on_terminal = false;
     // Standard output goes to this file (/dev/full, say) instead of being captured.
     std::optional<std::filesystem::path> standard_output;
+    // With the console on a terminal: standard error on it too (run.out then
+    // holds both, as a user sees them).
+    bool errors_on_terminal = false;
     // With the console on a terminal: kill the program once a line with this
     // start is complete.
     std::optional<std::string> stop_after_line;

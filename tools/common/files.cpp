@@ -47,7 +47,7 @@ std::string not_regular(const mode_t mode)
 
 std::string too_large()
 {
-    return "larger than " + mebibytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
+    return "larger than " + whole_bytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace zorm {
 
@@ -39,23 +42,72 @@ std::string significant_figure(double value, int digits)
     return text;
 }
 
+namespace {
+
+// The units of byte counts, each 1024 times the one before.
+struct ByteUnit {
+    std::string_view name;
+    char initial; // also taken as the unit's suffix; none for bytes
+};
+constexpr ByteUnit byte_units[] = {{"B", 0}, {"KiB", 'K'}, {"MiB", 'M'}, {"GiB", 'G'}, {"TiB", 'T'}};
+constexpr int unit_count = static_cast<int>(std::size(byte_units));
+
+} // namespace
+
 std::string format_bytes(double bytes)
 {
-    const char* const units[] = {"B", "kB", "MB", "GB", "TB"};
+    // A unit is left once its figure would need four digits: "0.98 KiB" for
+    // 1000 bytes, so that every figure keeps three significant digits.
     int unit = 0;
-    while (bytes >= 1000.0 && unit < 4) {
-        bytes /= 1000.0;
+    while (bytes >= 1000.0 && unit < unit_count - 1) {
+        bytes /= 1024.0;
         ++unit;
     }
-    char text[32];
+    const std::string name(byte_units[unit].name);
+    char text[400]; // room for the largest double in TiB
     std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : bytes < 10.0 ? "%.2f %s" : bytes < 100.0 ? "%.1f %s" : "%.0f %s",
-                  bytes, units[unit]);
+                  bytes, name.c_str());
     return text;
 }
 
-std::string mebibytes_text(std::size_t bytes)
+std::string whole_bytes_text(std::uint64_t bytes)
 {
-    return std::to_string(bytes >> 20) + " MiB";
+    int unit = 0;
+    while (bytes >= 1024 && bytes % 1024 == 0 && unit < unit_count - 1) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + std::string(byte_units[unit].name);
+}
+
+std::optional<std::int64_t> parse_byte_count(std::string_view text)
+{
+    int shift = 0;
+    for (int unit = 1; unit < unit_count; ++unit) {
+        const ByteUnit& suffix = byte_units[unit];
+        if (text.ends_with(suffix.name))
+            text.remove_suffix(suffix.name.size());
+        else if (!text.empty() && text.back() == suffix.initial)
+            text.remove_suffix(1);
+        else
+            continue;
+        shift = 10 * unit;
+        break;
+    }
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || count <= 0 ||
+        count > (INT64_MAX >> shift))
+        return std::nullopt;
+    return count << shift;
+}
+
+std::string byte_suffixes_text()
+{
+    std::string text;
+    for (int unit = 1; unit < unit_count; ++unit)
+        text += std::string(unit == 1 ? "" : ", ") + byte_units[unit].initial + " or " + std::string(byte_units[unit].name);
+    return text;
 }
 
 std::string wrapped_text(std::string_view text, std::size_t width)

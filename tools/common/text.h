@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,24 @@ std::string decimal_figure(double value, int decimals);
 // shorter, "525384", "1e-09"; a p-value to two, "0.029".
 std::string significant_figure(double value, int digits = 6);
 
-// A byte count for people: "5.50 GB", "812 MB", "96 B": decimal units,
-// three significant digits.
+// Byte counts in and out of the tools share one unit system, IEC's binary
+// units: a KiB is 1024 bytes, a MiB 1024 KiB, and so on.
+//
+// A byte count for people: "5.12 GiB", "812 MiB", "96 B", three significant
+// digits.
 std::string format_bytes(double bytes);
 
-// A limit in whole mebibytes, as zorm's help and messages state it: "64 MiB".
-std::string mebibytes_text(std::size_t bytes);
+// A byte count that is a whole number of its unit, "32 KiB", "1 MiB",
+// "96 B": the labels of a memory axis, and the limits zorm's help states.
+std::string whole_bytes_text(std::uint64_t bytes);
+
+// A positive whole number of bytes, or of KiB, MiB, GiB or TiB with their
+// names or initials as suffix ("200000K", "300MiB", "2G"); none when the
+// text is anything else or the count overflows.
+std::optional<std::int64_t> parse_byte_count(std::string_view text);
+
+// The suffixes parse_byte_count takes, for messages and help: "K or KiB, M or MiB, ...".
+std::string byte_suffixes_text();
 
 // The text broken at spaces into lines of at most width characters. The
 // text's own line breaks stay (an empty line parts paragraphs), runs of

@@ -208,8 +208,15 @@ std::string curve_label(const std::string& path)
     const std::filesystem::path file(path);
     if (file.filename() != results_name)
         return file.filename().string();
-    const std::filesystem::path folder = std::filesystem::absolute(file).lexically_normal().parent_path().filename();
-    return folder.empty() ? file.filename().string() : folder.string();
+    const std::filesystem::path folder = std::filesystem::absolute(file).lexically_normal().parent_path();
+    const std::string name = folder.filename().string();
+    if (name.empty())
+        return file.filename().string();
+    // zorm run's layout, <program>/<run>/RESULTS.
+    const std::string program = folder.parent_path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos && !program.empty())
+        return program + " run " + name;
+    return name;
 }
 
 double net_quips(const std::vector<ResultsLine>& lines)

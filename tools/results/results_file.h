@@ -47,8 +47,9 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
 Checked<ResultsFile> read_results_file(const std::string& path);
 Problem check_results(const ResultsFile& results);
 
-// The name a curve is shown under: the folder's name for a file called
-// RESULTS (each program runs in its own folder), else the file's name.
+// The name a curve is shown under: for a file called RESULTS (each program
+// runs in its own folder) the folder's name, or "analyzer-f64 run 1" in zorm
+// run's layout, <program>/<run>/RESULTS; else the file's name.
 std::string curve_label(const std::string& path);
 
 // The net QUIPS of the lines, folded from the largest size down as the

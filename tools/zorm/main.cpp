@@ -11,6 +11,7 @@
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
+#include "tools/zorm/completion.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
@@ -43,6 +44,8 @@ namespace {
 // is given, so zorm breaks the lines itself.
 constexpr std::size_t help_width = 78;
 constexpr std::size_t help_column = 24;
+
+constexpr const char* bash_completion_flag = "--bash-completion";
 
 // An option of a subcommand, its description broken to fit beside the names.
 template <typename Value>
@@ -82,19 +85,95 @@ void add_criteria_options(CLI::App* command, std::string& alpha, std::string& th
                          "(default 1)");
 }
 
+std::vector<const CLI::App*> subcommands_of(const CLI::App& app)
+{
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+// The subcommand the word names, or nullptr.
+const CLI::App* subcommand_named(const CLI::App& app, const std::string& word)
+{
+    for (const CLI::App* command : subcommands_of(app))
+        if (command->check_name(word))
+            return command;
+    return nullptr;
+}
+
+std::string subcommand_names(const CLI::App& app)
+{
+    std::string names;
+    for (const CLI::App* command : subcommands_of(app))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
 // Why the first word is refused when it is no subcommand, empty otherwise
 // (CLI11 itself would only say that a subcommand is required).
 std::string unknown_subcommand(const CLI::App& app, int argc, char** argv)
 {
-    if (argc < 2 || argv[1][0] == '-')
+    if (argc < 2 || argv[1][0] == '-' || subcommand_named(app, argv[1]) != nullptr)
         return {};
-    std::string names;
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-        if (command->check_name(argv[1]))
-            return {};
-        names += (names.empty() ? "" : ", ") + command->get_name();
+    return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + subcommand_names(app);
+}
+
+// The words of the command line that name no option of the command (or of
+// zorm itself), "--colour" of "--colour=red".
+std::string unknown_options(const CLI::App& app, const CLI::App& command, int first, int argc, char** argv)
+{
+    std::string unknown;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() < 2 || word[0] != '-')
+            continue;
+        const std::string name(word.substr(0, word.find('=')));
+        if (command.get_option_no_throw(name) == nullptr && app.get_option_no_throw(name) == nullptr)
+            unknown += (unknown.empty() ? "" : ", ") + name;
     }
-    return std::string("unknown subcommand \"") + argv[1] + "\": the subcommands are " + names;
+    return unknown;
+}
+
+// zorm's own words for what CLI11 found wrong with the command line, naming
+// the help to read: "zorm run: unknown option --colour (see zorm run --help)".
+std::string refusal(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv)
+{
+    // A subcommand is the first word or none.
+    const CLI::App* command = argc > 1 ? subcommand_named(app, argv[1]) : nullptr;
+    const int first = command == nullptr ? 1 : 2;
+    const std::string name = command == nullptr ? "zorm" : "zorm " + command->get_name();
+    const std::string see = " (see " + name + " --help)";
+    const CLI::App& scope = command == nullptr ? app : *command;
+    const std::string what = error.what();
+    if (const std::string unknown = unknown_options(app, scope, first, argc, argv); !unknown.empty())
+        return name + ": unknown option" + (unknown.find(',') == std::string::npos ? " " : "s ") + unknown + see;
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        if (command == nullptr)
+            return "zorm: no subcommand given: the subcommands are " + subcommand_names(app) + see;
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_positional() && option->get_required() && option->count() == 0)
+                return name + ": no " + option->get_type_name() + " given" + see;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // "--repeat: 1 required N missing": the message starts with the option's name.
+        const CLI::Option* option = scope.get_option_no_throw(what.substr(0, what.find(':')));
+        if (option != nullptr) {
+            const std::string option_name = option->get_name(false, true);
+            return name + ": " + option_name +
+                   (what.find("missing") != std::string::npos ? " needs a value, " : " takes one value, ") +
+                   option->get_type_name() + see;
+        }
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+        // "Could not convert: --json = x": only a flag's value is converted.
+        const std::size_t start = what.find(": ");
+        const std::size_t end = what.find(" = ");
+        if (start != std::string::npos && end != std::string::npos && end > start)
+            return name + ": " + what.substr(start + 2, end - start - 2) + " takes no value" + see;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
+        return name + ": " + what.substr(what.find(": ") + 2) + ": not expected" + see;
+    return name + ": " + what + see;
 }
 
 // The start of an ISO 8601 date and time, as far as it goes:
@@ -111,7 +190,7 @@ std::string iso_date_problem(const std::string& text)
 // The reading subcommands' help says what they refuse to read.
 std::string reading_limits()
 {
-    return "Only regular files are read, of at most " + mebibytes_text(read_limit_bytes) +
+    return "Only regular files are read, of at most " + whole_bytes_text(read_limit_bytes) +
            " each (a FIFO, a device or a folder is refused, naming its kind); a RESULTS file of at most " +
            std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
            std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
@@ -155,6 +234,9 @@ int main(int argc, char** argv)
                             help_width));
     app.set_version_flag("--version", std::string("zorm ") + build_version + " (revision " + build_revision + ")");
     app.require_subcommand(1);
+    const std::string completion_description = wrapped_text(
+        "Print zorm's completion for bash (the package installs it where bash finds it)", help_width - help_column);
+    app.add_flag(bash_completion_flag, completion_description);
 
     RunRequest run;
     CLI::App* run_app =
@@ -164,8 +246,12 @@ int main(int argc, char** argv)
                     "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
                     "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
                     "regular files. Each program runs in a process group of its own, which ends with its run and "
-                    "with zorm. A console beyond " + mebibytes_text(console_limit_bytes) +
-                    " is shown and read only that far, and kept whole in console.txt.",
+                    "with zorm. A console beyond " + whole_bytes_text(console_limit_bytes) +
+                    " is shown and read only that far, and kept whole in console.txt. "
+                    "The summary goes to standard output; to standard error the environment findings, the programs' "
+                    "consoles (each program's banner and probe once) and the progress: on a terminal a status line "
+                    "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
+                    "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
                     run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
@@ -174,9 +260,10 @@ int main(int argc, char** argv)
                          "Pin every run to CPU K, or \"none\" to leave placement to the scheduler "
                          "(default: a CPU this process may use that was idle over a short sample)");
     add_described_option(run_app, "--memory", run.memory, "BYTES",
-                         "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix "
-                         "K, M or G for KiB, MiB or GiB (200000K); the programs then report a "
-                         "memory-limited run");
+                         "Cap each run's address space at BYTES: a whole number of bytes, or with a suffix " +
+                             byte_suffixes_text() + " (200000K), at least " +
+                             format_bytes(static_cast<double>(smallest_memory_cap)) +
+                             "; the programs then report a memory-limited run");
     add_described_option(run_app, "--out", run.out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(run_app, "--programs-dir", run.programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
@@ -184,24 +271,31 @@ int main(int argc, char** argv)
                          "End a run that lasts longer than SECONDS, a positive whole number, and record it as "
                          "timed out (default: no limit)");
 
+    run_app->add_flag("--quiet", run.quiet,
+                      wrapped_text("Show only the environment findings, the line that ends each run and the summary",
+                                   help_width - help_column));
+
     PlotRequest plot;
     CLI::App* plot_app =
-        add_command(app, "plot", "Draw the QUIPS curves of RESULTS files",
-                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox). " + reading_limits(),
+        add_command(app, "plot", "Draw the QUIPS curves of RESULTS and result.json files",
+                    "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox): one for a RESULTS "
+                    "file, one for each run of a result.json that holds data lines, named after its program and run. " + reading_limits(),
                     plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
     add_described_option(plot_app, "--size", plot.size, "WIDTHxHEIGHT",
                          "The picture's size in pixels, WIDTHxHEIGHT (default 1024x768)");
-    add_described_option(plot_app, "files", plot.paths, "RESULTS", "RESULTS files");
+    add_described_option(plot_app, "files", plot.paths, "FILE",
+                         "RESULTS files, result.json files or the folders holding them");
 
     std::vector<std::string> net_paths;
     CLI::App* net_app =
-        add_command(app, "net", "Print the net QUIPS of RESULTS files",
-                    "Prints the net QUIPS of data files, recomputed from their lines, and how far the program's own "
-                    "figure can lie from it. " + reading_limits(),
+        add_command(app, "net", "Print the net QUIPS of RESULTS and result.json files",
+                    "Prints the net QUIPS of data files (of each run of a result.json), recomputed from their lines, "
+                    "and how far the program's own figure can lie from it. " + reading_limits(),
                     net_exit_meanings);
-    add_described_option(net_app, "files", net_paths, "RESULTS", "RESULTS files");
+    add_described_option(net_app, "files", net_paths, "FILE",
+                         "RESULTS files, result.json files or the folders holding them");
 
     std::vector<std::string> verify_paths;
     VerifyOptions verify;
@@ -370,6 +464,15 @@ int main(int argc, char** argv)
     for (CLI::App* command : archive_app->get_subcommands({}))
         command->fallthrough();
 
+    // Printed before parsing: without a subcommand the rest would be refused.
+    if (argc > 1 && std::string_view(argv[1]) == bash_completion_flag) {
+        if (argc > 2) {
+            std::fprintf(stderr, "zorm: %s takes nothing after it (see zorm --help)\n", bash_completion_flag);
+            return exit_bad_command_line;
+        }
+        std::fputs(bash_completion_script(app).c_str(), stdout);
+        return exit_done;
+    }
     if (const std::string unknown = unknown_subcommand(app, argc, argv); !unknown.empty()) {
         std::fprintf(stderr, "zorm: %s (see zorm --help)\n", unknown.c_str());
         return exit_bad_command_line;
@@ -383,7 +486,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zorm: %s (see zorm --help)\n", error.what());
+        std::fprintf(stderr, "%s\n", refusal(app, error, argc, argv).c_str());
         return exit_bad_command_line;
     }
 

@@ -46,12 +46,21 @@ TEST(Figures, EachFormPrintsAsNamed)
         EXPECT_EQ(printed, expected);
 }
 
-TEST(FormatBytes, ThreeSignificantDigitsInDecimalUnits)
+TEST(FormatBytes, ThreeSignificantDigitsInBinaryUnits)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0 B"},           {999, "999 B"},           {1000, "1.00 kB"},          {3040000, "3.04 MB"},
-        {11796480, "11.8 MB"}, {187392000, "187 MB"},    {5500000000, "5.50 GB"},    {90194313216, "90.2 GB"},
-        {2.5e12, "2.50 TB"},   {4.2e15, "4200 TB"},
+        {0, "0 B"},
+        {999, "999 B"},
+        {1000, "0.98 KiB"},
+        {1024, "1.00 KiB"},
+        {3040000, "2.90 MiB"},
+        {11796480, "11.2 MiB"},
+        {300.0 * (1 << 20), "300 MiB"},
+        {187392000, "179 MiB"},
+        {5500000000, "5.12 GiB"},
+        {90194313216, "84.0 GiB"},
+        {2.5e12, "2.27 TiB"},
+        {4.2e15, "3820 TiB"},
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(format_bytes(bytes), expected) << bytes;
@@ -79,6 +88,47 @@ TEST(ShownText, EscapesWhatATerminalWouldObey)
         EXPECT_EQ(shown_text(shown), shown) << "escaping twice changes nothing";
     }
     EXPECT_EQ(shown_lines("one\x1b[2J\ntwo\n"), "one\\x1b[2J\ntwo\n");
+}
+
+TEST(WholeBytesText, AWholeNumberOfItsLargestUnit)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 B"},          {96, "96 B"},           {1024, "1 KiB"},        {32768, "32 KiB"},
+        {1536, "1536 B"},    {1u << 25, "32 MiB"},   {1u << 30, "1 GiB"},    {std::uint64_t{1} << 50, "1024 TiB"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(whole_bytes_text(bytes), expected) << bytes;
+}
+
+// What format_bytes prints, parse_byte_count reads back in the same units.
+TEST(ParseByteCount, WholeNumbersWithBinaryUnits)
+{
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"1", 1},
+        {"200000K", 204800000},
+        {"200000KiB", 204800000},
+        {"512M", 536870912},
+        {"300MiB", 314572800},
+        {"2G", 2147483648},
+        {"2GiB", 2147483648},
+        {"1T", std::int64_t{1} << 40},
+        {"9223372036854775807", INT64_MAX},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"KiB", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"5k", std::nullopt},
+        {"5 M", std::nullopt},
+        {"5MB", std::nullopt},
+        {"5Mi", std::nullopt},
+        {"5B", std::nullopt},
+        {"0K", std::nullopt},
+        {"8589934592G", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse_byte_count(text), expected) << text;
+    EXPECT_EQ(byte_suffixes_text(), "K or KiB, M or MiB, G or GiB, T or TiB");
 }
 
 } // namespace zorm

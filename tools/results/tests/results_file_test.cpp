@@ -163,13 +163,18 @@ TEST(ResultsFile, MissingFileIsNamed)
     EXPECT_EQ(results.problem, "no-such-folder/RESULTS: cannot open: No such file or directory");
 }
 
-TEST(ResultsFile, CurveLabelIsTheFolderOfAFileCalledResults)
+TEST(ResultsFile, CurveLabelIsTheFolderOfAFileCalledResultsOrItsRun)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"results/analyzer-f64/RESULTS", "analyzer-f64"},
         {"results/analyzer-i16/./RESULTS", "analyzer-i16"},
         {"/tmp/run 2/RESULTS", "run 2"},
         {"results/f32-run.csv", "f32-run.csv"},
+        // zorm run's layout: <program>/<run>/RESULTS.
+        {"results/analyzer-f64/1/RESULTS", "analyzer-f64 run 1"},
+        {"results/analyzer-i64/12/./RESULTS", "analyzer-i64 run 12"},
+        {"/3/RESULTS", "3"},
+        {"results/analyzer-f64/1b/RESULTS", "1b"},
         {"RESULTS", std::filesystem::current_path().filename().string()},
     };
     for (const auto& [path, label] : cases)

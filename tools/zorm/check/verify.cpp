@@ -313,8 +313,7 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
 FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
                         const VerifyOptions& options)
 {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || text[first] != '{')
+    if (!looks_like_result_json(text))
         return verify_results_text(path, text, reference, options);
     const Checked<LoadedResult> reading = read_result_json(text, path);
     if (!reading.value)
@@ -334,8 +333,13 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
-        const FileVerdict verdict = text.value ? verify_text(path, *text.value, reference, options)
-                                               : FileVerdict{Validity::not_valid, false, text.problem + "\n"};
+        // A file that cannot be read has no verdict: why is a diagnostic.
+        if (!text.value) {
+            outcome.messages += "zorm verify: " + text.problem + "\n";
+            any_not_valid = true;
+            continue;
+        }
+        const FileVerdict verdict = verify_text(path, *text.value, reference, options);
         outcome.text += verdict.text;
         any_not_valid = any_not_valid || verdict.verdict == Validity::not_valid;
         any_partly = any_partly || verdict.verdict == Validity::valid_as_far_as_checked;

@@ -27,7 +27,7 @@ struct Picture {
 };
 
 // What every zorm picture sets first: the terminal for its format and size,
-// and the memory axis, logarithmic, in bytes with decimal prefixes.
+// and the memory axis, logarithmic, in bytes with binary units.
 std::string script_header(const Picture& picture);
 
 // A number as gnuplot reads it back exactly.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace zorm {
 
@@ -24,42 +25,128 @@ void report(const char* command, const std::string& message)
 // are reported as they are found.
 struct CurveReading {
     std::vector<Curve> curves;
-    std::vector<PictureSource> sources; // the machine, when every curve's run lies beside one result.json
+    std::vector<std::optional<std::size_t>> sources; // for each curve, the result.json it came from, if one
+    std::vector<LoadedResult> results;
+    // For each curve, the result.json of the machine it ran on, if known: its
+    // own, or for a RESULTS file the one zorm run wrote beside it.
+    std::vector<std::optional<std::size_t>> machine_of;
+    std::vector<LoadedResult> machines;
     bool input_bad = false;
     bool some_left_out = false;
 };
 
-CurveReading read_curves(const char* command, const std::vector<std::string>& paths)
+// The machine's place in the reading, each result.json once.
+std::size_t machine_index(CurveReading& reading, const LoadedResult& loaded)
 {
-    CurveReading reading;
-    std::vector<std::string> result_files; // the result.json of each curve's run, "" where there is none
-    for (const std::string& path : paths) {
-        const Checked<ResultsFile> read = read_results_file(path);
-        const Problem problem = read.value ? check_results(*read.value) : read.problem;
-        if (!problem.empty()) {
-            report(command, problem);
-            reading.input_bad = true;
+    for (std::size_t i = 0; i < reading.machines.size(); ++i)
+        if (reading.machines[i].path == loaded.path)
+            return i;
+    reading.machines.push_back(loaded);
+    return reading.machines.size() - 1;
+}
+
+// A RESULTS file's curve, if it holds data lines.
+void read_results_curve(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
+{
+    const Checked<ResultsFile> parsed = parse_results(path, text);
+    const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
+    if (!problem.empty()) {
+        report(command, problem);
+        reading.input_bad = true;
+        return;
+    }
+    const ResultsFile& results = *parsed.value;
+    if (results.lines.empty()) {
+        report(command, shown_text(path) + ": holds the header and no data line: the run ended early; left out");
+        reading.some_left_out = true;
+        return;
+    }
+    Curve curve{results.label, net_quips(results.lines), results.lines};
+    std::optional<std::size_t> machine;
+    if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
+        curve.memory_limited = run->loaded.result.runs[run->run].memory_limited;
+        machine = machine_index(reading, run->loaded);
+    }
+    reading.curves.push_back(curve);
+    reading.sources.push_back(std::nullopt);
+    reading.machine_of.push_back(machine);
+}
+
+// A curve for each run of a result.json that holds data lines.
+void read_result_curves(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
+{
+    Checked<LoadedResult> loaded = read_result_json(text, path);
+    if (!loaded.value) {
+        report(command, loaded.problem);
+        reading.input_bad = true;
+        return;
+    }
+    for (const RunRecord& run : loaded.value->result.runs) {
+        const std::string label = run.program + " run " + std::to_string(run.run);
+        if (run.lines.empty()) {
+            report(command, shown_text(path) + ": " + shown_text(label) + " holds no data line: the run ended early; left out");
+            reading.some_left_out = true;
             continue;
         }
-        const ResultsFile& results = *read.value;
-        if (results.lines.empty()) {
-            report(command, shown_text(path) + ": holds the header and no data line: the run ended early; left out");
-            reading.some_left_out = true;
+        const std::vector<ResultsLine> lines = results_lines_of(run);
+        reading.curves.push_back({label, net_quips(lines), lines, NetFigure::recomputed, run.memory_limited});
+        reading.sources.push_back(reading.results.size());
+        reading.machine_of.push_back(machine_index(reading, *loaded.value));
+    }
+    reading.results.push_back(std::move(*loaded.value));
+}
+
+// Curves from several result.json files are told apart by their hosts, or,
+// from one host, by their files.
+void name_sources(CurveReading& reading)
+{
+    if (reading.results.size() < 2)
+        return;
+    bool hosts_differ = false;
+    for (const LoadedResult& loaded : reading.results)
+        hosts_differ = hosts_differ || loaded.result.host != reading.results.front().result.host;
+    for (std::size_t i = 0; i < reading.curves.size(); ++i)
+        if (reading.sources[i]) {
+            const LoadedResult& source = reading.results[*reading.sources[i]];
+            reading.curves[i].label += " (" + (hosts_differ ? source.result.host : source.path) + ")";
+        }
+}
+
+// The machines the picture names and whose caches it marks: none unless
+// every curve's is known, since curves of unknown machines would be misread
+// against the others' caches. Several are told apart as the curves are.
+std::vector<PictureSource> picture_sources(const CurveReading& reading)
+{
+    if (std::any_of(reading.machine_of.begin(), reading.machine_of.end(),
+                    [](const std::optional<std::size_t>& machine) { return !machine; }))
+        return {};
+    bool hosts_differ = false;
+    for (const LoadedResult& loaded : reading.machines)
+        hosts_differ = hosts_differ || loaded.result.host != reading.machines.front().result.host;
+    std::vector<PictureSource> sources;
+    for (const LoadedResult& loaded : reading.machines)
+        sources.push_back(picture_source(loaded.result, reading.machines.size() < 2 ? ""
+                                                        : hosts_differ             ? loaded.result.host
+                                                                                   : loaded.path));
+    return sources;
+}
+
+CurveReading read_curves(const char* command, const std::vector<std::string>& named_paths)
+{
+    CurveReading reading;
+    for (const std::string& named : named_paths) {
+        const std::string path = result_path(named);
+        const Checked<std::string> text = read_whole_file(path);
+        if (!text.value) {
+            report(command, text.problem);
+            reading.input_bad = true;
+        } else if (looks_like_result_json(*text.value)) {
+            read_result_curves(command, path, *text.value, reading);
         } else {
-            Curve curve{results.label, net_quips(results.lines), results.lines};
-            const std::optional<RunOfFile> run = run_that_wrote(path);
-            curve.memory_limited = run && run->loaded.result.runs[run->run].memory_limited;
-            result_files.push_back(run ? run->loaded.path : "");
-            if (run && reading.sources.empty())
-                reading.sources.push_back(picture_source(run->loaded.result));
-            reading.curves.push_back(curve);
+            read_results_curve(command, path, *text.value, reading);
         }
     }
-    // Curves of several machines, or of files from nowhere known, would be
-    // misread against one machine's caches.
-    if (std::any_of(result_files.begin(), result_files.end(),
-                    [&](const std::string& file) { return file.empty() || file != result_files.front(); }))
-        reading.sources.clear();
+    name_sources(reading);
     if (!reading.input_bad && reading.curves.empty())
         report(command, "no file holds a data line: nothing to show");
     return reading;
@@ -91,7 +178,7 @@ Checked<PictureSize> parse_picture_size(const std::string& text)
 
 int plot_command(const PlotRequest& request)
 {
-    constexpr const char* usage = "[-o PICTURE.png|PICTURE.svg] [--size WIDTHxHEIGHT] RESULTS...";
+    constexpr const char* usage = "[-o PICTURE.png|PICTURE.svg] [--size WIDTHxHEIGHT] FILE...";
     Picture picture;
     picture.output_path = request.output;
     if (!request.size.empty()) {
@@ -116,7 +203,8 @@ int plot_command(const PlotRequest& request)
     const CurveReading reading = read_curves("plot", request.paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;
-    if (const Problem problem = draw_with_gnuplot(plot_script(reading.curves, picture, reading.sources), picture.output_path);
+    if (const Problem problem =
+            draw_with_gnuplot(plot_script(reading.curves, picture, picture_sources(reading)), picture.output_path);
         !problem.empty()) {
         report("plot", problem);
         return exit_not_drawn;
@@ -127,7 +215,7 @@ int plot_command(const PlotRequest& request)
 int net_command(const std::vector<std::string>& paths)
 {
     if (paths.empty())
-        return usage_fault("net", "no data file given", "RESULTS...");
+        return usage_fault("net", "no data file given", "FILE...");
     const CurveReading reading = read_curves("net", paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;

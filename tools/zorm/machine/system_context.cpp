@@ -64,6 +64,25 @@ std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key)
     return {};
 }
 
+std::string processor_name(std::string_view cpuinfo, std::string_view device_tree_model)
+{
+    for (const std::string_view key : {"model name", "uarch"})
+        if (std::string name = cpuinfo_field(cpuinfo, key); !name.empty())
+            return name;
+    // The device tree's strings end in a NUL.
+    if (const std::string_view board = trimmed(device_tree_model.substr(0, device_tree_model.find('\0')));
+        !board.empty())
+        return std::string(board);
+    const std::string implementer = cpuinfo_field(cpuinfo, "CPU implementer");
+    const std::string part = cpuinfo_field(cpuinfo, "CPU part");
+    if (!implementer.empty() && !part.empty())
+        return "CPU implementer " + implementer + ", part " + part;
+    for (const std::string_view key : {"isa", "vendor_id"})
+        if (std::string name = cpuinfo_field(cpuinfo, key); !name.empty())
+            return name;
+    return {};
+}
+
 std::string_view cpuinfo_of_cpu(std::string_view cpuinfo, int cpu)
 {
     std::size_t start = 0;
@@ -124,7 +143,8 @@ Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm)
     const std::string cpu_folder = "/sys/devices/system/cpu/cpu" + std::to_string(context.caches_of_cpu);
     const std::string all_cpus = read_whole_file("/proc/cpuinfo").value.value_or("");
     const std::string_view cpuinfo = cpuinfo_of_cpu(all_cpus, context.caches_of_cpu);
-    context.processor = value_or_unknown(cpuinfo_field(cpuinfo, "model name"));
+    context.processor = value_or_unknown(
+        processor_name(cpuinfo, read_whole_file("/sys/firmware/devicetree/base/model").value.value_or("")));
     context.flags = value_or_unknown(cpuinfo_field(cpuinfo, "flags"));
     context.clock = clock_text(cpuinfo, read_whole_file(cpu_folder + "/cpufreq/cpuinfo_max_freq").value.value_or(""));
     context.logical_cpus = online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN))

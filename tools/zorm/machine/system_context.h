@@ -15,6 +15,14 @@ namespace zorm {
 // The value of the first "key : value" line of /proc/cpuinfo.
 std::string cpuinfo_field(std::string_view cpuinfo, std::string_view key);
 
+// What the processor is called. x86 kernels name it in cpuinfo's "model
+// name"; arm64, riscv64 and s390x ones do not, so then it is the core's
+// micro-architecture (riscv64's "uarch"), the board the device tree names
+// (single-board computers), the arm64 core's implementer and part numbers,
+// the instruction set (riscv64's "isa") or the vendor (s390x's "IBM/S390"),
+// in that order; empty when none is there.
+std::string processor_name(std::string_view cpuinfo, std::string_view device_tree_model);
+
 // The block of /proc/cpuinfo that describes one CPU ("processor : cpu" up to
 // the blank line after it); the whole text when no block names that CPU.
 std::string_view cpuinfo_of_cpu(std::string_view cpuinfo, int cpu);

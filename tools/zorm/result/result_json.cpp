@@ -521,6 +521,12 @@ int line_of(std::string_view text, std::size_t byte)
 
 } // namespace
 
+bool looks_like_result_json(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{';
+}
+
 Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std::string& path)
 {
     const std::string shown_path = shown_text(path);
@@ -532,14 +538,20 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
             return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
                                " values, more than any result holds"};
         document = Json::parse(text_of_file);
-    } catch (const Json::parse_error& error) {
-        // The byte count points just past the offending character.
-        const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
-        return {.problem = shown_path + ":" + std::to_string(line_of(text_of_file, at)) +
-                           ": not JSON: " + shown_text(error.what())};
     } catch (const Json::exception& error) {
-        // A number beyond a double's range, for one; the parser gives no position.
-        return {.problem = shown_path + ": not JSON: " + shown_text(error.what())};
+        if (parse_results(path, std::string(text_of_file)).value)
+            return {.problem = shown_path + ": not a result.json but a program's RESULTS file"};
+        // The parser's words without its tag ("[json.exception.parse_error.101] ").
+        std::string what = error.what();
+        what.erase(0, what.find("] ") == std::string::npos ? 0 : what.find("] ") + 2);
+        const auto* parse_error = dynamic_cast<const Json::parse_error*>(&error);
+        // A number beyond a double's range, for one, has no position.
+        if (parse_error == nullptr)
+            return {.problem = shown_path + ": not a result.json: not JSON: " + shown_text(what)};
+        // The byte count points just past the offending character.
+        const std::size_t at = parse_error->byte == 0 ? 0 : parse_error->byte - 1;
+        return {.problem = shown_path + ":" + std::to_string(line_of(text_of_file, at)) +
+                           ": not a result.json: not JSON: " + shown_text(what)};
     } catch (const std::bad_alloc&) {
         // A document of many small values takes many times its size in memory.
         return {.problem = shown_path + ": not read: not enough memory to hold it"};
@@ -547,7 +559,7 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     try {
         return {LoadedResult{path, read_document(Node{document, ""})}};
     } catch (const ReadError& error) {
-        return {.problem = shown_path + (error.path.empty() ? ": " : ":" + error.path + ": ") + error.what()};
+        return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") + error.what()};
     }
 }
 

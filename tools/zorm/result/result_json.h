@@ -42,8 +42,12 @@ struct LoadedResult {
 // values is refused before that tree is built.
 inline constexpr std::size_t result_value_limit = std::size_t{1} << 20;
 
-// The result, or what is wrong: "FILE:FIELD: what", "FILE:LINE: not JSON: ..."
-// or "FILE: what" for the document as a whole.
+// Whether a file's text is to be read as a result.json, not as a RESULTS
+// file: its first character past white space opens a JSON object.
+bool looks_like_result_json(std::string_view text);
+
+// The result, or what is wrong: "FILE:FIELD: what", "FILE:LINE: not a
+// result.json: not JSON ..." or "FILE: what" for the document as a whole.
 Checked<LoadedResult> read_result_json(std::string_view text, const std::string& path);
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);

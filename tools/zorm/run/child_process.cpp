@@ -109,10 +109,14 @@ void signal_run(pid_t pid, int signal_number)
 
 // Where the console goes: all of it to console.txt, and up to the limit to
 // the screen and the run's record.
+// How often the watch hears that time has passed while the console is silent.
+constexpr double tick_seconds = 1.0;
+
 struct ConsoleSink {
     int file_fd;
     const std::string& file_path;
     std::size_t limit;
+    const ConsoleWatch& watch;
 };
 
 void take_console(const ConsoleSink& sink, std::string_view chunk, ChildRun& run)
@@ -125,7 +129,8 @@ void take_console(const ConsoleSink& sink, std::string_view chunk, ChildRun& run
         run.console_cut = true;
     const std::string_view kept = chunk.substr(0, room);
     run.console.append(kept);
-    write_all(STDOUT_FILENO, kept);
+    if (!kept.empty())
+        sink.watch.output(kept);
 }
 
 // Reads up to count bytes the pipe holds, without waiting; false at its end.
@@ -203,7 +208,8 @@ double seconds_since(const timespec& start)
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks)
+ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                   const ConsoleWatch& watch)
 {
     ChildRun run;
     // A new file: a link or a file someone left in the run's folder is not written through.
@@ -237,7 +243,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     // Set here too, so that the group exists before zorm may have to end it.
     ::setpgid(pid, pid);
     ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-    const ConsoleSink sink{console_fd, console_path, setup.console_limit};
+    const ConsoleSink sink{console_fd, console_path, setup.console_limit, watch};
 
     // Asking the group to end (SIGTERM) and, after the grace, killing it.
     std::optional<double> kill_at;
@@ -256,19 +262,24 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
             signal_run(pid, SIGKILL);
             killed = true;
         }
-        // Woken by the console, a stop signal, the program's end (SIGCHLD) or
-        // the next moment something is due.
+        // Woken by the console, a stop signal, the program's end (SIGCHLD),
+        // the next moment something is due or, for the watch's tick, a second
+        // without any of these.
         std::optional<double> due;
         if (kill_at && !killed)
             due = *kill_at;
         else if (!kill_at && setup.timeout_seconds)
             due = *setup.timeout_seconds;
-        const timespec wait_for = as_timespec(due ? *due - now : 0.0);
+        const bool ticking = !kill_at && watch.tick && (!due || *due - now > tick_seconds);
+        const timespec wait_for = as_timespec(ticking ? tick_seconds : due ? *due - now : 0.0);
         pollfd console{console_open ? pipe_fds[0] : -1, POLLIN, 0};
         // One buffer at a time, so that a console that never stops cannot
         // keep zorm from a stop signal or the timeout.
-        if (::ppoll(&console, 1, due ? &wait_for : nullptr, &masks.waiting) > 0)
+        const int ready = ::ppoll(&console, 1, ticking || due ? &wait_for : nullptr, &masks.waiting);
+        if (ready > 0)
             console_open = read_console(pipe_fds[0], 65536, sink, run);
+        else if (ready == 0 && ticking)
+            watch.tick();
     }
     // The program has ended: what it left running in its group goes too, and
     // its console is read as far as it was written, not until the last

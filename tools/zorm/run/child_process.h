@@ -1,6 +1,6 @@
 // One program run as zorm run needs it: started directly, never through a
 // shell, in its run's folder, pinned and capped as asked, its console on a
-// pipe that zorm shows and keeps as it comes. The program runs in a process
+// pipe that zorm keeps and passes on as it comes. The program runs in a process
 // group of its own and dies with zorm; when it ends, whatever it left running
 // in its group is ended too, so a run leaves nothing behind that could hold
 // its console or disturb the next run. SIGINT and SIGTERM, caught here, end
@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <string_view>
 
 namespace zorm {
 
@@ -66,11 +68,21 @@ struct ChildSetup {
     std::size_t console_limit = console_limit_bytes;
 };
 
-// Runs the program with its console on a pipe, shown and kept as it comes,
-// and written whole to console_path, a file it creates (one left there is
-// not written through). A stop signal or the timeout ends the program's
-// process group: SIGTERM, and SIGKILL if it lingers stop_grace_seconds.
-ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks);
+// What run_child tells as the program runs: each piece of its console as it
+// comes (as far as the console limit), and, about once a second while nothing
+// comes, that time has passed.
+struct ConsoleWatch {
+    std::function<void(std::string_view)> output;
+    std::function<void()> tick; // may be empty
+};
+
+// Runs the program with its console on a pipe, handed to the watch and kept
+// as it comes, and written whole to console_path, a file it creates (one left
+// there is not written through). A stop signal or the timeout ends the
+// program's process group: SIGTERM, and SIGKILL if it lingers
+// stop_grace_seconds.
+ChildRun run_child(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                   const ConsoleWatch& watch);
 
 // Seconds of the monotonic clock since start.
 double seconds_since(const timespec& start);

@@ -1,6 +1,7 @@
 #include "tools/zorm/run/console_text.h"
 
 #include "driver/console_lines.h"
+#include "driver/run_values.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +31,7 @@ constexpr std::string_view text_after_conversion(std::string_view format)
     return format.substr(0, format.find('\n'));
 }
 
+constexpr std::string_view grid_prefix = text_before_conversion(grid_line_format);
 constexpr std::string_view final_prefix = text_before_conversion(final_line_format);
 constexpr std::string_view final_suffix = text_after_conversion(final_line_format);
 constexpr std::string_view memory_limited_prefix = text_before_conversion(memory_limited_format);
@@ -37,6 +39,9 @@ constexpr std::string_view too_small_prefix = text_before_conversion(too_small_f
 constexpr std::string_view forced_time_prefix = text_before_conversion(forced_time_format);
 // A final line cut short by a crash is told from a whole one by the text after its figure.
 static_assert(!final_prefix.empty() && !final_suffix.empty());
+// The sweep's marks are told from every line before them by their first character.
+static_assert(!grid_prefix.empty() && grid_prefix.front() != '.');
+constexpr char sweep_mark = '.';
 
 // Lines that say a run was limited, as they begin once leading blanks and
 // progress marks are set aside.
@@ -117,6 +122,45 @@ ConsoleFindings read_console(std::string_view console)
         }
     }
     return findings;
+}
+
+std::size_t banner_and_probe_end(std::string_view console)
+{
+    std::size_t start = 0;
+    while (start < console.size()) {
+        const std::size_t end = console.find('\n', start);
+        if (end == std::string_view::npos)
+            return 0;
+        if (console.substr(start, end - start).starts_with(grid_prefix))
+            return end + 1;
+        start = end + 1;
+    }
+    return 0;
+}
+
+RunProgress run_progress(std::string_view console)
+{
+    const std::size_t probe_end = banner_and_probe_end(console);
+    if (probe_end == 0)
+        return {};
+    // The calibration's one message, if any, comes before the marks; no line
+    // before them starts with a mark.
+    std::size_t start = probe_end;
+    while (start < console.size() && console[start] != sweep_mark) {
+        const std::size_t end = console.find('\n', start);
+        if (end == std::string_view::npos)
+            return {RunPhase::calibrating, 0};
+        start = end + 1;
+    }
+    if (start >= console.size())
+        return {RunPhase::calibrating, 0};
+    // A sweep stores at most sample_capacity sizes: marks beyond that are no
+    // sweep's, and are not looked at (a console that floods with them is read
+    // again as each piece of it comes).
+    const std::string_view marks = console.substr(start, sample_capacity + 1);
+    const std::size_t marks_end = std::min(marks.find_first_not_of(sweep_mark), marks.size());
+    return {marks_end < marks.size() ? RunPhase::second_pass : RunPhase::sweeping,
+            static_cast<int>(std::min<std::size_t>(marks_end, sample_capacity))};
 }
 
 } // namespace zorm

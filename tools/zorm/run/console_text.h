@@ -1,12 +1,14 @@
 // What a program's console says about its run: the output mode, the final
 // line and its figure, the lines that say the run was limited, and how often
-// the second pass had to re-time a size. The lines are read by the formats
+// the second pass had to re-time a size; while it runs, where its banner and
+// probe end and how many sizes its sweep has reached. The lines are read by the formats
 // the programs print them with (driver/console_lines.h); a console cut short
 // by a crash yields what it holds so far.
 #pragma once
 
 #include "driver/results_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,5 +30,18 @@ struct ConsoleFindings {
 };
 
 ConsoleFindings read_console(std::string_view console);
+
+// Where the banner and the probe end: just past the grid line, the probe's
+// last; 0 while the console does not hold that line whole.
+std::size_t banner_and_probe_end(std::string_view console);
+
+// How far a run has come, from its console so far: the sweep prints one mark
+// per size as it times it, on a line of its own after the calibration.
+enum class RunPhase { starting, calibrating, sweeping, second_pass };
+struct RunProgress {
+    RunPhase phase = RunPhase::starting;
+    int sizes_timed = 0; // the sweep's marks so far, the size being timed included
+};
+RunProgress run_progress(std::string_view console);
 
 } // namespace zorm

@@ -10,13 +10,6 @@
 
 namespace zorm {
 
-void say(const std::string& line)
-{
-    std::fflush(stdout);
-    const std::string text = "zorm: " + line + "\n";
-    write_all(STDOUT_FILENO, text);
-}
-
 std::string figure_text(const std::optional<double>& net_quips)
 {
     return net_quips ? six_decimal_figure(*net_quips) : "-";
@@ -45,6 +38,34 @@ std::string elapsed_text(double seconds)
 
 namespace {
 
+// "; estimate 0:01:30 left, 0:04:00+ in all": the time left in this run
+// (for, before it starts), then in all runs where others follow; "+" where
+// some run has no estimate yet, so that the sum is a least.
+std::string estimate_text(const RunStatus& status, const char* this_run_word)
+{
+    const TimeLeft& left = status.left;
+    std::string text = left.this_run ? "; estimate " + elapsed_text(*left.this_run) + " " + this_run_word
+                                     : std::string("; no estimate yet");
+    if (status.runs_after && (left.this_run || left.all > 0.0))
+        text += std::string(left.this_run ? ", " : " for this run, ") + elapsed_text(left.all) +
+                (left.all_known ? "" : "+") + " in all";
+    return text;
+}
+
+std::string phase_text(const RunStatus& status)
+{
+    const RunProgress& progress = status.progress;
+    switch (progress.phase) {
+    case RunPhase::starting: return "starting";
+    case RunPhase::calibrating: return "calibrating";
+    case RunPhase::sweeping:
+        return "size " + std::to_string(progress.sizes_timed) + " of ~" +
+               std::to_string(std::max(status.expected_sizes, progress.sizes_timed));
+    case RunPhase::second_pass: return "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
+    }
+    return {};
+}
+
 // "analyzer-f64: 5 counted runs, median 824249250, mean 824000000 ± 1200000
 // (CV 0.15 %), 822000000 to 826000000; 95 % interval of the median: needs 6 runs"
 std::string statistics_line(const ProgramSummary& summary)
@@ -67,6 +88,20 @@ std::string statistics_line(const ProgramSummary& summary)
 }
 
 } // namespace
+
+std::string run_beginning(const RunStatus& status, double elapsed_in_all)
+{
+    return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
+           (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
+           std::to_string(status.expected_sizes) + " sizes (" + elapsed_text(elapsed_in_all) + " elapsed)" +
+           estimate_text(status, "for this run");
+}
+
+std::string status_text(const RunStatus& status)
+{
+    return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
+           phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
+}
 
 std::string summary_text(const std::vector<ProgramSummary>& programs)
 {

@@ -1,8 +1,9 @@
-// What zorm run tells as it goes: its own lines ("zorm: ..."), the line that
-// ends each run, and the summary at the end.
+// What zorm run tells as it goes: the line that starts each run, the status
+// while it goes on, the line that ends it, and the summary at the end.
 #pragma once
 
 #include "tools/zorm/result/records.h"
+#include "tools/zorm/run/estimate.h"
 
 #include <optional>
 #include <string>
@@ -10,17 +11,34 @@
 
 namespace zorm {
 
-// One line of zorm's own, after whatever the programs printed.
-void say(const std::string& line);
-
 // A net figure as the programs print it, "-" without one.
 std::string figure_text(const std::optional<double>& net_quips);
 
-// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.50 GB, ... net QUIPs"
+// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, ... net QUIPs"
 std::string run_ending(const RunRecord& record, int repeat);
 
 // "0:02:31"
 std::string elapsed_text(double seconds);
+
+// Where a run stands, as the status tells it.
+struct RunStatus {
+    std::string program;
+    int run = 1;
+    int repeat = 1;
+    std::optional<int> cpu;  // none: unpinned
+    RunProgress progress;
+    int expected_sizes = 0;
+    double elapsed = 0.0;    // seconds since the run started
+    TimeLeft left;
+    bool runs_after = false; // other runs follow this one
+};
+
+// "analyzer-f64, run 2 of 3, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:02:31 for this run,
+// 0:05:02 in all"
+std::string run_beginning(const RunStatus& status, double elapsed_in_all);
+
+// "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"
+std::string status_text(const RunStatus& status);
 
 // The summary at the end: per program its runs, median, spread, wall time,
 // peak and notes; the statistics of its counted runs; and, while a program

@@ -15,6 +15,8 @@
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/console_text.h"
+#include "tools/zorm/run/console_view.h"
+#include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
 #include "tools/zorm/run/progress.h"
 
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -107,26 +110,26 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 }
 
 // False, having said why, when result.json could not be written.
-bool write_result(const std::string& out, Result& result)
+bool write_result(const std::string& out, Result& result, ConsoleView& view)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
     const Problem problem =
         write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
     if (!problem.empty())
-        say(problem);
+        show_line(view, problem);
     return problem.empty();
 }
 
 // False, having said why, when the picture could not be written; without
 // gnuplot it is only left out.
-bool draw_runs(const std::string& out, const Result& result)
+bool draw_runs(const std::string& out, const Result& result, ConsoleView& view)
 {
     std::vector<Curve> curves;
     for (const RunRecord& run : result.runs)
         if (!run.lines.empty())
             curves.push_back(run_curve(run));
     if (curves.empty()) {
-        say("no run wrote a data line: no picture drawn");
+        show_line(view, "no run wrote a data line: no picture drawn");
         return true;
     }
     Picture picture;
@@ -138,8 +141,45 @@ bool draw_runs(const std::string& out, const Result& result)
         problem = draw_with_gnuplot(plot_script(curves, picture, {picture_source(result)}), picture.output_path);
     }
     if (!problem.empty())
-        say("no picture drawn: " + problem + " (the runs are complete)");
+        show_line(view, "no picture drawn: " + problem + " (the runs are complete)");
     return problem.empty() || problem == gnuplot_missing;
+}
+
+// Every run of the plan in the order they run, none of them ended yet.
+std::vector<PlannedRun> planned_runs(const RunPlan& plan)
+{
+    std::vector<PlannedRun> runs;
+    for (const std::string& program : plan.programs)
+        for (int i = 1; i <= plan.repeat; ++i)
+            runs.push_back({program, std::nullopt, false});
+    return runs;
+}
+
+// One run, its console shown as it comes and its status kept up to date.
+ChildRun run_shown(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                   RunConsole& console, RunStatus& status, const std::vector<PlannedRun>& runs, std::size_t current,
+                   ConsoleView& view)
+{
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const auto update_status = [&] {
+        status.progress = run_progress(console.text);
+        status.elapsed = seconds_since(start);
+        status.left = estimate_time_left(runs, current, status.elapsed, status.progress, status.expected_sizes);
+        show_status(view, status);
+    };
+    ConsoleWatch watch;
+    watch.output = [&](std::string_view chunk) {
+        show_console(view, take_shown(console, chunk));
+        update_status();
+    };
+    if (view.settings.terminal && !view.settings.quiet)
+        watch.tick = update_status;
+    update_status();
+    ChildRun child = run_child(setup, console_path, masks, watch);
+    show_console(view, take_rest(console));
+    end_console(view);
+    return child;
 }
 
 } // namespace
@@ -166,6 +206,8 @@ int run_command(const RunRequest& request)
     const SignalMasks masks = catch_stop_signals();
     // A gnuplot that dies early must not take zorm with it.
     std::signal(SIGPIPE, SIG_IGN);
+    ConsoleView view;
+    view.settings = view_settings(plan.quiet);
 
     Result result;
     result.tool = {"zorm", build_version, build_revision};
@@ -182,64 +224,78 @@ int run_command(const RunRequest& request)
     result.settings.cpu = cpu;
     result.context = gather_context(cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
                                                      [](const Binary& binary) { return binary.built_with_zorm; }));
-    result.environment = environment_findings(gather_environment(cpu, sample, plan.memory_bytes, plan.programs));
+    const EnvironmentTexts environment = gather_environment(cpu, sample, plan.memory_bytes, plan.programs);
+    result.environment = environment_findings(environment);
     for (const Finding& finding : result.environment)
-        say("check: " + finding.finding + "; " + finding.advice);
+        show_line(view, "check: " + finding.finding + "; " + finding.advice);
     // Nothing runs that could not be recorded.
     if (const Problem problem =
             write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(), system_text(result));
         !problem.empty()) {
-        say(problem + "; no program was run");
+        show_line(view, problem + "; no program was run");
         return exit_failed;
     }
-    if (!write_result(plan.out, result)) {
-        say("no program was run");
+    if (!write_result(plan.out, result, view)) {
+        show_line(view, "no program was run");
         return exit_failed;
     }
 
+    const WorkMemory memory{environment.available_memory, plan.memory_bytes};
+    std::vector<PlannedRun> runs = planned_runs(plan);
+    std::map<std::string, std::string> first_heads; // each program's banner and probe, from its first run
     bool all_written = true;
     for (std::size_t p = 0; p < plan.programs.size() && all_written && !stop_requested(masks); ++p) {
         const std::string& program = plan.programs[p];
+        const ProgramFacts* facts = program_named(program);
+        const int expected_sizes = facts == nullptr ? 0 : expected_sweep_sizes(*facts, memory);
         for (int i = 1; i <= plan.repeat && all_written && !stop_requested(masks); ++i) {
+            const std::size_t current = result.runs.size();
             const std::string folder_name = run_folder_name(program, i);
             const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
             std::error_code error;
             std::filesystem::create_directories(folder, error);
-            say(program + ", run " + std::to_string(i) + " of " + std::to_string(plan.repeat) +
-                (cpu ? ", on CPU " + std::to_string(*cpu) : std::string(", unpinned")) + " (" +
-                elapsed_text(seconds_since(start)) + " elapsed)");
+            RunStatus status{program, i, plan.repeat, cpu, {}, expected_sizes, 0.0, {}, current + 1 < runs.size()};
+            status.left = estimate_time_left(runs, current, 0.0, status.progress, expected_sizes);
+            if (!plan.quiet)
+                show_line(view, run_beginning(status, seconds_since(start)));
             // Taken as each run starts, so that a program rebuilt between runs shows.
             Binary binary = plan.binaries[p];
             const Checked<std::string> hash = sha256_of_file(binary.path);
             binary.sha256 = hash.value.value_or("");
             if (!hash.value)
-                say(hash.problem);
-            const ChildRun child = run_child({binary.path, program, folder, cpu, plan.memory_bytes, plan.timeout_seconds},
-                                             (std::filesystem::path(folder) / console_file_name).string(), masks);
-            if (!child.console.empty() && child.console.back() != '\n')
-                write_all(STDOUT_FILENO, "\n");
+                show_line(view, hash.problem);
+            RunConsole console{{}, first_heads[program], 0, false};
+            const ChildRun child =
+                run_shown({binary.path, program, folder, cpu, plan.memory_bytes, plan.timeout_seconds},
+                          (std::filesystem::path(folder) / console_file_name).string(), masks, console, status, runs,
+                          current, view);
+            if (first_heads[program].empty())
+                first_heads[program] = child.console.substr(0, banner_and_probe_end(child.console));
             if (child.console_cut)
-                say("the console went on past " + mebibytes_text(console_limit_bytes) + " (" +
-                    format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
-                    console_file_name + " holds all of it");
+                show_line(view, "the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
+                                    format_bytes(static_cast<double>(child.console_bytes)) +
+                                    "): shown and read only that far; " + console_file_name + " holds all of it");
             if (!child.console_problem.empty()) {
-                say(child.console_problem);
+                show_line(view, child.console_problem);
                 all_written = false;
             }
             result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
-            say(run_ending(result.runs.back(), plan.repeat));
-            all_written = write_result(plan.out, result) && all_written;
+            const RunRecord& record = result.runs.back();
+            runs[current] = {program, record.wall_seconds, record.outcome == Outcome::completed};
+            show_line(view, run_ending(record, plan.repeat));
+            all_written = write_result(plan.out, result, view) && all_written;
             if (!all_written)
-                say("the runs stop here: what they measure could not all be recorded");
+                show_line(view, "the runs stop here: what they measure could not all be recorded");
         }
     }
 
     result.interrupted = received_stop_signal() != 0;
-    all_written = write_result(plan.out, result) && all_written;
-    all_written = draw_runs(plan.out, result) && all_written;
+    all_written = write_result(plan.out, result, view) && all_written;
+    all_written = draw_runs(plan.out, result, view) && all_written;
     print_summary(result.programs);
     if (result.interrupted) {
-        say(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") + "; result.json holds the runs so far");
+        show_line(view, std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
+                            "; result.json holds the runs so far");
         return exit_interrupted_by(received_stop_signal());
     }
     std::string failed;
@@ -247,9 +303,9 @@ int run_command(const RunRequest& request)
         if (record.outcome != Outcome::completed)
             failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
     if (!failed.empty())
-        say("failed: " + failed);
+        show_line(view, "failed: " + failed);
     if (!all_written)
-        say("not every file could be written: see above");
+        show_line(view, "not every file could be written: see above");
     return failed.empty() && all_written ? exit_done : exit_failed;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/zorm/run/run_plan.h"
 
 #include "core/element_types.h"
+#include "tools/common/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,27 +14,6 @@
 #include <unistd.h>
 
 namespace zorm {
-
-std::optional<std::int64_t> parse_byte_count(std::string_view text)
-{
-    int shift = 0;
-    if (!text.empty()) {
-        switch (text.back()) {
-        case 'K': shift = 10; break;
-        case 'M': shift = 20; break;
-        case 'G': shift = 30; break;
-        default: break;
-        }
-    }
-    if (shift != 0)
-        text.remove_suffix(1);
-    std::int64_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || count <= 0 ||
-        count > (INT64_MAX >> shift))
-        return std::nullopt;
-    return count << shift;
-}
 
 std::optional<int> parse_positive_count(std::string_view text)
 {
@@ -140,6 +120,7 @@ Problem check_output_folder(const std::string& out)
 Checked<RunPlan> plan_run(const RunRequest& request)
 {
     RunPlan plan;
+    plan.quiet = request.quiet;
     plan.programs = request.programs;
     if (plan.programs.empty())
         plan.programs.assign(program_names.begin(), program_names.end());
@@ -171,8 +152,12 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     if (!request.memory.empty()) {
         plan.memory_bytes = parse_byte_count(request.memory);
         if (!plan.memory_bytes)
-            return {.problem = "--memory " + request.memory +
-                               ": not a byte count (a positive whole number, or with K, M or G for KiB, MiB, GiB)"};
+            return {.problem = "--memory " + request.memory + ": not a byte count (a positive whole number, or with " +
+                               byte_suffixes_text() + ")"};
+        if (*plan.memory_bytes < smallest_memory_cap)
+            return {.problem = "--memory " + request.memory + ": less than the " +
+                               format_bytes(static_cast<double>(smallest_memory_cap)) +
+                               " a program needs to load and time its first sizes"};
     }
 
     if (!request.timeout.empty()) {

@@ -13,16 +13,27 @@
 
 namespace zorm {
 
+// What a program's process takes besides its work arrays: code, libraries,
+// stack and heap. analyzer-i16 loads under an address-space cap of 6 MiB and
+// not under 5 MiB (Debian 12: glibc 2.36, libstdc++ of g++ 12); every
+// program is built alike, and the end-to-end tests start each one under
+// this cap. Under --memory the work arrays get the cap less this.
+inline constexpr std::int64_t program_footprint_bytes = std::int64_t{8} << 20;
+// The smallest --memory taken: below it a program dies while it loads, or
+// has no room left for its first sizes. Twice the footprint.
+inline constexpr std::int64_t smallest_memory_cap = 2 * program_footprint_bytes;
+
 // As given on the command line; empty texts for options not given.
 struct RunRequest {
     std::vector<std::string> command_line; // zorm's whole command, its own name first
     std::vector<std::string> programs; // none: all five, in the table's order
     std::string repeat = "1";
     std::string cpu;                   // a CPU number, "none", or empty for an idle one
-    std::string memory;                // bytes, or with a K, M or G suffix (1024-based)
+    std::string memory;                // bytes, or with a suffix of binary units (tools/common/text.h)
     std::string out = "results";
     std::string programs_dir;          // where the programs are; empty: beside zorm, then PATH
     std::string timeout;               // whole seconds a run may last; empty: no limit
+    bool quiet = false;                // show only the findings, each run's end and the summary
 };
 
 struct RunPlan {
@@ -35,9 +46,9 @@ struct RunPlan {
     std::optional<int> timeout_seconds;
     std::string out;
     std::vector<int> allowed_cpus;          // the process's affinity mask
+    bool quiet = false;
 };
 
-std::optional<std::int64_t> parse_byte_count(std::string_view text);
 std::optional<int> parse_positive_count(std::string_view text);
 
 // zorm's own folder, where the build and the package put the programs built

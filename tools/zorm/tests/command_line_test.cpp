@@ -1,5 +1,6 @@
 // zorm's command line, good and bad, as one table: a bad one is refused with
-// one line on standard error and exit status 2 before anything runs.
+// one line on standard error, in zorm's own words, and exit status 2 before
+// anything runs.
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
@@ -105,17 +106,41 @@ TEST(ZormCommandLine, GoodAndBadCases)
          "--out OUT/file/out: cannot create the folder"},
         {"programs missing", {"run", "analyzer-f64", "--out", "OUT", "--programs-dir", "OUT"}, 2,
          "analyzer-f64: not found in OUT"},
-        {"unknown option", {"run", "--colour", "--out", "OUT"}, 2, "zorm: The following argument"},
-        {"option without value", {"run", "--repeat"}, 2, "zorm: "},
-        {"verify without a file", {"verify"}, 2, "zorm: files is required"},
+        {"memory below what a program needs", {"run", "--memory", "1K", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2, "zorm run: --memory 1K: less than the 16.0 MiB a program needs to load and time its first sizes"},
+        {"memory just below the floor", {"run", "--memory", "16383K", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: --memory 16383K: less than the 16.0 MiB"},
+        {"memory at the floor", {"run", "analyzer-i16", "--memory", "16MiB", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         0, ""},
+        {"memory in decimal units", {"run", "--memory", "300MB", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 2,
+         "zorm run: --memory 300MB: not a byte count (a positive whole number, or with K or KiB, M or MiB, G or GiB, "
+         "T or TiB)"},
+        {"quiet", {"run", "analyzer-f64", "--quiet", "--out", "OUT", "--programs-dir", "PROGRAMS"}, 0, ""},
+        {"unknown option", {"run", "--colour", "--out", "OUT"}, 2,
+         "zorm run: unknown option --colour (see zorm run --help)"},
+        {"unknown options", {"run", "--colour", "--fast=yes", "--out", "OUT"}, 2,
+         "zorm run: unknown options --colour, --fast (see zorm run --help)"},
+        {"option without value", {"run", "--repeat"}, 2, "zorm run: --repeat needs a value, N (see zorm run --help)"},
+        {"option given twice", {"run", "--out", "OUT", "--out", "OUT"}, 2,
+         "zorm run: --out takes one value, DIR (see zorm run --help)"},
+        {"verify without a file", {"verify"}, 2, "zorm verify: no FILE given (see zorm verify --help)"},
         {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
-        {"compare with an unknown option", {"compare", "OUT", "OUT", "--colour"}, 2, "zorm: The following argument"},
-        {"compare's picture without a name", {"compare", "OUT", "OUT", "-o"}, 2, "zorm: "},
-        {"no subcommand", {}, 2, "zorm: A subcommand is required"},
+        {"compare without a result", {"compare"}, 2, "zorm compare: no RESULT given (see zorm compare --help)"},
+        {"compare with an unknown option", {"compare", "OUT", "OUT", "--colour"}, 2,
+         "zorm compare: unknown option --colour (see zorm compare --help)"},
+        {"compare's picture without a name", {"compare", "OUT", "OUT", "-o"}, 2,
+         "zorm compare: -o needs a value, PICTURE (see zorm compare --help)"},
+        {"a flag with a value", {"compare", "OUT", "OUT", "--json=maybe"}, 2,
+         "zorm compare: --json takes no value (see zorm compare --help)"},
+        {"no subcommand", {}, 2,
+         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, archive (see zorm --help)"},
+        {"an option of zorm's unknown", {"--colour"}, 2, "zorm: unknown option --colour (see zorm --help)"},
+        {"the completion with more", {"--bash-completion", "run"}, 2,
+         "zorm: --bash-completion takes nothing after it (see zorm --help)"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
         {"unknown subcommand named", {"frobnicate", "OUT"}, 2,
          "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, archive"},
-        {"report without a result", {"report"}, 2, "zorm: results is required"},
+        {"report without a result", {"report"}, 2, "zorm report: no RESULT given (see zorm report --help)"},
         {"report's Markdown picture of another kind", {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"}, 2,
          "zorm report: -o OUT/q.jpg: the picture's name must end in .png or .svg"},
     };
@@ -176,7 +201,11 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     EXPECT_EQ(main_help.exit_status, 0);
     EXPECT_LE(longest_line(main_help.out), 78u) << main_help.out;
     const ProgramRun run_help = run_program({ZORM, "run", "--help"}, folder.path);
-    EXPECT_NE(as_one_line(run_help.out).find("K, M or G"), std::string::npos) << run_help.out;
+    // The one unit system of byte counts, said where bytes go in.
+    EXPECT_NE(as_one_line(run_help.out).find("K or KiB, M or MiB, G or GiB"), std::string::npos) << run_help.out;
+    EXPECT_NE(as_one_line(run_help.out).find("Byte counts, in and out, are in binary units (KiB, MiB, GiB)"),
+              std::string::npos)
+        << run_help.out;
     EXPECT_NE(as_one_line(run_help.out).find("--timeout SECONDS End a run that lasts longer than SECONDS"),
               std::string::npos)
         << run_help.out;
@@ -246,15 +275,8 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
     }
 }
 
-TEST(ZormCommandLine, ByteCountsAndRepeats)
+TEST(ZormCommandLine, Repeats)
 {
-    const std::pair<const char*, std::optional<std::int64_t>> bytes[] = {
-        {"1", 1},          {"200000K", 204800000}, {"512M", 536870912}, {"2G", 2147483648}, {"", std::nullopt},
-        {"K", std::nullopt}, {"-5", std::nullopt},   {"+5", std::nullopt},  {"5k", std::nullopt}, {"5 M", std::nullopt},
-        {"0K", std::nullopt}, {"9223372036854775807", INT64_MAX}, {"8589934592G", std::nullopt},
-    };
-    for (const auto& [text, expected] : bytes)
-        EXPECT_EQ(parse_byte_count(text), expected) << text;
     const std::pair<const char*, std::optional<int>> counts[] = {
         {"1", 1}, {"25", 25}, {"0", std::nullopt}, {"-1", std::nullopt}, {"2x", std::nullopt}, {"", std::nullopt},
     };

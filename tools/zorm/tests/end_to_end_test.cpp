@@ -4,6 +4,8 @@
 // exactly what their consoles and RESULTS files hold.
 #include "tools/results/results_file.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/run/console_text.h"
+#include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,16 @@ std::optional<double> final_line_figure(const std::string& console)
     return std::strtod(console.c_str() + at + marker.size(), nullptr);
 }
 
+// What zorm showed of the programs' consoles: standard error without zorm's own lines.
+std::string consoles_shown(const std::string& err)
+{
+    std::string shown;
+    for (const std::string& line : lines_of(err))
+        if (!line.starts_with("zorm: "))
+            shown += line + "\n";
+    return shown;
+}
+
 } // namespace
 
 TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
@@ -35,6 +47,7 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
                                                      "--memory", "200000K", "--out", out.string()}),
                                        folder.path, {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path)});
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("analyzer-f64     2/2"), std::string::npos) << run.out;
     const Checked<LoadedResult> reading = read_result_file(out.string());
     ASSERT_TRUE(reading.value) << reading.problem;
     const Result& result = reading.value->result;
@@ -49,7 +62,9 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
         EXPECT_EQ(record.exit_status, 0);
         EXPECT_EQ(record.mode, OutputMode::column);
         const std::string console = read_file(out / record.folder / "console.txt");
-        EXPECT_NE(run.out.find(console), std::string::npos) << "the console is shown whole as it came";
+        // Shown whole as it came, but for a later run's banner and probe.
+        const std::string shown = record.run == 1 ? console : console.substr(banner_and_probe_end(console));
+        EXPECT_NE(consoles_shown(run.err).find(shown), std::string::npos) << run.err;
         EXPECT_EQ(record.net_quips, final_line_figure(console));
 
         const std::string results_path = (out / record.folder / "RESULTS").string();
@@ -84,6 +99,24 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
     EXPECT_DOUBLE_EQ(f64.spread_percent.value_or(-1.0), std::fabs(f64_figures[0] - f64_figures[1]) / median * 100);
     EXPECT_EQ(result.programs[0].counted_runs, 0);
     EXPECT_TRUE(std::filesystem::exists(out / "quips.png"));
+}
+
+// What a program needs to load, the footprint zorm's smallest --memory and
+// its estimate of sizes allow for, measured on this build: every program
+// gets through its banner and probe under that address-space cap.
+TEST(ZormEndToEnd, EveryProgramLoadsWithinTheFootprint)
+{
+    for (const std::string_view program : program_names) {
+        SCOPED_TRACE(program);
+        ScratchFolder folder;
+        RunOptions options;
+        options.address_space_limit = static_cast<rlim_t>(program_footprint_bytes);
+        options.console_on_terminal = true;
+        options.stop_after_line = "Grid: ";
+        const std::string path = (std::filesystem::path(ZORM).parent_path() / std::string(program)).string();
+        const ProgramRun run = run_program({path}, folder.path, options);
+        EXPECT_NE(run.out.find("\nGrid: "), std::string::npos) << run.out << run.err;
+    }
 }
 
 } // namespace zorm

@@ -37,15 +37,19 @@ struct HostileCase {
     const char* name;
     std::vector<std::string> arguments; // after "zorm", with DIR and FIX
     int exit_status;
-    std::string err;       // standard error, exactly
+    std::string err;       // standard error, exactly (with err_is_part, a part of it)
     std::string out_part;  // a part of standard output; empty: nothing on it
     bool output_to_full = false;
+    bool err_is_part = false; // zorm run's environment findings come before it
 };
 
 void expect_outcome(const HostileCase& c, const ScratchFolder& folder, const ProgramRun& run)
 {
     EXPECT_EQ(run.exit_status, c.exit_status) << run.out << run.err;
-    EXPECT_EQ(run.err, placed(c.err, folder.path));
+    if (c.err_is_part)
+        EXPECT_NE(run.err.find(placed(c.err, folder.path)), std::string::npos) << run.err;
+    else
+        EXPECT_EQ(run.err, placed(c.err, folder.path));
     if (c.out_part.empty())
         EXPECT_EQ(run.out, "");
     else
@@ -165,8 +169,9 @@ TEST(HostileFiles, AFullFileSystemFailsTheCommand)
          "zorm plot: " + at + "/quips.png: cannot write: No space left on device\n", ""},
         {"compare's picture", {"compare", result_a, result_b, "-o", at + "/compare.svg"}, 1,
          at + "/compare.svg: cannot write: No space left on device\n", "A: " + result_a + "/result.json"},
-        {"run", {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs", "--out", at + "/out"}, 1, "",
-         "zorm: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n"},
+        {"run", {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs", "--out", at + "/out"}, 1,
+         "zorm: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n", "", false,
+         true},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,10 +206,10 @@ TEST(HostileFiles, ARunThatFillsTheDiskStopsTheRuns)
                                        folder.path, standin_environment("analyzer-f64=flood"));
     EXPECT_EQ(run.exit_status, 1) << run.err;
     const std::string console = (out / "analyzer-f64/1/console.txt").string();
-    EXPECT_NE(run.out.find("zorm: " + console + ": cannot write: No space left on device\n"), std::string::npos);
-    EXPECT_NE(run.out.find("zorm: the runs stop here: what they measure could not all be recorded\n"),
+    EXPECT_NE(run.err.find("zorm: " + console + ": cannot write: No space left on device\n"), std::string::npos);
+    EXPECT_NE(run.err.find("zorm: the runs stop here: what they measure could not all be recorded\n"),
               std::string::npos);
-    EXPECT_NE(run.out.find("zorm: not every file could be written: see above\n"), std::string::npos);
+    EXPECT_NE(run.err.find("zorm: not every file could be written: see above\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out / "analyzer-f64/2")) << "a second run started";
 }
 
@@ -254,7 +259,7 @@ TEST(HostileFiles, AFailedRunInAReusedFolderRecordsOnlyWhatItWrote)
 
     const ProgramRun failed = run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=no-results"));
     EXPECT_EQ(failed.exit_status, 1) << failed.out;
-    EXPECT_NE(failed.out.find("zorm: no run wrote a data line: no picture drawn\n"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.err.find("zorm: no run wrote a data line: no picture drawn\n"), std::string::npos) << failed.err;
     const Checked<LoadedResult> reading = read_result_file(out.string());
     ASSERT_TRUE(reading.value) << reading.problem;
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
@@ -290,17 +295,18 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
     const std::string many = "DIR/million/RESULTS:202: more than 200 data lines, more than a run writes\n";
     const std::string compared = "A: " + result_a + "/result.json";
     const HostileCase cases[] = {
-        {"verify a device", {"verify", "/dev/zero"}, 1, "", device},
+        {"verify a device", {"verify", "/dev/zero"}, 1, "zorm verify: " + device, ""},
         {"net of a device", {"net", "/dev/zero"}, 1, "zorm net: " + device, ""},
         {"plot of a device", {"plot", "-o", "DIR/p.png", "/dev/zero"}, 1, "zorm plot: " + device, ""},
         {"compare a device", {"compare", "/dev/zero", result_a, result_b}, 1, device, compared},
-        {"verify a FIFO", {"verify", "DIR/fifo"}, 1, "", fifo},
+        {"verify a FIFO", {"verify", "DIR/fifo"}, 1, "zorm verify: " + fifo, ""},
         {"net of a FIFO", {"net", "DIR/fifo"}, 1, "zorm net: " + fifo, ""},
         {"compare a FIFO", {"compare", result_a, "DIR/fifo", result_b}, 1, fifo, compared},
-        {"verify a folder named result.json", {"verify", "DIR/folder"}, 1, "",
-         "DIR/folder/result.json: cannot read: a directory, not a regular file\n"},
-        {"net of a folder", {"net", "DIR/folder"}, 1, "zorm net: DIR/folder: cannot read: a directory, not a regular file\n", ""},
-        {"verify an oversized file", {"verify", "DIR/large/RESULTS"}, 1, "", large},
+        {"verify a folder named result.json", {"verify", "DIR/folder"}, 1,
+         "zorm verify: DIR/folder/result.json: cannot read: a directory, not a regular file\n", ""},
+        {"net of a folder", {"net", "DIR/folder"}, 1,
+         "zorm net: DIR/folder/result.json: cannot read: a directory, not a regular file\n", ""},
+        {"verify an oversized file", {"verify", "DIR/large/RESULTS"}, 1, "zorm verify: " + large, ""},
         {"compare an oversized file", {"compare", result_a, result_b, "DIR/large/RESULTS"}, 1, large, compared},
         {"verify a million lines", {"verify", "DIR/million/RESULTS"}, 1, "",
          many + "DIR/million/RESULTS: not valid: unreadable, 1 fault\n"},

@@ -22,15 +22,6 @@ struct PictureCase {
     Drawn drawn;
 };
 
-std::string with_folders(std::string text, const std::filesystem::path& out, const std::filesystem::path& programs)
-{
-    for (const auto& [token, value] : {std::pair{std::string("OUT"), out.string()},
-                                       std::pair{std::string("PROGRAMS"), programs.string()}})
-        if (const std::size_t at = text.find(token); at != std::string::npos)
-            text.replace(at, token.size(), value);
-    return text;
-}
-
 } // namespace
 
 TEST(PictureFormat, OneRuleForPlotCompareAndRun)
@@ -56,13 +47,8 @@ TEST(PictureFormat, OneRuleForPlotCompareAndRun)
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        const std::filesystem::path programs = make_standins(folder);
+        const ProgramRun run = run_zorm_with_folders(folder, c.arguments, "");
         const std::filesystem::path out = folder.path / "out";
-        std::filesystem::create_directories(out);
-        std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments)
-            arguments.push_back(with_folders(argument, out, programs));
-        const ProgramRun run = run_program(zorm_command(arguments), folder.path, standin_environment(""));
         const std::filesystem::path picture = folder.path / c.picture;
         if (c.drawn == Drawn::refused) {
             EXPECT_EQ(run.exit_status, 2);

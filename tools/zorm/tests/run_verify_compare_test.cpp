@@ -124,8 +124,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     const ProgramRun compare = run_program(zorm_command({"compare", "a", "b"}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.err;
     const std::size_t caps =
-        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 315 MB (314572800 "
-                         "bytes)\n    B: 210 MB (209715200 bytes)\n");
+        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB (314572800 "
+                         "bytes)\n    B: 200 MiB (209715200 bytes)\n");
     const std::size_t stops = compare.out.find("  sweep: analyzer-f64\n    A: memory limited at 300 subintervals, "
                                                "largest size 4\n    B: memory limited at 200 subintervals, largest "
                                                "size 4\n");

@@ -17,6 +17,10 @@
 //              zorm shows of a console (console_limit_bytes)
 //   no-results a banner, then exit status 1 without creating RESULTS, as a
 //              program does that cannot create it
+//   sweep      a sweep over the program's real sizes that requests each
+//              size's work arrays as the trial runner does, and ends as
+//              memory limited where they cannot be had (under --memory) or
+//              at the grid width; one mark per size, no data line
 //   replay     a real run played back: the folder ZORM_STANDIN_REPLAY holds
 //              its RESULTS and console.txt (the console from the mode line
 //              on), which the stand-in writes and prints unchanged, so that
@@ -24,9 +28,13 @@
 // "background+" before a behaviour first writes "started" and leaves a child
 // behind that holds the console open and waits forever, as a program's stray
 // helper might.
+// Every behaviour but replay first prints a banner line, the mode line and
+// the grid line, as the programs end their banner and probe.
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "driver/results_format.h"
+#include "driver/sweep.h"
+#include "timing/work_arrays.h"
 #include "tools/common/files.h"
 #include "tools/zorm/run/child_process.h"
 
@@ -109,6 +117,29 @@ int replay()
     return 0;
 }
 
+// The sweep's sizes, each with its work arrays requested and released, up to
+// the first that cannot be had or the grid width.
+void sweep(const ProgramFacts& facts)
+{
+    Index last_stored = 0;
+    visit_element_type_of(facts, [&]<typename Element>() {
+        for (Index n = 2; n < facts.grid_width; n = next_sweep_size(n)) {
+            std::printf(".");
+            std::fflush(stdout);
+            const WorkArrays<Element> arrays = allocate_work_arrays<Element>(n);
+            if (arrays.block == nullptr) {
+                std::printf(memory_limited_format, n, static_cast<long long>(last_stored) * facts.bytes_per_subinterval);
+                return;
+            }
+            release_work_arrays(arrays);
+            last_stored = n;
+        }
+        std::printf("\n");
+    });
+    std::fputs(second_pass_line, stdout);
+    std::printf(final_line_format, 1000.0);
+}
+
 } // namespace
 
 } // namespace zorm
@@ -135,8 +166,16 @@ int main(int, char** argv)
     if (results == nullptr)
         return 1;
     std::fputs(results_header(OutputMode::column), results);
+    const ProgramFacts* facts = program_named(program);
+    const double grid_width = facts == nullptr ? 0.0 : static_cast<double>(facts->grid_width);
     std::printf("Stand-in for %s\n", argv[0]);
     std::fputs(original_mode_line, stdout);
+    std::printf(grid_line_format, grid_width, grid_width);
+    if (behaviour == "sweep" && facts != nullptr) {
+        std::fclose(results);
+        sweep(*facts);
+        return 0;
+    }
     if (behaviour == "too-small") {
         std::printf(too_small_format, argv[0]);
         return 0;
@@ -151,7 +190,6 @@ int main(int, char** argv)
     }
     if (behaviour == "flood")
         flood_console(console_limit_bytes + (std::size_t{1} << 20));
-    const ProgramFacts* facts = program_named(program);
     const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
     std::printf(memory_limited_format, memory_limited_size(behaviour), 4 * bytes);
     std::fputs(second_pass_line, stdout);

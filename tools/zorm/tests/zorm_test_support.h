@@ -18,6 +18,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zorm {
@@ -39,6 +40,18 @@ inline std::vector<std::string> standin_environment(const std::string& behaviour
     const char* path = std::getenv("PATH");
     return {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path), "ZORM_STANDIN=" + behaviours,
             "ZORM_STANDIN_REPLAY=" + replay_folder};
+}
+
+// The text with "OUT" and "PROGRAMS" standing for a test's output folder and
+// its folder of stand-ins.
+inline std::string with_folders(std::string text, const std::filesystem::path& out,
+                                const std::filesystem::path& programs)
+{
+    for (const auto& [token, value] : {std::pair{std::string("OUT"), out.string()},
+                                       std::pair{std::string("PROGRAMS"), programs.string()}})
+        if (const std::size_t at = text.find(token); at != std::string::npos)
+            text.replace(at, token.size(), value);
+    return text;
 }
 
 inline std::vector<std::string> zorm_command(const std::vector<std::string>& arguments)
@@ -65,7 +78,8 @@ bool eventually(Condition condition)
 }
 
 // zorm started in the background with the arguments (after "zorm"), its
-// standard output in a file; the pid, or -1 when it could not be started.
+// standard output and standard error in one file, as a terminal would show
+// them; the pid, or -1 when it could not be started.
 inline pid_t start_zorm(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                         const std::filesystem::path& output)
 {
@@ -81,6 +95,7 @@ inline pid_t start_zorm(const std::vector<std::string>& arguments, const std::ve
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
@@ -128,5 +143,19 @@ struct OrphanReaper {
         return ended;
     }
 };
+
+// zorm in the folder, with its arguments' "OUT" the empty folder out/ in it
+// and "PROGRAMS" a folder of stand-ins with the behaviours given.
+inline ProgramRun run_zorm_with_folders(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                                        const std::string& behaviours)
+{
+    const std::filesystem::path programs = make_standins(folder);
+    const std::filesystem::path out = folder.path / "out";
+    std::filesystem::create_directories(out);
+    std::vector<std::string> given;
+    for (const std::string& argument : arguments)
+        given.push_back(with_folders(argument, out, programs));
+    return run_program(zorm_command(given), folder.path, standin_environment(behaviours));
+}
 
 } // namespace zorm

@@ -274,7 +274,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     const std::string results = fixtures + "/analyzer-f64/RESULTS";
     const std::string result = fixtures + "/result";
     const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the "
-                                      "kernel's work arrays need 11.8 MB to 187 MB, more than this machine can give";
+                                      "kernel's work arrays need 11.3 MiB to 179 MiB, more than this machine can give";
     const UncheckedCase cases[] = {
         {results, false, exit_valid_as_far_as_checked, "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
         {results, false, exit_valid_as_far_as_checked, f64_unchecked},
@@ -324,8 +324,9 @@ TEST(VerifyFiles, CarriesOnAfterAnUnreadableFileAndSetsTheExitStatus)
     const std::string good = fixtures + "/analyzer-f64/RESULTS";
     const CommandOutcome outcome = verify_files({"/nonexistent/RESULTS", good}, {});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.text.rfind("/nonexistent/RESULTS: cannot open", 0), 0u) << outcome.text;
-    EXPECT_NE(outcome.text.find(good + ": valid: analyzer-f64"), std::string::npos);
+    // Why a file could not be read is a diagnostic, not a verdict.
+    EXPECT_EQ(outcome.messages, "zorm verify: /nonexistent/RESULTS: cannot open: No such file or directory\n");
+    EXPECT_EQ(outcome.text.rfind(good + ": valid: analyzer-f64", 0), 0u) << outcome.text;
     EXPECT_EQ(verify_files({}, {}).exit_status, 2);
 }
 
@@ -592,8 +593,8 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
 TEST(VerifyResultJson, BadDocumentsAreReported)
 {
     const BadInput cases[] = {
-        {"not JSON", "{\n  \"schema\": 1,\n  oops\n}\n", ":3: not JSON"},
-        {"number out of range", "{\"schema\": 1e400}", ": not JSON: [json.exception.out_of_range.406]"},
+        {"not JSON", "{\n  \"schema\": 1,\n  oops\n}\n", ":3: not a result.json: not JSON"},
+        {"number out of range", "{\"schema\": 1e400}", ": not a result.json: not JSON: number overflow"},
         {"other schema", "{\"schema\": 2}", ":schema: 2 is not the schema this reader knows (1)"},
         {"missing field", "{\"schema\": 1, \"host\": \"h\", \"date\": \"d\", \"interrupted\": false}",
          ":tool: missing"},

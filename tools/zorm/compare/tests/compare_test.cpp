@@ -153,7 +153,7 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
     EXPECT_EQ(names, (std::vector<std::string>{"settings: memory cap", "binary: analyzer-f64", "sweep: analyzer-f64",
                                                "machine: host", "environment: frequency", "incidental: pinned CPU"}));
     const std::string text = comparison_text(results, comparison);
-    EXPECT_NE(text.find("  settings: memory cap\n    A: 315 MB (314572800 bytes)\n    B: 210 MB (209715200 bytes)\n"),
+    EXPECT_NE(text.find("  settings: memory cap\n    A: 300 MiB (314572800 bytes)\n    B: 200 MiB (209715200 bytes)\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  binary: analyzer-f64\n    A: SHA-256 aa (zorm's build)\n    B: SHA-256 bb (not zorm's "

@@ -16,6 +16,21 @@ namespace {
 const std::string fixtures = RESULTS_FIXTURES;
 const std::string column_fixture = fixtures + "/analyzer-f64/RESULTS";
 const std::string csv_fixture = fixtures + "/analyzer-f64-csv/RESULTS";
+// zorm run's results: a result.json with its run folders beside it, and
+// two result.json files from the hosts alpha and beta.
+const std::string result_fixture = std::string(ZORM_FIXTURES) + "/result";
+const std::string alpha_fixture = std::string(ZORM_FIXTURES) + "/compare/a/result.json";
+const std::string beta_fixture = std::string(ZORM_FIXTURES) + "/compare/b/result.json";
+
+// The curves' names in zorm net's lines, "analyzer-f64 run 1" of
+// "analyzer-f64 run 1: 1000552486.755593 net QUIPs (...)".
+std::vector<std::string> net_labels(const std::string& out)
+{
+    std::vector<std::string> labels;
+    for (const std::string& line : lines_of(out))
+        labels.push_back(line.substr(0, line.find(": ")));
+    return labels;
+}
 
 // zorm plot, or zorm net when the first argument is "--net".
 ProgramRun run_plot(std::vector<std::string> arguments, const ScratchFolder& folder,
@@ -87,7 +102,10 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
     };
     const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480}, {});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
-    EXPECT_NE(script.find("set logscale x 10\n"), std::string::npos);
+    EXPECT_NE(script.find("set logscale x 2\n"), std::string::npos);
+    // Memory in the binary units zorm prints bytes in.
+    EXPECT_NE(script.find("'1 KiB' 1024, '' 2048 1,"), std::string::npos) << script;
+    EXPECT_NE(script.find("'32 MiB' 33554432,"), std::string::npos) << script;
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS (recomputed from the data lines)'"), std::string::npos);
@@ -160,8 +178,8 @@ TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
 }
 
 // Files where zorm run left them, beside the result.json that holds their
-// runs, are drawn with that result's machine; a file from elsewhere among
-// them leaves the picture without it.
+// runs, are drawn with that result's machine, as the result.json's own runs
+// are; a file from elsewhere among them leaves the picture without it.
 TEST(ZormPlot, TakesTheMachineFromTheResultBesideItsFiles)
 {
     ScratchFolder folder;
@@ -177,6 +195,12 @@ TEST(ZormPlot, TakesTheMachineFromTheResultBesideItsFiles)
     const std::string drawn = read_file(folder.path / "beside.svg");
     for (const char* text : machine)
         EXPECT_NE(drawn.find(text), std::string::npos) << text;
+
+    run = run_plot({"-o", "result.svg", result + "/result.json"}, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string from_result = read_file(folder.path / "result.svg");
+    for (const char* text : machine)
+        EXPECT_NE(from_result.find(text), std::string::npos) << text;
 
     arguments = {"-o", "mixed.svg", beside.front(), column_fixture};
     run = run_plot(arguments, folder);
@@ -230,7 +254,7 @@ TEST(ZormPlot, BadInputDrawsNothing)
         {"size too small", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size out of range", {"--size", "99999999999x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size with more after it", {"--size", "320x200px", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
-        {"unknown option", {"--colour", column_fixture}, 2, "The following argument was not expected: --colour"},
+        {"unknown option", {"--colour", column_fixture}, 2, "zorm plot: unknown option --colour (see zorm plot --help)"},
     };
     for (const FailingRun& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,11 +296,80 @@ TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
 
 TEST(ZormPlot, MissingGnuplotNamesItsPackage)
 {
+#ifdef ANALYZER_TESTS_UNDER_QEMU
+    GTEST_SKIP() << "qemu-user runs posix_spawn's child as a plain fork, which cannot report that gnuplot is missing";
+#endif
     ScratchFolder folder;
     const ProgramRun run = run_plot({"-o", "quips.png", column_fixture}, folder, {"PATH=" + folder.path.string()});
     EXPECT_EQ(run.exit_status, 3);
     EXPECT_NE(run.err.find("gnuplot not found: install the Debian package gnuplot-nox"), std::string::npos) << run.err;
     EXPECT_TRUE(folder_entries(folder).empty());
+}
+
+// zorm net and zorm plot read what zorm run wrote: a result.json, its
+// folder, or a run's RESULTS in its layout, each curve named after its
+// program and run, and after its host where results of several hosts meet.
+TEST(ZormNetAndPlot, ReadZormRunsResultsAndNameTheRuns)
+{
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::vector<std::string> labels;
+        std::string message; // on standard error
+    };
+    const std::vector<std::string> result_runs = {"analyzer-f64 run 1", "analyzer-f64 run 2", "analyzer-i64 run 1"};
+    const Case cases[] = {
+        {"a result.json", {result_fixture + "/result.json"}, 0, result_runs, ""},
+        {"its folder", {result_fixture}, 0, result_runs, ""},
+        {"a run's RESULTS", {result_fixture + "/analyzer-f64/2/RESULTS"}, 0, {"analyzer-f64 run 2"}, ""},
+        {"two hosts",
+         {alpha_fixture, beta_fixture},
+         4,
+         {"analyzer-f64 run 1 (alpha)", "analyzer-f64 run 2 (alpha)", "analyzer-f64 run 3 (alpha)",
+          "analyzer-i64 run 1 (alpha)", "analyzer-i64 run 2 (alpha)", "analyzer-i64 run 3 (alpha)",
+          "analyzer-i32 run 1 (alpha)", "analyzer-i32 run 2 (alpha)", "analyzer-f64 run 1 (beta)",
+          "analyzer-f64 run 2 (beta)", "analyzer-f64 run 3 (beta)", "analyzer-i64 run 1 (beta)",
+          "analyzer-i64 run 2 (beta)", "analyzer-i64 run 3 (beta)", "analyzer-i32 run 1 (beta)",
+          "analyzer-i32 run 2 (beta)", "analyzer-i32 run 3 (beta)"},
+         "zorm net: " + alpha_fixture + ": analyzer-i32 run 3 holds no data line: the run ended early; left out\n"},
+        {"one host twice",
+         {result_fixture, result_fixture + "/analyzer-i64/1/RESULTS", result_fixture + "/result.json"},
+         0,
+         {"analyzer-f64 run 1 (" + result_fixture + "/result.json)", "analyzer-f64 run 2 (" + result_fixture +
+              "/result.json)", "analyzer-i64 run 1 (" + result_fixture + "/result.json)", "analyzer-i64 run 1",
+          "analyzer-f64 run 1 (" + result_fixture + "/result.json)", "analyzer-f64 run 2 (" + result_fixture +
+              "/result.json)", "analyzer-i64 run 1 (" + result_fixture + "/result.json)"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--net"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun net = run_plot(arguments, folder);
+        EXPECT_EQ(net.exit_status, c.exit_status) << net.err;
+        EXPECT_EQ(net_labels(net.out), c.labels) << net.out;
+        EXPECT_EQ(net.err, c.message);
+    }
+
+    // A run's curve is the same read from result.json as from its RESULTS.
+    const ProgramRun from_json = run_plot({"--net", result_fixture}, folder);
+    const ProgramRun from_results = run_plot({"--net", result_fixture + "/analyzer-f64/1/RESULTS"}, folder);
+    ASSERT_FALSE(lines_of(from_json.out).empty());
+    EXPECT_EQ(lines_of(from_json.out).front(), lines_of(from_results.out).front());
+
+    const ProgramRun drawn = run_plot({"-o", "hosts.svg", alpha_fixture, beta_fixture}, folder);
+    EXPECT_EQ(drawn.exit_status, 4) << drawn.err;
+    const std::string svg = read_file(folder.path / "hosts.svg");
+    EXPECT_NE(svg.find("analyzer-f64 run 1 (alpha): "), std::string::npos);
+    EXPECT_NE(svg.find("analyzer-i32 run 3 (beta): "), std::string::npos);
+
+    write_file(folder.path / "broken/result.json", "{\n  \"schema\": 1,\n  oops\n}\n");
+    const ProgramRun broken = run_plot({"--net", "broken", result_fixture}, folder);
+    EXPECT_EQ(broken.exit_status, 1);
+    EXPECT_TRUE(broken.err.starts_with("zorm net: broken/result.json:3: not a result.json: not JSON: ")) << broken.err;
+    EXPECT_EQ(broken.out, "");
 }
 
 } // namespace zorm

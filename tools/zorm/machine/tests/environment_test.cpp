@@ -141,9 +141,9 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
         {"huge pages always", [](EnvironmentTexts& t) { t.transparent_hugepages = "[always] madvise never\n"; },
          {"transparent_hugepages"}, "transparent huge pages: always: large work arrays get huge pages"},
         {"little memory", [](EnvironmentTexts& t) { t.available_memory = std::uint64_t{20} << 30; }, {"memory"},
-         "analyzer-i64 sweeps up to 90.2 GB (its grid width, 1073741824 subintervals of 84 bytes) and 21.5 GB are available"},
+         "analyzer-i64 sweeps up to 84.0 GiB (its grid width, 1073741824 subintervals of 84 bytes) and 20.0 GiB are available"},
         {"memory capped", [](EnvironmentTexts& t) { t.memory_cap = 204800000; }, {"memory"},
-         "and --memory allows 205 MB: its run will be memory limited"},
+         "and --memory allows 195 MiB: its run will be memory limited"},
         {"little memory, no analyzer-i64",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{20} << 30;
@@ -156,7 +156,7 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
              t.programs = {"analyzer-i16", "analyzer-f64", "analyzer-f32"};
          },
          {"memory"},
-         "analyzer-f64 sweeps up to 5.64 GB (its grid width, 67108864 subintervals of 84 bytes) and 4.29 GB are available"},
+         "analyzer-f64 sweeps up to 5.25 GiB (its grid width, 67108864 subintervals of 84 bytes) and 4.00 GiB are available"},
         {"little memory, only small sweeps",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{1} << 20;
@@ -193,6 +193,33 @@ TEST(EnvironmentFindings, AMachineWithEverythingAgainstItListsItAll)
     EXPECT_EQ(checks(findings), (std::vector<std::string>{"governor", "boost", "load", "cpu_quota", "hypervisor",
                                                           "transparent_hugepages", "memory"}));
     EXPECT_NE(find_check(findings, "transparent_hugepages"), nullptr);
+}
+
+TEST(SystemContext, ProcessorNameOnEachArchitecture)
+{
+    struct Case {
+        const char* machine;
+        const char* cpuinfo;
+        std::string_view device_tree_model;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"x86-64", "processor\t: 0\nmodel name\t: AMD EPYC 7B12\nflags\t\t: fpu\n", "", "AMD EPYC 7B12"},
+        {"arm64 server", "processor\t: 0\nBogoMIPS\t: 243.75\nCPU implementer\t: 0x41\nCPU part\t: 0xd0c\n", "",
+         "CPU implementer 0x41, part 0xd0c"},
+        {"arm64 board", "processor\t: 0\nCPU implementer\t: 0x41\nCPU part\t: 0xd08\n",
+         std::string_view("Raspberry Pi 4 Model B Rev 1.4\0", 31), "Raspberry Pi 4 Model B Rev 1.4"},
+        {"riscv64 with uarch", "processor\t: 0\nhart\t\t: 1\nisa\t\t: rv64imafdc\nuarch\t\t: sifive,u74-mc\n",
+         "StarFive VisionFive 2 v1.3B", "sifive,u74-mc"},
+        {"riscv64 board", "processor\t: 0\nisa\t\t: rv64imafdc\n", "StarFive VisionFive 2 v1.3B",
+         "StarFive VisionFive 2 v1.3B"},
+        {"riscv64 alone", "processor\t: 0\nisa\t\t: rv64imafdc_zicsr\n", "", "rv64imafdc_zicsr"},
+        {"s390x", "vendor_id       : IBM/S390\n# processors    : 2\n"
+                  "processor 0: version = FF,  identification = 0133E8,  machine = 8561\n", "", "IBM/S390"},
+        {"nothing known", "processor\t: 0\n", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(processor_name(c.cpuinfo, c.device_tree_model), c.name) << c.machine;
 }
 
 TEST(SystemContext, FieldsFromFixedTexts)

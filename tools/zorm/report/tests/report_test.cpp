@@ -264,7 +264,7 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
     const std::string page = (folder.path / "report.html").string();
     const CommandOutcome outcome = report_files({(folder.path / "broken").string(), fixture_result}, {page, false, {}});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_NE(outcome.messages.find("broken/result.json:1: not JSON"), std::string::npos) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("broken/result.json:1: not a result.json: not JSON"), std::string::npos) << outcome.messages;
     EXPECT_NE(read_file(page).find("1000906355"), std::string::npos);
 }
 

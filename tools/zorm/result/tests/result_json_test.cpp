@@ -275,14 +275,18 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         EXPECT_FALSE(reading.value);
         EXPECT_EQ(reading.problem, c.problem);
     }
-    const std::pair<const char*, const char*> documents[] = {
-        {"", "result.json:1: not JSON: "},
-        {"[]", "result.json: expected an object"},
-        {"{\"schema\": 1", "result.json:1: not JSON: "},
-        {"{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not JSON: "},
-        {"{\"schema\": 1e400}", "result.json: not JSON: [json.exception.out_of_range.406]"},
-        {"null", "result.json: expected an object"},
-        {"\"result\"", "result.json: expected an object"},
+    // Every document that is not a result.json says so, with the parser's
+    // words but not its tags.
+    const std::pair<std::string, const char*> documents[] = {
+        {"", "result.json:1: not a result.json: not JSON: parse error at line 1, column 1: "},
+        {"[]", "result.json: not a result.json: expected an object"},
+        {"{\"schema\": 1", "result.json:1: not a result.json: not JSON: "},
+        {"{\n  \"schema\": 1,\n  oops\n}\n", "result.json:3: not a result.json: not JSON: parse error at line 3, "},
+        {"{\"schema\": 1e400}", "result.json: not a result.json: not JSON: number overflow"},
+        {"null", "result.json: not a result.json: expected an object"},
+        {"\"result\"", "result.json: not a result.json: expected an object"},
+        {results_header(OutputMode::column), "result.json: not a result.json but a program's RESULTS file"},
+        {results_header(OutputMode::csv), "result.json: not a result.json but a program's RESULTS file"},
     };
     for (const auto& [text, problem] : documents) {
         SCOPED_TRACE(text);

@@ -51,4 +51,37 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     EXPECT_EQ(read_console("").mode, std::nullopt);
 }
 
+TEST(ConsoleText, ARunsProgressFromItsConsoleSoFar)
+{
+    const std::string head = "*** The  ZORM  PERFORMANCE ANALYZER ***\n        Version 1.0  June 1994\n....\n"
+                             "Using original output mode\nGrid: 128 wide by 256 high.\n";
+    struct Case {
+        std::string console;
+        RunPhase phase;
+        int sizes_timed;
+        std::size_t probe_end;
+    };
+    const Case cases[] = {
+        {"", RunPhase::starting, 0, 0},
+        // A line of dots before the grid line is not the sweep's.
+        {head.substr(0, head.size() - 5), RunPhase::starting, 0, 0},
+        {head, RunPhase::calibrating, 0, head.size()},
+        {head + "Memory is not suff", RunPhase::calibrating, 0, head.size()},
+        {head + "Memory is not sufficient for > 0.5 second runs.\n", RunPhase::calibrating, 0, head.size()},
+        {head + "Memory is not sufficient for > 0.5 second runs.\n...", RunPhase::sweeping, 3, head.size()},
+        {head + ".", RunPhase::sweeping, 1, head.size()},
+        {head + "....\nThis run was memory limited at 5", RunPhase::second_pass, 4, head.size()},
+        {head + ".....\n\nDone with first pass. Now computing net QUIPS\n##", RunPhase::second_pass, 5, head.size()},
+        {head + "Data type for analyzer-i16 is too small\n", RunPhase::calibrating, 0, head.size()},
+        {"Using original output mode\r\nGrid: 2 wide by 2 high.\r\n..", RunPhase::sweeping, 2, 53},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        const RunProgress progress = run_progress(c.console);
+        EXPECT_EQ(progress.phase, c.phase);
+        EXPECT_EQ(progress.sizes_timed, c.sizes_timed);
+        EXPECT_EQ(banner_and_probe_end(c.console), c.probe_end);
+    }
+}
+
 } // namespace zorm

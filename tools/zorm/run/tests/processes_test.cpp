@@ -98,8 +98,8 @@ TEST(ZormRunProcesses, AFloodedConsoleIsCutOnScreenAndKeptWholeOnDisk)
     const std::uintmax_t flood = console_limit_bytes + (std::uintmax_t{1} << 20);
     const std::uintmax_t kept = std::filesystem::file_size(out / "analyzer-f64/1/console.txt");
     EXPECT_GT(kept, flood);
-    EXPECT_LT(run.out.size(), console_limit_bytes + 4096) << "shown beyond the limit";
-    EXPECT_NE(run.out.find("zorm: the console went on past 64 MiB (" + format_bytes(static_cast<double>(kept)) +
+    EXPECT_LT(run.err.size(), console_limit_bytes + 4096) << "shown beyond the limit";
+    EXPECT_NE(run.err.find("zorm: the console went on past 64 MiB (" + format_bytes(static_cast<double>(kept)) +
                            "): shown and read only that far; console.txt holds all of it\n"),
               std::string::npos);
     const Checked<LoadedResult> reading = read_result_file(out.string());
@@ -120,11 +120,14 @@ TEST(RunChild, HoldsTheConsoleUpToItsLimitAndCountsAllOfIt)
     const SignalMasks masks = catch_stop_signals();
     ChildSetup setup{ZORM_STANDIN, "analyzer-f64", folder.path.string(), std::nullopt, std::nullopt, std::nullopt};
     setup.console_limit = 4096;
-    const ChildRun run = run_child(setup, console_path, masks);
+    std::string shown;
+    const ConsoleWatch watch{[&](std::string_view chunk) { shown += chunk; }, {}};
+    const ChildRun run = run_child(setup, console_path, masks, watch);
     ::unsetenv("ZORM_STANDIN");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(run.console_cut);
     EXPECT_EQ(run.console.size(), 4096u);
+    EXPECT_EQ(shown, run.console);
     EXPECT_TRUE(run.console.starts_with("Stand-in for analyzer-f64\nUsing original output mode\n")) << run.console;
     EXPECT_EQ(run.console_problem, "");
     EXPECT_EQ(static_cast<std::uintmax_t>(run.console_bytes), std::filesystem::file_size(console_path));

@@ -21,15 +21,30 @@ Result read_result(const std::filesystem::path& out)
 }
 
 // The stand-in's console for a complete run number run of program.
-std::string complete_console(const std::string& program, int run, long long bytes_per_subinterval)
+std::string complete_console(const std::string& program, int run)
 {
+    const ProgramFacts& facts = *program_named(program);
+    const long long bytes_per_subinterval = facts.bytes_per_subinterval;
+    const double grid_width = static_cast<double>(facts.grid_width);
     char text[512];
     std::snprintf(text, sizeof text,
-                  "Stand-in for %s\nUsing original output mode\n...\nThis run was memory limited at 5 subintervals "
+                  "Stand-in for %s\nUsing original output mode\nGrid: %.0lf wide by %.0lf high.\n...\nThis run was "
+                  "memory limited at 5 subintervals "
                   "-> %lld bytes\n\nDone with first pass. Now computing net QUIPS\n## Forcing a time for 3 "
                   "subintervals\n\nFinished with %lf net QUIPs\n",
-                  program.c_str(), 4 * bytes_per_subinterval, 2750.0 + 10.0 * run);
+                  program.c_str(), grid_width, grid_width, 4 * bytes_per_subinterval, 2750.0 + 10.0 * run);
     return text;
+}
+
+// The console of a run that crashed, without the report qemu-user adds when
+// the program it emulates dies of a signal (the emulated tests of a cross
+// build); a real machine prints nothing of the kind.
+std::string without_emulator_report(std::string console)
+{
+    const std::size_t report = console.rfind("qemu: uncaught target signal ");
+    if (report != std::string::npos && console.find('\n', report) == console.size() - 1)
+        console.erase(report);
+    return console;
 }
 
 // The digest coreutils' sha256sum prints for the file.
@@ -52,11 +67,11 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
                                   "2", "--memory", "300M", "--out", out.string(), "--programs-dir", programs.string()}),
                     folder.path, standin_environment("analyzer-i16=too-small,analyzer-i32=crash,analyzer-f32=exit3"));
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
+    EXPECT_NE(run.err.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
               std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("zorm: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(complete_console("analyzer-f64", 2, 84)), std::string::npos) << run.out;
+        << run.err;
+    EXPECT_NE(run.err.find("zorm: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(complete_console("analyzer-f64", 1)), std::string::npos) << run.err;
 
     const Result result = read_result(out);
     EXPECT_EQ(result.schema, 1);
@@ -127,7 +142,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_EQ(f64.lines[2].time, 0.001);
         EXPECT_EQ(f64.lines[2].subintervals, 2);
         EXPECT_EQ(f64.lines[2].bytes, 168);
-        EXPECT_EQ(read_file(out / f64.folder / "console.txt"), complete_console("analyzer-f64", i + 1, 84));
+        EXPECT_EQ(read_file(out / f64.folder / "console.txt"), complete_console("analyzer-f64", i + 1));
     }
     const RunRecord& i16 = result.runs[2];
     EXPECT_EQ(i16.program, "analyzer-i16");
@@ -143,7 +158,8 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(i32.exit_status, std::nullopt);
     EXPECT_EQ(i32.signal, SIGABRT);
     EXPECT_EQ(i32.mode, OutputMode::column);
-    EXPECT_EQ(read_file(out / i32.folder / "console.txt"), "Stand-in for analyzer-i32\nUsing original output mode\n...");
+    EXPECT_EQ(without_emulator_report(read_file(out / i32.folder / "console.txt")),
+              "Stand-in for analyzer-i32\nUsing original output mode\nGrid: 32768 wide by 32768 high.\n...");
     const RunRecord& f32 = result.runs[7];
     EXPECT_EQ(f32.outcome, Outcome::failed);
     EXPECT_EQ(f32.exit_status, 3);

@@ -1,0 +1,16 @@
+// zorm's completion for bash, generated from the same CLI11 definitions its
+// help comes from: the subcommands, each one's options and, where the name
+// its help gives a value says what it is (PROGRAM, DIR, FILE, ...), the
+// values to offer. The package installs the script where bash-completion
+// finds it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace zorm {
+
+std::string bash_completion_script(const CLI::App& app);
+
+} // namespace zorm

@@ -1,0 +1,103 @@
+// Which stream each thing zorm says goes to, through the real binary: what a
+// command produces (the summary, verdicts, figures, comparisons, help) to
+// standard output, diagnostics (findings, consoles, progress, failures,
+// files that cannot be read) to standard error, and neither in the other.
+#include "tools/zorm/tests/zorm_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zorm {
+
+TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
+{
+    const std::string fixtures = ZORM_FIXTURES;
+    const std::string results = fixtures + "/analyzer-f64/RESULTS";
+    const std::string result = fixtures + "/result";
+    const std::string alpha = fixtures + "/compare/a";
+    const std::string beta = fixtures + "/compare/b";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments; // after "zorm"; "OUT" and "PROGRAMS" stand for the test's folders
+        std::string behaviours;             // of the stand-in
+        int exit_status;
+        std::vector<std::string> out; // each on standard output and not on standard error; none: it is empty
+        std::vector<std::string> err; // each on standard error and not on standard output; none: it is empty
+    };
+    const std::vector<std::string> run = {"run", "analyzer-f64", "analyzer-i32", "--cpu", "none", "--out", "OUT",
+                                          "--programs-dir", "PROGRAMS"};
+    const auto with = [](std::vector<std::string> words, const std::vector<std::string>& more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    const Case cases[] = {
+        {"run",
+         run,
+         "analyzer-i32=crash",
+         1,
+         {"program         runs   median net QUIPS", "analyzer-f64     1/1        2760.000000"},
+         {"zorm: analyzer-f64, run 1 of 1, unpinned, ~", "Stand-in for analyzer-f64\n", "Finished with 2760.000000 net",
+          "zorm: analyzer-f64 run 1 of 1 completed: ", "zorm: analyzer-i32 run 1 of 1 failed (signal 6",
+          "zorm: failed: analyzer-i32 run 1\n"}},
+        {"run, quiet",
+         with(run, {"--quiet"}),
+         "",
+         0,
+         {"program         runs", "analyzer-i32     1/1"},
+         {"zorm: analyzer-f64 run 1 of 1 completed: ", "zorm: analyzer-i32 run 1 of 1 completed: "}},
+        {"run without a data line",
+         run,
+         "analyzer-f64=too-small,analyzer-i32=too-small",
+         0,
+         {"analyzer-f64     0/1"},
+         {"Data type for analyzer-f64 is too small", "zorm: no run wrote a data line: no picture drawn\n"}},
+        {"verify", {"verify", results, result}, "", 0, {results + ": valid: analyzer-f64", result + "/result.json: valid"}, {}},
+        {"verify, a file missing",
+         {"verify", "/nonexistent/RESULTS", results},
+         "",
+         1,
+         {results + ": valid: analyzer-f64"},
+         {"zorm verify: /nonexistent/RESULTS: cannot open: No such file or directory\n"}},
+        {"verify, a file not valid", {"verify", alpha, results}, "", 1, {"/a/result.json: not valid: "}, {}},
+        {"net", {"net", results, result}, "", 0, {"analyzer-f64: ", "analyzer-f64 run 2: ", "analyzer-i64 run 1: "}, {}},
+        {"net, a run left out",
+         {"net", alpha},
+         "",
+         4,
+         {"analyzer-i32 run 2: "},
+         {"zorm net: " + alpha + "/result.json: analyzer-i32 run 3 holds no data line"}},
+        {"plot", {"plot", "-o", "OUT/quips.svg", result}, "", 0, {}, {}},
+        {"compare", {"compare", alpha, beta}, "", 0, {"A: " + alpha + "/result.json (alpha, ", "  machine: host\n"}, {}},
+        {"compare as JSON", {"compare", alpha, beta, "--json"}, "", 0, {"\"differences\": ["}, {}},
+        {"compare, a RESULTS file among them",
+         {"compare", results, alpha},
+         "",
+         1,
+         {},
+         {results + ": not a result.json but a program's RESULTS file\n",
+          "zorm compare: fewer than two results could be read\n"}},
+        {"help", {"run", "--help"}, "", 0, {"Usage: zorm run"}, {}},
+        {"version", {"--version"}, "", 0, {"zorm 1.0 (revision "}, {}},
+        {"completion", {"--bash-completion"}, "", 0, {"complete -F _zorm zorm\n"}, {}},
+        {"bad command line", {"run", "--colour"}, "", 2, {}, {"zorm run: unknown option --colour"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const ProgramRun ran = run_zorm_with_folders(folder, c.arguments, c.behaviours);
+        EXPECT_EQ(ran.exit_status, c.exit_status) << ran.out << ran.err;
+        const std::pair<const std::vector<std::string>&, std::pair<const std::string&, const std::string&>> streams[] = {
+            {c.out, {ran.out, ran.err}}, {c.err, {ran.err, ran.out}}};
+        for (const auto& [parts, texts] : streams) {
+            const auto& [own, other] = texts;
+            if (parts.empty()) {
+                EXPECT_EQ(own, "");
+            }
+            for (const std::string& part : parts) {
+                EXPECT_NE(own.find(part), std::string::npos) << part << "\n--- in:\n" << own;
+                EXPECT_EQ(other.find(part), std::string::npos) << part << "\n--- in the other:\n" << other;
+            }
+        }
+    }
+}
+
+} // namespace zorm

@@ -1,0 +1,11 @@
+# cmake -DZORM=PATH -DOUTPUT=FILE -P write_completion.cmake
+# Writes zorm's completion for bash, as `zorm --bash-completion` prints it.
+cmake_minimum_required(VERSION 3.20)
+get_filename_component(output_dir ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${output_dir})
+execute_process(COMMAND ${ZORM} --bash-completion OUTPUT_FILE ${OUTPUT}.partial RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE ${OUTPUT}.partial)
+  message(FATAL_ERROR "`zorm --bash-completion` failed (${status})")
+endif()
+file(RENAME ${OUTPUT}.partial ${OUTPUT})
