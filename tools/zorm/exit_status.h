@@ -68,6 +68,13 @@ inline constexpr ExitMeaning compare_exit_meanings[] = {
                             "an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or more)"},
 };
 
+inline constexpr ExitMeaning report_exit_meanings[] = {
+    {exit_done, "report written"},
+    {exit_failed, "a result unreadable, or the report not written"},
+    {exit_bad_command_line, "bad command line"},
+    {exit_not_drawn, "written, but a picture could not be drawn (gnuplot missing or failed)"},
+};
+
 // zorm archive as a whole, and its subcommands: add, check, and the queries
 // (list, show, export, trend, hosts).
 inline constexpr ExitMeaning archive_exit_meanings[] = {

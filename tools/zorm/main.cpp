@@ -1,9 +1,9 @@
 // zorm: the benchmark's front end on Linux. `zorm run` runs the programs and
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
-// `zorm compare` sets results side by side; `zorm archive` keeps results and
-// follows their history. A bad command line is refused with a one-line
-// message.
+// `zorm compare` sets results side by side; `zorm report` makes a page of
+// them to share; `zorm archive` keeps results and follows their history. A
+// bad command line is refused with a one-line message.
 #include "driver/run_values.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
@@ -15,6 +15,7 @@
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/report/report.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
@@ -71,6 +72,17 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary, std:
     CLI::App* command = app.add_subcommand(name, summary);
     command->footer(wrapped_text(std::string(details) + "\n\n" + exit_status_help(exit_meanings), help_width));
     return command;
+}
+
+// The criteria of a comparison, for compare and for report.
+void add_criteria_options(CLI::App* command, std::string& alpha, std::string& threshold)
+{
+    add_described_option(command, "--alpha", alpha, "P",
+                         "Significance level, strictly between 0 and 1; the ratio's interval is at 1 - P "
+                         "(default 0.05)");
+    add_described_option(command, "--threshold", threshold, "PERCENT",
+                         "Noise threshold in percent of A's figure, 0 or more: a smaller difference is none "
+                         "(default 1)");
 }
 
 std::vector<const CLI::App*> subcommands_of(const CLI::App& app)
@@ -323,17 +335,37 @@ int main(int argc, char** argv)
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")
         ->required();
-    add_described_option(compare_app, "--alpha", compare.alpha, "P",
-                         "Significance level, strictly between 0 and 1; the ratio's interval is at 1 - P "
-                         "(default 0.05)");
-    add_described_option(compare_app, "--threshold", compare.threshold, "PERCENT",
-                         "Noise threshold in percent of A's figure, 0 or more: a smaller difference is none "
-                         "(default 1)");
+    add_criteria_options(compare_app, compare.alpha, compare.threshold);
     add_described_option(compare_app, "-o", compare.picture_path, "PICTURE",
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
     compare_app->add_flag("--json", compare.json, "Print the same as JSON (docs/compare-format.md)");
+
+    std::vector<std::string> report_paths;
+    ReportOptions report;
+    report.made_by = std::string("zorm ") + build_version + ", revision " + build_revision;
+    CLI::App* report_app = add_command(
+        app, "report", "Make a page of results to share",
+        "Writes one HTML page that needs nothing beside it: pictures inline as SVG, no script, no request. For "
+        "each result: the headline per program (median net QUIPS with its 95 % interval, spread, range, runs "
+        "counted, notes), the QUIPS "
+        "curves of every run with the machine's caches and the memory-limited points marked, zorm verify's verdict "
+        "on every run, the machine and build, the settings and the environment's findings, and each run's data "
+        "lines folded away. Several results add the comparison: zorm compare's table (the ratio with its interval, "
+        "p and the verdict at --alpha and --threshold, as zorm compare judges) and the picture of each "
+        "result's median run with the ratio to A. With --markdown the headline and comparison tables go to "
+        "standard output as GitHub-flavoured Markdown instead; -o then names a picture (.png or .svg) that the "
+        "Markdown refers to.",
+        report_exit_meanings);
+    add_described_option(report_app, "results", report_paths, "RESULT",
+                         "result.json files or the folders holding them; with several, the first is A")
+        ->required();
+    add_described_option(report_app, "-o", report.output, "FILE",
+                         "The page (default report.html); with --markdown the picture, a name ending in .png or "
+                         ".svg (default: none)");
+    add_criteria_options(report_app, report.alpha, report.threshold);
+    report_app->add_flag("--markdown", report.markdown, "Print the tables as Markdown on standard output");
 
     std::string archive;
     CLI::App* archive_app = add_command(
@@ -486,6 +518,8 @@ int main(int argc, char** argv)
             return finish(archive_hosts(archive, hosts_program));
         if (verify_app->parsed())
             return finish(verify_files(verify_paths, verify));
+        if (report_app->parsed())
+            return finish(report_files(report_paths, report));
         return finish(compare_files(compare_paths, compare), compare.json);
     };
     // Whatever a file or the machine does to a command, it ends with a line

@@ -82,6 +82,17 @@ grep -q '^silent: Wait for the host to answer' "$fleet/summary.txt" || fail "the
 [[ ! -e $fleet/no-zorm && ! -e $fleet/silent ]] || fail "a failed host has a result folder"
 [[ -s $fleet/compare.txt ]] || fail "compare.txt was not written"
 [[ -s $fleet/compare.png ]] || fail "compare.png was not drawn"
+# The report covers the two verified hosts and no failed one.
+if [[ -s $fleet/report.html ]]; then
+    report=$(<"$fleet/report.html")
+    for host in here-1 here-2; do
+        [[ $report == *"$fleet/$host/result.json"* ]] || fail "report.html does not show $host"
+    done
+    [[ $report != *no-zorm* && $report != *silent* ]] || fail "report.html shows a failed host"
+    [[ $report == *'<section id="comparison">'* ]] || fail "report.html holds no comparison"
+else
+    fail "report.html was not written"
+fi
 archived=$("$zorm" archive --archive "$work/archive.sqlite" list --tag fleet-test) || fail "the archive cannot be listed"
 [[ $(grep -c '^#[12] ' <<< "$archived") -eq 2 ]] || fail "the archive does not hold the two results: $archived"
 

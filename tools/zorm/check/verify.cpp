@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace zorm {
@@ -139,6 +140,19 @@ void append(std::vector<std::string>& faults, const std::vector<std::string>& mo
     faults.insert(faults.end(), more.begin(), more.end());
 }
 
+// Faults in the order the file's report gives them, each with the run it
+// names, none for the result as a whole.
+struct OwnedFaults {
+    std::vector<std::string> texts;
+    std::vector<std::optional<std::size_t>> runs;
+
+    void add(const std::vector<std::string>& more, std::optional<std::size_t> run)
+    {
+        append(texts, more);
+        runs.insert(runs.end(), more.size(), run);
+    }
+};
+
 // Each run's lines, as check_results and the checks before the kernel take
 // them; lines that fail check_results are reported and left out.
 struct RunLines {
@@ -146,7 +160,7 @@ struct RunLines {
     DataLines data;
 };
 
-std::vector<RunLines> run_lines(const LoadedResult& loaded, std::vector<std::string>& faults)
+std::vector<RunLines> run_lines(const LoadedResult& loaded, OwnedFaults& faults)
 {
     std::vector<RunLines> all;
     for (std::size_t i = 0; i < loaded.result.runs.size(); ++i) {
@@ -157,10 +171,10 @@ std::vector<RunLines> run_lines(const LoadedResult& loaded, std::vector<std::str
         const std::vector<ResultsLine> lines = results_lines_of(run);
         const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
         if (const Problem problem = check_results(as_results); !problem.empty()) {
-            faults.push_back(problem);
+            faults.add({problem}, i);
             continue;
         }
-        append(faults, check_net_figure(run, place, lines));
+        faults.add(check_net_figure(run, place, lines), i);
         all.push_back({i, data_lines(lines, place + ".lines")});
     }
     return all;
@@ -216,13 +230,17 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     return {Validity::valid, true, valid(path, what, Validity::valid)};
 }
 
-FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
+ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
+                                        const VerifyOptions& options)
 {
     const Result& result = loaded.result;
+    ResultVerification verification;
+    verification.runs.resize(result.runs.size());
     std::string notes;
-    std::vector<std::string> faults = check_run_list(loaded);
+    OwnedFaults faults;
+    faults.add(check_run_list(loaded), std::nullopt);
     for (std::size_t i = 0; i < result.runs.size(); ++i) {
-        append(faults, check_run_record(loaded, i));
+        faults.add(check_run_record(loaded, i), i);
         // A program whose element type cannot time a size on this machine
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
@@ -230,36 +248,66 @@ FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference
             notes += run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
     }
     const std::vector<RunLines> lines = run_lines(loaded, faults);
-    for (const RunLines& run : lines)
-        append(faults, check_lines_before_kernel(run.data));
-    append(faults, check_programs(loaded));
+    for (const RunLines& run : lines) {
+        faults.add(check_lines_before_kernel(run.data), run.run);
+        verification.runs[run.run].lines = describe_lines(run.data, {});
+    }
+    faults.add(check_programs(loaded), std::nullopt);
     const std::string summary = summary_of(result);
-    if (!faults.empty())
-        return {Validity::not_valid, false, notes + faults_text(faults) + not_valid_before_kernel(loaded.path, summary, faults.size())};
+    // Each run's own faults and the result's, once the file's report is complete.
+    const auto sorted = [&](FileVerdict file) {
+        for (std::size_t f = 0; f < faults.texts.size(); ++f) {
+            if (!faults.runs[f]) {
+                verification.result_faults.push_back(faults.texts[f]);
+                continue;
+            }
+            RunVerdict& run = verification.runs[*faults.runs[f]];
+            run.faults.push_back(faults.texts[f]);
+            run.verdict = Validity::not_valid;
+        }
+        verification.file = std::move(file);
+        return verification;
+    };
+    if (!faults.texts.empty())
+        return sorted({Validity::not_valid, false,
+                       notes + faults_text(faults.texts) +
+                           not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
 
     bool any_unchecked = false;
     for (const RunLines& run : lines) {
         const RunRecord& record = result.runs[run.run];
         const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
-        append(faults, verdict.faults);
+        RunVerdict& run_verdict = verification.runs[run.run];
+        run_verdict.reached_kernel = true;
+        run_verdict.lines = describe_lines(run.data, verdict);
+        faults.add(verdict.faults, run.run);
         if (verdict.program != nullptr && verdict.program->program != record.program &&
             std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
                 verdict.also_matching.end())
-            faults.push_back(run_place(loaded, run.run) + ": its lines were written by " +
-                             std::string(verdict.program->program) + ", not by " + record.program + " as the run says");
+            faults.add({run_place(loaded, run.run) + ": its lines were written by " +
+                        std::string(verdict.program->program) + ", not by " + record.program + " as the run says"},
+                       run.run);
         if (verdict.unchecked.empty())
             continue;
         any_unchecked = true;
+        run_verdict.verdict = Validity::valid_as_far_as_checked;
+        run_verdict.lines += "; " + describe_unchecked(verdict);
         if (options.require_all)
-            faults.push_back(unchecked_fault(run_place(loaded, run.run), verdict));
+            faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
         else
             notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
                      describe_unchecked(verdict) + "\n";
     }
-    if (!faults.empty())
-        return {Validity::not_valid, true, notes + faults_text(faults) + not_valid(loaded.path, summary, faults.size())};
+    if (!faults.texts.empty())
+        return sorted({Validity::not_valid, true,
+                       notes + faults_text(faults.texts) + not_valid(loaded.path, summary, faults.texts.size())});
     const Validity verdict = any_unchecked ? Validity::valid_as_far_as_checked : Validity::valid;
-    return {verdict, true, notes + valid(loaded.path, summary, verdict)};
+    return sorted({verdict, true, notes + valid(loaded.path, summary, verdict)});
+}
+
+FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
+{
+    return verify_result_by_run(loaded, reference, options).file;
 }
 
 FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,

@@ -45,6 +45,23 @@ struct FileVerdict {
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference,
                                 const VerifyOptions& options);
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options);
+
+// What verify says of each run of a result.json, for showing them one by one.
+struct RunVerdict {
+    Validity verdict = Validity::valid;
+    bool reached_kernel = false;     // its lines went through the kernel
+    std::vector<std::string> faults; // those that name this run, as the file's report gives them
+    std::string lines;               // "analyzer-f64, 77 sizes from 2 to 61712389" and the sizes not checked; empty without lines
+};
+
+struct ResultVerification {
+    FileVerdict file;                       // verify_result's
+    std::vector<RunVerdict> runs;           // one per run, in the result's order
+    std::vector<std::string> result_faults; // those of the result as a whole: its run list, the figures per program
+};
+
+ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
+                                        const VerifyOptions& options);
 // A text starting with "{" is a result.json, any other a RESULTS file.
 FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
                         const VerifyOptions& options);

@@ -3,6 +3,7 @@
 #include "core/element_types.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
 
@@ -18,16 +19,6 @@ namespace zorm {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Results are named A, B, C, ... in the order given.
-std::string result_name(std::size_t i)
-{
-    if (i < 26)
-        return std::string(1, static_cast<char>('A' + i));
-    std::string name = std::to_string(i + 1);
-    name.insert(0, 1, 'R');
-    return name;
-}
 
 std::vector<const RunRecord*> runs_of(const Result& result, std::string_view program)
 {
@@ -193,21 +184,6 @@ std::string not_comparable_reason(const ResultFigures& first, const ResultFigure
     return {};
 }
 
-std::string percent_text(double fraction)
-{
-    return significant_figure(fraction * 100.0) + " %";
-}
-
-std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
-{
-    return verdict_label(*result.comparison, criteria, result.not_comparable);
-}
-
-std::string ratio_text(double ratio)
-{
-    return decimal_figure(ratio, 4);
-}
-
 // The lines under a result's row that say how sure its verdict is.
 std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first, const ComparisonCriteria& criteria)
 {
@@ -293,6 +269,36 @@ std::optional<double> parse_number(const std::string& text)
 
 } // namespace
 
+std::string result_name(std::size_t i)
+{
+    if (i < 26)
+        return std::string(1, static_cast<char>('A' + i));
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'R');
+    return name;
+}
+
+std::string percent_text(double fraction)
+{
+    return significant_figure(fraction * 100.0) + " %";
+}
+
+std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
+{
+    return verdict_label(*result.comparison, criteria, result.not_comparable);
+}
+
+std::string ratio_text(double ratio)
+{
+    return decimal_figure(ratio, 4);
+}
+
+std::string criteria_text(const ComparisonCriteria& criteria)
+{
+    return "Each against A: faster or slower only when p < " + significant_figure(criteria.alpha) + " and the whole " +
+           percent_text(1.0 - criteria.alpha) + " interval of the ratio lies beyond ±" + percent_text(criteria.threshold);
+}
+
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable)
 {
@@ -368,9 +374,7 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
     for (std::size_t r = 0; r < results.size(); ++r)
         text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) +
                 ", " + shown_text(results[r].result.date) + ")\n";
-    text += "Each against A: faster or slower only when p < " + significant_figure(comparison.criteria.alpha) +
-            " and the whole " + percent_text(1.0 - comparison.criteria.alpha) + " interval of the ratio lies beyond ±" +
-            percent_text(comparison.criteria.threshold) + "\n";
+    text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
         for (std::size_t r = 0; r < program.results.size(); ++r) {
@@ -444,70 +448,54 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
 std::string comparison_picture_script(const std::vector<LoadedResult>& results, const Comparison& comparison,
                                       const Picture& picture)
 {
-    struct Series {
-        std::string title;
-        std::vector<std::pair<double, double>> points; // memory, value
-    };
-    std::vector<Series> curves;
-    std::vector<Series> ratios;
+    std::vector<Curve> curves;
+    std::vector<std::vector<std::pair<double, double>>> ratios; // memory, ratio
+    std::vector<std::string> ratio_titles;
     for (const ProgramComparison& program : comparison.programs) {
         const RunRecord* first = median_run(results.front().result, program.program);
         for (std::size_t r = 0; r < results.size(); ++r) {
             const RunRecord* run = median_run(results[r].result, program.program);
             if (run == nullptr)
                 continue;
-            Series curve{result_name(r) + " " + program.program + ": " +
-                             whole_figure(*program.results[r].figures.median_net_quips) + " net QUIPs (median run)",
-                         {}};
-            for (const DataLine& line : run->lines)
-                curve.points.emplace_back(static_cast<double>(line.bytes), line.quips);
+            Curve curve = run_curve(*run);
+            curve.label = result_name(r) + " " + curve.label + " (median run)";
             curves.push_back(curve);
             if (r == 0 || first == nullptr)
                 continue;
-            Series ratio{result_name(r) + " / A " + program.program, {}};
+            std::vector<std::pair<double, double>> ratio;
             for (const DataLine& line : run->lines)
                 for (const DataLine& base : first->lines)
                     if (base.subintervals == line.subintervals && base.quips > 0.0)
-                        ratio.points.emplace_back(static_cast<double>(line.bytes), line.quips / base.quips);
+                        ratio.emplace_back(static_cast<double>(line.bytes), line.quips / base.quips);
             ratios.push_back(ratio);
+            ratio_titles.push_back(result_name(r) + " / A " + program.program);
         }
     }
-    double low = 0.0;
-    double high = 0.0;
-    for (const Series& curve : curves)
-        for (const auto& [memory, value] : curve.points)
-            if (memory > 0.0) {
-                low = low == 0.0 ? memory : std::min(low, memory);
-                high = std::max(high, memory);
-            }
-    if (!(high > low)) {
-        low = 1.0;
-        high = 10.0;
-    }
+    std::vector<PictureSource> sources;
+    for (std::size_t r = 0; r < results.size(); ++r)
+        sources.push_back(picture_source(results[r].result, result_name(r)));
+    std::vector<double> memory;
+    for (const Curve& curve : curves)
+        for (const ResultsLine& line : curve.lines)
+            memory.push_back(line.memory);
 
-    std::string script = script_header(picture);
-    script += "set xrange [" + gnuplot_number(low) + ":" + gnuplot_number(high) + "]\n";
-    for (std::size_t i = 0; i < curves.size(); ++i)
-        script += data_block("$curve" + std::to_string(i), curves[i].points);
+    std::string script = script_header(picture) + memory_range_command(memory, sources) +
+                         cache_mark_commands(sources) + curve_data_blocks(curves);
     for (std::size_t i = 0; i < ratios.size(); ++i)
-        script += data_block("$ratio" + std::to_string(i), ratios[i].points);
-    const auto plot_line = [](const std::string& prefix, const std::vector<Series>& series) {
-        std::string line = "plot";
-        for (std::size_t i = 0; i < series.size(); ++i)
-            line += (i == 0 ? " " : ", ") + prefix + std::to_string(i) +
-                    " using 1:2 with linespoints pointtype 7 pointsize 0.5 title " + gnuplot_quoted(series[i].title);
-        return line + "\n";
-    };
-    script += "set multiplot layout 2,1\n"
-              "set title 'QUIPS of each result''s median run against memory'\n"
-              "set ylabel 'QUIPS'\nset format y '%.0s %c'\nset yrange [0:*]\nset key top right box opaque\n"
-              "unset xlabel\n";
-    script += curves.empty() ? "plot 1/0 notitle\n" : plot_line("$curve", curves);
-    script += "set title 'QUIPS over the first result''s, size by size'\n"
+        script += data_block("$ratio" + std::to_string(i), ratios[i]);
+    script += "set multiplot layout 2,1\n" + title_command("QUIPS of each result's median run against memory", sources) +
+              "set ylabel 'QUIPS'\nset format y '%.0s %c'\nset yrange [0:*]\n" + legend_command(picture) +
+              "unset xlabel\n" + curve_plot_command(curves) +
+              "set title 'QUIPS over the first result''s, size by size'\n"
               "set ylabel 'ratio'\nset format y '%g'\nset yrange [*:*]\n"
               "set xlabel 'Memory (bytes, logarithmic scale)'\n";
-    script += ratios.empty() ? "plot 1 title 'no second result to compare'\n" : plot_line("$ratio", ratios);
-    return script + "unset multiplot\n";
+    if (ratios.empty())
+        return script + "plot 1 title 'no second result to compare'\nunset multiplot\n";
+    script += "plot";
+    for (std::size_t i = 0; i < ratios.size(); ++i)
+        script += (i == 0 ? " $ratio" : ", $ratio") + std::to_string(i) +
+                  " using 1:2 with linespoints pointtype 7 pointsize 0.5 title " + gnuplot_quoted(ratio_titles[i]);
+    return script + "\nunset multiplot\n";
 }
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
@@ -531,17 +519,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     if (!options.picture_path.empty())
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
             return {exit_failed, {}, "zorm compare: " + refused + "\n"};
-    CommandOutcome outcome;
-    std::vector<LoadedResult> results;
-    for (const std::string& named : paths) {
-        Checked<LoadedResult> reading = read_result_file(named);
-        if (reading.value) {
-            results.push_back(std::move(*reading.value));
-        } else {
-            outcome.messages += reading.problem + "\n";
-            outcome.exit_status = exit_failed;
-        }
-    }
+    ResultsReading reading = read_result_files(paths);
+    std::vector<LoadedResult> results = std::move(reading.results);
+    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
     if (results.size() < 2) {
         outcome.messages += "zorm compare: fewer than two results could be read\n";
         outcome.exit_status = exit_failed;

@@ -59,6 +59,19 @@ struct Comparison {
 
 std::string_view difference_kind_name(DifferenceKind kind);
 
+// Results are named A, B, C, ... in the order given (R27 and on past Z).
+std::string result_name(std::size_t index);
+
+// How the verdicts are judged, for people: "Each against A: faster or slower
+// only when p < 0.05 and ...".
+std::string criteria_text(const ComparisonCriteria& criteria);
+// A result's verdict against the first, for people: "faster", "no difference
+// larger than 1 %", "not comparable: ..."; the result must have a comparison.
+std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria);
+// A ratio with four decimals, and a fraction as a percentage: "1.0994", "95 %".
+std::string ratio_text(double ratio);
+std::string percent_text(double fraction);
+
 // The criteria from the options as given, or the one-line fault naming the option.
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options);
 

@@ -147,22 +147,40 @@ GnuplotRun run_gnuplot(const std::string& script, int output_fd)
     return run;
 }
 
+// Why a gnuplot run drew nothing, empty when it drew a picture.
+Problem gnuplot_problem(const GnuplotRun& run, const std::string& picture_name)
+{
+    if (run.spawn_error == ENOENT)
+        return gnuplot_missing;
+    if (run.spawn_error != 0)
+        return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
+    if (run.write_error != 0)
+        return shown_text(picture_name) + ": cannot write: " + std::strerror(run.write_error);
+    if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || run.picture_bytes == 0)
+        return shown_text(picture_name) + ": gnuplot did not draw the picture (see its messages above)";
+    return {};
+}
+
 } // namespace
 
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path)
 {
     return replace_file(output_path, [&](int output_fd) -> Problem {
-        const GnuplotRun run = run_gnuplot(script, output_fd);
-        if (run.spawn_error == ENOENT)
-            return gnuplot_missing;
-        if (run.spawn_error != 0)
-            return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
-        if (run.write_error != 0)
-            return shown_text(output_path) + ": cannot write: " + std::strerror(run.write_error);
-        if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0 || run.picture_bytes == 0)
-            return shown_text(output_path) + ": gnuplot did not draw the picture (see its messages above)";
-        return {};
+        return gnuplot_problem(run_gnuplot(script, output_fd), output_path);
     });
+}
+
+Checked<std::string> picture_from_gnuplot(const std::string& script)
+{
+    // The picture is gathered in a file of its own in memory, and read back whole.
+    const int output_fd = ::memfd_create("zorm-picture", MFD_CLOEXEC);
+    if (output_fd < 0)
+        return {.problem = std::string("cannot hold the picture: ") + std::strerror(errno)};
+    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), "the picture");
+    Checked<std::string> picture = problem.empty() ? read_whole_file("/proc/self/fd/" + std::to_string(output_fd))
+                                                   : Checked<std::string>{.problem = problem};
+    ::close(output_fd);
+    return picture;
 }
 
 } // namespace zorm

@@ -50,4 +50,8 @@ inline constexpr const char* gnuplot_missing =
 // (gnuplot_missing, or gnuplot failed, or the file not written).
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
+// The script's picture as it comes from gnuplot (an SVG's text), for a page
+// that holds it inline; the problem as draw_with_gnuplot's.
+Checked<std::string> picture_from_gnuplot(const std::string& script);
+
 } // namespace zorm

@@ -6,6 +6,7 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -26,9 +27,23 @@ struct CurveReading {
     std::vector<Curve> curves;
     std::vector<std::optional<std::size_t>> sources; // for each curve, the result.json it came from, if one
     std::vector<LoadedResult> results;
+    // For each curve, the result.json of the machine it ran on, if known: its
+    // own, or for a RESULTS file the one zorm run wrote beside it.
+    std::vector<std::optional<std::size_t>> machine_of;
+    std::vector<LoadedResult> machines;
     bool input_bad = false;
     bool some_left_out = false;
 };
+
+// The machine's place in the reading, each result.json once.
+std::size_t machine_index(CurveReading& reading, const LoadedResult& loaded)
+{
+    for (std::size_t i = 0; i < reading.machines.size(); ++i)
+        if (reading.machines[i].path == loaded.path)
+            return i;
+    reading.machines.push_back(loaded);
+    return reading.machines.size() - 1;
+}
 
 // A RESULTS file's curve, if it holds data lines.
 void read_results_curve(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
@@ -46,8 +61,15 @@ void read_results_curve(const char* command, const std::string& path, const std:
         reading.some_left_out = true;
         return;
     }
-    reading.curves.push_back({results.label, net_quips(results.lines), results.lines});
+    Curve curve{results.label, net_quips(results.lines), results.lines};
+    std::optional<std::size_t> machine;
+    if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
+        curve.memory_limited = run->loaded.result.runs[run->run].memory_limited;
+        machine = machine_index(reading, run->loaded);
+    }
+    reading.curves.push_back(curve);
     reading.sources.push_back(std::nullopt);
+    reading.machine_of.push_back(machine);
 }
 
 // A curve for each run of a result.json that holds data lines.
@@ -67,8 +89,9 @@ void read_result_curves(const char* command, const std::string& path, const std:
             continue;
         }
         const std::vector<ResultsLine> lines = results_lines_of(run);
-        reading.curves.push_back({label, net_quips(lines), lines});
+        reading.curves.push_back({label, net_quips(lines), lines, NetFigure::recomputed, run.memory_limited});
         reading.sources.push_back(reading.results.size());
+        reading.machine_of.push_back(machine_index(reading, *loaded.value));
     }
     reading.results.push_back(std::move(*loaded.value));
 }
@@ -87,6 +110,25 @@ void name_sources(CurveReading& reading)
             const LoadedResult& source = reading.results[*reading.sources[i]];
             reading.curves[i].label += " (" + (hosts_differ ? source.result.host : source.path) + ")";
         }
+}
+
+// The machines the picture names and whose caches it marks: none unless
+// every curve's is known, since curves of unknown machines would be misread
+// against the others' caches. Several are told apart as the curves are.
+std::vector<PictureSource> picture_sources(const CurveReading& reading)
+{
+    if (std::any_of(reading.machine_of.begin(), reading.machine_of.end(),
+                    [](const std::optional<std::size_t>& machine) { return !machine; }))
+        return {};
+    bool hosts_differ = false;
+    for (const LoadedResult& loaded : reading.machines)
+        hosts_differ = hosts_differ || loaded.result.host != reading.machines.front().result.host;
+    std::vector<PictureSource> sources;
+    for (const LoadedResult& loaded : reading.machines)
+        sources.push_back(picture_source(loaded.result, reading.machines.size() < 2 ? ""
+                                                        : hosts_differ             ? loaded.result.host
+                                                                                   : loaded.path));
+    return sources;
 }
 
 CurveReading read_curves(const char* command, const std::vector<std::string>& named_paths)
@@ -161,7 +203,8 @@ int plot_command(const PlotRequest& request)
     const CurveReading reading = read_curves("plot", request.paths);
     if (reading.input_bad || reading.curves.empty())
         return exit_failed;
-    if (const Problem problem = draw_with_gnuplot(plot_script(reading.curves, picture), picture.output_path);
+    if (const Problem problem =
+            draw_with_gnuplot(plot_script(reading.curves, picture, picture_sources(reading)), picture.output_path);
         !problem.empty()) {
         report("plot", problem);
         return exit_not_drawn;

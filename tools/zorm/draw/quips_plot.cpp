@@ -1,36 +1,94 @@
 #include "tools/zorm/draw/quips_plot.h"
 
 #include "tools/common/text.h"
+#include "tools/zorm/result/result_json.h"
+
+#include <algorithm>
 
 namespace zorm {
 
-std::string curve_title(const Curve& curve)
+Curve run_curve(const RunRecord& run)
 {
-    return curve.label + ": " + whole_figure(curve.net_quips) + " net QUIPS";
+    const std::vector<ResultsLine> lines = results_lines_of(run);
+    Curve curve{run.program + " run " + std::to_string(run.run), 0.0, lines, NetFigure::recomputed, run.memory_limited};
+    if (run.net_quips) {
+        curve.net_quips = *run.net_quips;
+        curve.figure = NetFigure::final_line;
+    } else if (!lines.empty()) {
+        curve.net_quips = net_quips(lines);
+    }
+    return curve;
 }
 
-std::string plot_script(const std::vector<Curve>& curves, const Picture& picture)
+std::string curve_title(const Curve& curve)
 {
-    std::string script = script_header(picture) +
-                         "set title 'QUIPS against memory'\n"
-                         "set xlabel 'Memory (bytes, logarithmic scale)'\n"
-                         "set ylabel 'QUIPS'\n"
-                         "set format y '%.0s %c'\n"
-                         "set yrange [0:*]\n"
-                         "set key top right box opaque\n";
+    return curve.label + ": " + whole_figure(curve.net_quips) + " net QUIPS" +
+           (curve.figure == NetFigure::final_line ? " (final line)" : " (recomputed from the data lines)");
+}
+
+namespace {
+
+// The largest size's line, where a memory-limited sweep stopped.
+const ResultsLine& largest_size_line(const Curve& curve)
+{
+    return *std::max_element(curve.lines.begin(), curve.lines.end(),
+                             [](const ResultsLine& a, const ResultsLine& b) { return a.memory < b.memory; });
+}
+
+std::vector<std::pair<double, double>> memory_limit_points(const std::vector<Curve>& curves)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const Curve& curve : curves)
+        if (curve.memory_limited && !curve.lines.empty())
+            points.emplace_back(largest_size_line(curve).memory, largest_size_line(curve).quips);
+    return points;
+}
+
+} // namespace
+
+std::string curve_data_blocks(const std::vector<Curve>& curves)
+{
+    std::string blocks;
     for (std::size_t i = 0; i < curves.size(); ++i) {
         std::vector<std::pair<double, double>> points;
         for (const ResultsLine& line : curves[i].lines)
             points.emplace_back(line.memory, line.quips);
-        script += data_block("$curve" + std::to_string(i), points);
+        blocks += data_block("$curve" + std::to_string(i), points);
     }
-    script += "plot";
-    for (std::size_t i = 0; i < curves.size(); ++i) {
-        script += (i == 0 ? " " : ", \\\n     ");
-        script += "$curve" + std::to_string(i) + " using 1:2 with linespoints pointtype 7 pointsize 0.6 title " +
-                  gnuplot_quoted(curve_title(curves[i]));
-    }
-    return script + "\n";
+    if (const auto limits = memory_limit_points(curves); !limits.empty())
+        blocks += data_block("$limits", limits);
+    return blocks;
+}
+
+std::string curve_plot_command(const std::vector<Curve>& curves)
+{
+    if (curves.empty())
+        return "plot 1/0 notitle\n";
+    std::string command = "plot";
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        command += (i == 0 ? " $curve" : ", \\\n     $curve") + std::to_string(i) +
+                   " using 1:2 with linespoints pointtype 7 pointsize 0.6 title " + gnuplot_quoted(curve_title(curves[i]));
+    if (!memory_limit_points(curves).empty())
+        command += ", \\\n     $limits using 1:2 with points pointtype 6 pointsize 2.5 linecolor rgb 'black' "
+                   "title 'memory limited: the sweep ended here'";
+    return command + "\n";
+}
+
+std::string plot_script(const std::vector<Curve>& curves, const Picture& picture,
+                        const std::vector<PictureSource>& sources)
+{
+    std::vector<double> memory;
+    for (const Curve& curve : curves)
+        for (const ResultsLine& line : curve.lines)
+            memory.push_back(line.memory);
+    std::string script = script_header(picture) + title_command("QUIPS against memory", sources) +
+                         "set xlabel 'Memory (bytes, logarithmic scale)'\n"
+                         "set ylabel 'QUIPS'\n"
+                         "set format y '%.0s %c'\n"
+                         "set yrange [0:*]\n" +
+                         legend_command(picture) +
+                         memory_range_command(memory, sources) + cache_mark_commands(sources);
+    return script + curve_data_blocks(curves) + curve_plot_command(curves);
 }
 
 } // namespace zorm

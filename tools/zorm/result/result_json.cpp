@@ -263,11 +263,13 @@ Json json_of(const Record& record)
 }
 
 // A value as one line of text: a text as it is, a list's elements joined by
-// ", ", an object's values by " ".
+// ", ", an object's values by " ", and null as "none".
 std::string one_line(const Json& value)
 {
     if (value.is_string())
         return value.get<std::string>();
+    if (value.is_null())
+        return "none";
     if (value.is_primitive())
         return value.dump();
     std::string text;
@@ -285,13 +287,28 @@ std::string result_to_json_text(const Result& result)
     return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::vector<ContextField> context_fields(const Context& context)
+namespace {
+
+template <Described Record>
+std::vector<ContextField> fields_of(const Record& record)
 {
-    const Json object = json_of(context);
+    const Json object = json_of(record);
     std::vector<ContextField> fields;
     for (const auto& [name, value] : object.items())
         fields.push_back({name, one_line(value)});
     return fields;
+}
+
+} // namespace
+
+std::vector<ContextField> context_fields(const Context& context)
+{
+    return fields_of(context);
+}
+
+std::vector<ContextField> settings_fields(const RunSettings& settings)
+{
+    return fields_of(settings);
 }
 
 // Reading: every value is read from a node that knows its path, so that the
@@ -560,6 +577,40 @@ Checked<LoadedResult> read_result_file(const std::string& named)
     if (!text.value)
         return {.problem = text.problem};
     return read_result_json(*text.value, path);
+}
+
+ResultsReading read_result_files(const std::vector<std::string>& named)
+{
+    ResultsReading reading;
+    for (const std::string& name : named) {
+        Checked<LoadedResult> read = read_result_file(name);
+        if (read.value)
+            reading.results.push_back(std::move(*read.value));
+        else
+            reading.problems += read.problem + "\n";
+    }
+    return reading;
+}
+
+std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
+{
+    std::error_code error;
+    const std::filesystem::path run_folder = std::filesystem::absolute(results_path, error).lexically_normal().parent_path();
+    const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
+    if (error || result_folder.empty() || result_folder == run_folder)
+        return std::nullopt;
+    const std::filesystem::path result_file = result_folder / "result.json";
+    if (!std::filesystem::is_regular_file(result_file, error))
+        return std::nullopt;
+    Checked<LoadedResult> reading = read_result_file(result_file.string());
+    if (!reading.value)
+        return std::nullopt;
+    const std::string folder = run_folder.lexically_relative(result_folder).generic_string();
+    const std::vector<RunRecord>& runs = reading.value->result.runs;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
+            return RunOfFile{std::move(*reading.value), i};
+    return std::nullopt;
 }
 
 DataLine data_line_of(const ResultsLine& line)

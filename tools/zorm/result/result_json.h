@@ -27,6 +27,8 @@ struct ContextField {
     std::string text;
 };
 std::vector<ContextField> context_fields(const Context& context);
+// The settings so, a value that was not set as "none".
+std::vector<ContextField> settings_fields(const RunSettings& settings);
 
 // A result as read, with the file it came from, which messages about it name.
 struct LoadedResult {
@@ -50,6 +52,23 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
+
+// Every result that reads, in the order named, and a line for each that does not.
+struct ResultsReading {
+    std::vector<LoadedResult> results;
+    std::string problems; // one line each, "FILE: what"
+};
+ResultsReading read_result_files(const std::vector<std::string>& named);
+
+// The result.json that zorm run wrote beside the RESULTS file of one of its
+// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), and the index of
+// that run in it; none where there is no such file, it does not read, or
+// no run of it lies in that folder.
+struct RunOfFile {
+    LoadedResult loaded;
+    std::size_t run = 0;
+};
+std::optional<RunOfFile> run_that_wrote(const std::string& results_path);
 
 // A data line of RESULTS as result.json holds it, and back: the line as
 // printed, with the rounding of its printed digits.

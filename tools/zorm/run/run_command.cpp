@@ -79,15 +79,6 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     return record;
 }
 
-// The run's curve for the picture, none without a data line.
-std::optional<Curve> curve_of(const RunRecord& record)
-{
-    if (record.lines.empty())
-        return std::nullopt;
-    const std::vector<ResultsLine> lines = results_lines_of(record);
-    return Curve{record.program + " run " + std::to_string(record.run), net_quips(lines), lines};
-}
-
 std::string utc_now()
 {
     const std::time_t now = std::time(nullptr);
@@ -131,8 +122,12 @@ bool write_result(const std::string& out, Result& result, ConsoleView& view)
 
 // False, having said why, when the picture could not be written; without
 // gnuplot it is only left out.
-bool draw_runs(const std::string& out, const std::vector<Curve>& curves, ConsoleView& view)
+bool draw_runs(const std::string& out, const Result& result, ConsoleView& view)
 {
+    std::vector<Curve> curves;
+    for (const RunRecord& run : result.runs)
+        if (!run.lines.empty())
+            curves.push_back(run_curve(run));
     if (curves.empty()) {
         show_line(view, "no run wrote a data line: no picture drawn");
         return true;
@@ -143,7 +138,7 @@ bool draw_runs(const std::string& out, const std::vector<Curve>& curves, Console
     Problem problem = format.problem;
     if (format.value) {
         picture.format = *format.value;
-        problem = draw_with_gnuplot(plot_script(curves, picture), picture.output_path);
+        problem = draw_with_gnuplot(plot_script(curves, picture, {picture_source(result)}), picture.output_path);
     }
     if (!problem.empty())
         show_line(view, "no picture drawn: " + problem + " (the runs are complete)");
@@ -248,7 +243,6 @@ int run_command(const RunRequest& request)
     const WorkMemory memory{environment.available_memory, plan.memory_bytes};
     std::vector<PlannedRun> runs = planned_runs(plan);
     std::map<std::string, std::string> first_heads; // each program's banner and probe, from its first run
-    std::vector<Curve> curves;
     bool all_written = true;
     for (std::size_t p = 0; p < plan.programs.size() && all_written && !stop_requested(masks); ++p) {
         const std::string& program = plan.programs[p];
@@ -288,8 +282,6 @@ int run_command(const RunRequest& request)
             result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
             const RunRecord& record = result.runs.back();
             runs[current] = {program, record.wall_seconds, record.outcome == Outcome::completed};
-            if (const std::optional<Curve> curve = curve_of(record))
-                curves.push_back(*curve);
             show_line(view, run_ending(record, plan.repeat));
             all_written = write_result(plan.out, result, view) && all_written;
             if (!all_written)
@@ -299,7 +291,7 @@ int run_command(const RunRequest& request)
 
     result.interrupted = received_stop_signal() != 0;
     all_written = write_result(plan.out, result, view) && all_written;
-    all_written = draw_runs(plan.out, curves, view) && all_written;
+    all_written = draw_runs(plan.out, result, view) && all_written;
     print_summary(result.programs);
     if (result.interrupted) {
         show_line(view, std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +

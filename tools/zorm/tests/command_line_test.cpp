@@ -133,13 +133,16 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"a flag with a value", {"compare", "OUT", "OUT", "--json=maybe"}, 2,
          "zorm compare: --json takes no value (see zorm compare --help)"},
         {"no subcommand", {}, 2,
-         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, archive (see zorm --help)"},
+         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, archive (see zorm --help)"},
         {"an option of zorm's unknown", {"--colour"}, 2, "zorm: unknown option --colour (see zorm --help)"},
         {"the completion with more", {"--bash-completion", "run"}, 2,
          "zorm: --bash-completion takes nothing after it (see zorm --help)"},
         {"unknown subcommand", {"bench"}, 2, "zorm: "},
         {"unknown subcommand named", {"frobnicate", "OUT"}, 2,
-         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, archive"},
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, archive"},
+        {"report without a result", {"report"}, 2, "zorm report: no RESULT given (see zorm report --help)"},
+        {"report's Markdown picture of another kind", {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"}, 2,
+         "zorm report: -o OUT/q.jpg: the picture's name must end in .png or .svg"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +181,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     const std::vector<std::vector<std::string>> subcommands = {
         {"run"},          {"plot"},          {"net"},            {"verify"},          {"compare"},
         {"archive"},      {"archive", "add"}, {"archive", "list"}, {"archive", "show"}, {"archive", "export"},
-        {"archive", "trend"}, {"archive", "check"}, {"archive", "hosts"},
+        {"archive", "trend"}, {"archive", "check"}, {"archive", "hosts"}, {"report"},
     };
     for (const std::vector<std::string>& words : subcommands) {
         std::string usage = "Usage: zorm";
@@ -258,6 +261,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
         {{"archive", "check"}, archive_check_exit_meanings},
+        {{"report"}, report_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {
         SCOPED_TRACE(words.back());

@@ -47,7 +47,8 @@ expect() {
 expect 'run' zorm ru
 expect '--repeat' zorm run --rep
 expect '--quiet' zorm run --qu
-expect 'run|plot|net|verify|compare|archive' zorm ''
+expect 'run|plot|net|verify|compare|report|archive' zorm ''
+expect '--markdown' zorm report results --mark
 expect 'add|list|show|export|trend|check|hosts' zorm archive ''
 expect '--tag' zorm archive add --ta
 expect '--help|--version|--bash-completion' zorm --

@@ -100,7 +100,7 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
         {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100.0, 8400.0}, {0.001, 1000.0, 1.0, 2.0, 168.0}}},
         {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2.0, 88.0}}},
     };
-    const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480});
+    const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480}, {});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
     EXPECT_NE(script.find("set logscale x 2\n"), std::string::npos);
     // Memory in the binary units zorm prints bytes in.
@@ -108,8 +108,11 @@ TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
     EXPECT_NE(script.find("'32 MiB' 33554432,"), std::string::npos) << script;
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
-    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS'"), std::string::npos);
-    EXPECT_NE(script.find("title 'x''\\nsystem(''id''): 1 net QUIPS'\n"), std::string::npos);
+    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS (recomputed from the data lines)'"), std::string::npos);
+    EXPECT_NE(script.find("title 'x''\\nsystem(''id''): 1 net QUIPS (recomputed from the data lines)'\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("set title 'QUIPS against memory'\n"), std::string::npos) << "no machine to name";
+    EXPECT_EQ(script.find("set arrow"), std::string::npos) << "no caches to mark";
     EXPECT_EQ(script.find("set output"), std::string::npos);
 }
 
@@ -172,6 +175,40 @@ TEST(ZormPlot, FileNamesCannotBreakOrInjectIntoTheScript)
     const std::string svg = read_file(folder.path / "names.svg");
     EXPECT_NE(svg.find("line\\nbreak: "), std::string::npos);
     EXPECT_NE(svg.find("touch injected"), std::string::npos);
+}
+
+// Files where zorm run left them, beside the result.json that holds their
+// runs, are drawn with that result's machine, as the result.json's own runs
+// are; a file from elsewhere among them leaves the picture without it.
+TEST(ZormPlot, TakesTheMachineFromTheResultBesideItsFiles)
+{
+    ScratchFolder folder;
+    const std::string result = std::string(ZORM_FIXTURES) + "/result";
+    const std::vector<std::string> beside = {result + "/analyzer-f64/1/RESULTS", result + "/analyzer-f64/2/RESULTS"};
+    const char* machine[] = {"bench-host, Example CPU @ 3.0GHz, 2026-12-22T22:17:00Z", ">L1d 32 KiB<", ">L2 1 MiB<",
+                             ">memory limited: the sweep ended here<"};
+
+    std::vector<std::string> arguments = {"-o", "beside.svg"};
+    arguments.insert(arguments.end(), beside.begin(), beside.end());
+    ProgramRun run = run_plot(arguments, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string drawn = read_file(folder.path / "beside.svg");
+    for (const char* text : machine)
+        EXPECT_NE(drawn.find(text), std::string::npos) << text;
+
+    run = run_plot({"-o", "result.svg", result + "/result.json"}, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string from_result = read_file(folder.path / "result.svg");
+    for (const char* text : machine)
+        EXPECT_NE(from_result.find(text), std::string::npos) << text;
+
+    arguments = {"-o", "mixed.svg", beside.front(), column_fixture};
+    run = run_plot(arguments, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string mixed = read_file(folder.path / "mixed.svg");
+    EXPECT_EQ(mixed.find("bench-host"), std::string::npos);
+    EXPECT_EQ(mixed.find("L1d"), std::string::npos);
+    EXPECT_NE(mixed.find(">memory limited: the sweep ended here<"), std::string::npos) << "the run's own mark stays";
 }
 
 TEST(ZormPlot, NetPrintsOneLinePerFile)

@@ -1,0 +1,579 @@
+#include "tools/zorm/report/report.h"
+
+#include "driver/results_format.h"
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+#include "tools/zorm/compare/compare.h"
+#include "tools/zorm/draw/quips_plot.h"
+#include "tools/zorm/exit_status.h"
+#include "tools/zorm/report/report_templates.h"
+#include "tools/zorm/result/summary.h"
+
+#include <kainjow/mustache.hpp>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+namespace zorm {
+
+namespace {
+
+using Object = kainjow::mustache::object;
+using List = kainjow::mustache::list;
+
+constexpr const char* usage =
+    "usage: zorm report RESULT... [--alpha P] [--threshold PERCENT] [-o report.html] [--markdown [-o PICTURE.png|PICTURE.svg]]";
+
+// The page's pictures are as wide as zorm plot's; the comparison is higher
+// for its two plots.
+constexpr int picture_width = 1024;
+constexpr int picture_height = 640;
+constexpr int comparison_height = 900;
+
+// A picture drawn for the page, or why it is missing.
+struct DrawnPicture {
+    std::string svg; // as an element of the page
+    Problem problem;
+};
+
+// One program's runs of a result, drawn.
+struct ProgramPicture {
+    std::string program;
+    bool memory_limited = false;
+    DrawnPicture picture;
+};
+
+struct ReportPictures {
+    std::vector<std::vector<ProgramPicture>> programs; // per result
+    DrawnPicture comparison;                           // for several results
+};
+
+DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
+{
+    const Checked<std::string> drawn = picture_from_gnuplot(script);
+    if (!drawn.value)
+        return {{}, drawn.problem};
+    const std::string svg = inline_svg(*drawn.value, prefix);
+    if (svg.empty())
+        return {{}, "gnuplot's picture holds no SVG"};
+    return {svg, {}};
+}
+
+// The runs of a program that have data lines, as curves.
+std::vector<Curve> program_curves(const Result& result, const std::string& program)
+{
+    std::vector<Curve> curves;
+    for (const RunRecord& run : result.runs)
+        if (run.program == program && !run.lines.empty())
+            curves.push_back(run_curve(run));
+    return curves;
+}
+
+ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Comparison& comparison)
+{
+    ReportPictures pictures;
+    int drawn = 0;
+    const auto next_prefix = [&] { return "picture" + std::to_string(++drawn) + "-"; };
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        const Result& result = results[r].result;
+        const PictureSource source = picture_source(result, results.size() > 1 ? result_name(r) : "");
+        std::vector<ProgramPicture> programs;
+        for (const std::string& program : result.settings.programs) {
+            const std::vector<Curve> curves = program_curves(result, program);
+            if (curves.empty())
+                continue;
+            const Picture picture{"", PictureFormat::svg, picture_width, picture_height};
+            ProgramPicture drawn_program{program,
+                                         std::any_of(curves.begin(), curves.end(),
+                                                     [](const Curve& curve) { return curve.memory_limited; }),
+                                         draw_svg(plot_script(curves, picture, {source}), next_prefix())};
+            programs.push_back(drawn_program);
+        }
+        pictures.programs.push_back(programs);
+    }
+    if (results.size() > 1)
+        pictures.comparison = draw_svg(
+            comparison_picture_script(results, comparison, Picture{"", PictureFormat::svg, picture_width, comparison_height}),
+            next_prefix());
+    return pictures;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+std::string caches_text(const Context& context)
+{
+    std::vector<std::string> labels;
+    for (const CacheMark& mark : cache_marks(context.caches))
+        labels.push_back(mark.label);
+    return labels.empty() ? "none known" : joined(labels, ", ");
+}
+
+// What a result is called in headings: its host and date, after its name
+// among several.
+std::string result_heading(const LoadedResult& loaded, const std::string& name)
+{
+    return (name.empty() ? "" : name + ": ") + loaded.result.host + ", " + loaded.result.date;
+}
+
+std::string report_title(const std::vector<LoadedResult>& results)
+{
+    if (results.size() == 1)
+        return "ZORM result: " + results.front().result.host + ", " + results.front().result.context.processor + ", " +
+               results.front().result.date;
+    std::vector<std::string> hosts;
+    for (const LoadedResult& loaded : results)
+        hosts.push_back(loaded.result.host);
+    return "ZORM comparison of " + std::to_string(results.size()) + " results: " + joined(hosts, ", ");
+}
+
+// The figures of a program's runs as the tables show them.
+Object summary_cells(const ProgramSummary& figures)
+{
+    Object cells{{"program", figures.program},
+                 {"median", figures.median_net_quips ? whole_figure(*figures.median_net_quips) : "none"},
+                 {"spread", figures.spread_percent ? decimal_figure(*figures.spread_percent, 2) + " %" : "–"},
+                 {"range", figures.counted_runs > 1
+                               ? whole_figure(*figures.min_net_quips) + " – " + whole_figure(*figures.max_net_quips)
+                               : "–"},
+                 {"interval", figures.median_interval
+                                  ? whole_figure(figures.median_interval->low) + " – " +
+                                        whole_figure(figures.median_interval->high)
+                                  : figures.counted_runs == 0 ? "–"
+                                                              : "needs " + std::to_string(figures.median_interval_runs) +
+                                                                    " counted runs"},
+                 {"counted", std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs)},
+                 {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
+    return cells;
+}
+
+List text_rows(const std::vector<ContextField>& fields)
+{
+    List rows;
+    for (const ContextField& field : fields)
+        rows.push_back(Object{{"name", field.name}, {"text", field.text}});
+    return rows;
+}
+
+std::string run_label(const RunRecord& run)
+{
+    return run.program + " run " + std::to_string(run.run);
+}
+
+// The verification as the page and the Markdown say it.
+void add_verification(Object& view, const Result& result, const ResultVerification& verification)
+{
+    List rows;
+    List faults;
+    for (std::size_t i = 0; i < verification.runs.size(); ++i) {
+        const RunVerdict& run = verification.runs[i];
+        const RunRecord& record = result.runs[i];
+        std::string said = "valid";
+        std::string css = "valid";
+        if (!run.faults.empty()) {
+            said = "not valid: " + std::to_string(run.faults.size()) + (run.faults.size() == 1 ? " fault" : " faults");
+            css = "not-valid";
+        } else if (record.lines.empty()) {
+            said = record.too_small ? "nothing to check: ended too small, no data line"
+                                    : "nothing to check: no data line";
+            css = "unchecked";
+        } else if (!run.reached_kernel) {
+            said = "not run through the kernel: the result has faults found before it";
+            css = "unchecked";
+        } else if (run.verdict == Validity::valid_as_far_as_checked) {
+            said = "valid as far as checked";
+            css = "unchecked";
+        }
+        rows.push_back(Object{{"run", run_label(record)},
+                              {"verdict", said},
+                              {"verdict_class", css},
+                              {"lines", run.lines.empty() ? "–" : run.lines}});
+        for (const std::string& fault : run.faults)
+            faults.push_back(fault);
+    }
+    for (const std::string& fault : verification.result_faults)
+        faults.push_back(fault);
+    const Validity verdict = verification.file.verdict;
+    std::string said = "Valid: every run with data lines agrees with the real kernel, and the figures with the runs.";
+    if (verdict == Validity::valid_as_far_as_checked)
+        said = "Valid as far as checked: this machine could not back the work arrays of some sizes, whose Quality "
+               "was not recomputed.";
+    if (verdict == Validity::not_valid)
+        said = "Not valid: " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
+               (verification.file.reached_kernel ? "." : ", found before running the kernel.");
+    view["verdict"] = said;
+    view["verdict_class"] = verdict == Validity::valid ? "valid" : verdict == Validity::not_valid ? "not-valid" : "unchecked";
+    view["any_faults"] = !faults.empty();
+    view["faults"] = faults;
+    view["verified_runs"] = rows;
+}
+
+Object data_lines_view(const RunRecord& run)
+{
+    List columns;
+    for (const std::string_view column : results_columns)
+        columns.push_back(std::string(column));
+    List lines;
+    for (const DataLine& line : run.lines) {
+        const std::array<double, 5> values = {line.time, line.quips, line.quality, static_cast<double>(line.subintervals),
+                                              static_cast<double>(line.bytes)};
+        List cells;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            cells.push_back(decimal_figure(values[i], results_decimals[i]));
+        lines.push_back(Object{{"cells", cells}});
+    }
+    List limit_lines;
+    for (const std::string& line : run.limit_lines)
+        limit_lines.push_back(line);
+    Object view{{"label", run_label(run)},
+                {"outcome", outcome_name(run.outcome)},
+                {"line_count", std::to_string(run.lines.size())},
+                {"any_limit_lines", !run.limit_lines.empty()},
+                {"limit_lines", limit_lines},
+                {"columns", columns},
+                {"lines", lines}};
+    if (run.final_line)
+        view["final_line"] = *run.final_line;
+    return view;
+}
+
+void add_picture(Object& view, const DrawnPicture& picture)
+{
+    if (!picture.svg.empty())
+        view["picture"] = picture.svg;
+    if (!picture.problem.empty())
+        view["picture_problem"] = picture.problem;
+}
+
+Object result_view(const LoadedResult& loaded, const std::string& name, const ResultVerification& verification,
+                   const std::vector<ProgramPicture>& pictures)
+{
+    const Result& result = loaded.result;
+    Object view{{"path", loaded.path},
+                {"anchor", name.empty() ? "1" : name},
+                {"heading", result_heading(loaded, name)},
+                {"host", result.host},
+                {"processor", result.context.processor},
+                {"date", result.date},
+                {"tool_version", result.tool.version},
+                {"tool_revision", result.tool.revision},
+                {"interrupted", result.interrupted}};
+    if (!name.empty())
+        view["name"] = name;
+    List programs;
+    for (const ProgramSummary& summary : summarize_programs(result.runs, result.settings.programs))
+        programs.push_back(summary_cells(summary));
+    view["programs"] = programs;
+
+    List picture_views;
+    for (const ProgramPicture& picture : pictures) {
+        Object picture_view{{"program", picture.program},
+                            {"caches", caches_text(result.context)},
+                            {"memory_limited", picture.memory_limited}};
+        add_picture(picture_view, picture.picture);
+        picture_views.push_back(picture_view);
+    }
+    view["pictures"] = picture_views;
+    add_verification(view, result, verification);
+
+    std::vector<ContextField> context = {{"host", result.host}, {"date", result.date}};
+    for (const ContextField& field : context_fields(result.context))
+        context.push_back(field);
+    context.push_back({"zorm", result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision});
+    view["context"] = text_rows(context);
+    view["settings"] = text_rows(settings_fields(result.settings));
+    List findings;
+    for (const Finding& finding : result.environment)
+        findings.push_back(Object{{"check", finding.check}, {"finding", finding.finding}, {"advice", finding.advice}});
+    view["any_findings"] = !result.environment.empty();
+    view["findings"] = findings;
+    List runs;
+    for (const RunRecord& run : result.runs)
+        runs.push_back(data_lines_view(run));
+    view["runs"] = runs;
+    return view;
+}
+
+// One result's row of the comparison: its figures, and against A the ratio
+// of medians, the estimated ratio with its interval, p, the verdict and, for
+// an inconclusive one, the runs that would settle it.
+Object comparison_row(const ProgramComparison& program, std::size_t r, const ComparisonCriteria& criteria)
+{
+    const ResultFigures& result = program.results[r];
+    Object row = summary_cells(result.figures);
+    row["program"] = program.program;
+    row["name"] = result_name(r);
+    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed"})
+        row[cell] = "–";
+    if (!result.present)
+        row["median"] = "not run";
+    if (r == 0 || !result.comparison)
+        return row;
+    const SampleComparison& comparison = *result.comparison;
+    row["verdict"] = verdict_label(result, criteria);
+    if (comparison.verdict == Verdict::not_comparable)
+        return row;
+    row["ratio"] = ratio_text(comparison.ratio_of_medians);
+    row["estimate"] = ratio_text(comparison.ratio.ratio) +
+                      (comparison.ratio.interval ? " (" + ratio_text(comparison.ratio.interval->low) + " – " +
+                                                       ratio_text(comparison.ratio.interval->high) + ")"
+                                                 : " (no interval: too few runs)");
+    row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
+    if (comparison.verdict == Verdict::inconclusive) {
+        if (!comparison.runs_to_resolve)
+            row["runs_needed"] = "unknown: one run per side shows no spread";
+        else if (*comparison.runs_to_resolve >= most_runs_estimated)
+            row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";
+        else
+            row["runs_needed"] = "about " + std::to_string(*comparison.runs_to_resolve) + " per side";
+    }
+    return row;
+}
+
+Object comparison_view(const std::vector<LoadedResult>& results, const Comparison& comparison,
+                       const DrawnPicture& picture)
+{
+    List named;
+    std::vector<std::string> caches;
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        const Result& result = results[r].result;
+        named.push_back(Object{{"name", result_name(r)},
+                               {"path", results[r].path},
+                               {"host", result.host},
+                               {"processor", result.context.processor},
+                               {"date", result.date}});
+        caches.push_back(result_name(r) + ": " + caches_text(result.context));
+    }
+    List rows;
+    for (const ProgramComparison& program : comparison.programs)
+        for (std::size_t r = 0; r < program.results.size(); ++r)
+            rows.push_back(comparison_row(program, r, comparison.criteria));
+    Object view{{"results", named},
+                {"rows", rows},
+                {"verdict_rule", criteria_text(comparison.criteria) + "."},
+                {"interval_level", percent_text(1.0 - comparison.criteria.alpha)},
+                {"caches", joined(caches, "; ")}};
+    add_picture(view, picture);
+    if (!comparison.differences.empty()) {
+        List names;
+        for (std::size_t r = 0; r < results.size(); ++r)
+            names.push_back(result_name(r));
+        List difference_rows;
+        for (const Difference& difference : comparison.differences) {
+            List values;
+            for (const std::string& value : difference.values)
+                values.push_back(value);
+            difference_rows.push_back(Object{{"kind", std::string(difference_kind_name(difference.kind))},
+                                             {"name", difference.name},
+                                             {"values", values}});
+        }
+        view["differences"] = Object{{"names", names}, {"rows", difference_rows}};
+    }
+    return view;
+}
+
+// Everything the templates show, from the results, their verdicts and pictures.
+Object report_view(const std::vector<LoadedResult>& results, const std::vector<ResultVerification>& verdicts,
+                   const Comparison& comparison, const ReportPictures& pictures, const std::string& made_by)
+{
+    List sources;
+    List result_views;
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        sources.push_back(Object{{"path", results[r].path}, {"last", r + 1 == results.size()}});
+        const std::string name = results.size() > 1 ? result_name(r) : "";
+        result_views.push_back(result_view(results[r], name, verdicts[r],
+                                           r < pictures.programs.size() ? pictures.programs[r] : std::vector<ProgramPicture>{}));
+    }
+    Object view{{"title", report_title(results)},
+                {"made_by", made_by},
+                {"sources", sources},
+                {"results", result_views}};
+    if (results.size() > 1)
+        view["comparison"] = comparison_view(results, comparison, pictures.comparison);
+    return view;
+}
+
+Checked<std::string> rendered(std::string_view template_text, const Object& view,
+                              const std::optional<kainjow::mustache::mustache::escape_handler>& escape)
+{
+    kainjow::mustache::mustache page{std::string(template_text)};
+    if (escape)
+        page.set_custom_escape(*escape);
+    const std::string text = page.render(view);
+    if (!page.is_valid())
+        return {.problem = "the report's template: " + page.error_message()};
+    return {text};
+}
+
+// One message per distinct reason a picture is missing.
+std::string picture_problems(const ReportPictures& pictures)
+{
+    std::set<std::string> problems;
+    for (const std::vector<ProgramPicture>& programs : pictures.programs)
+        for (const ProgramPicture& program : programs)
+            if (!program.picture.problem.empty())
+                problems.insert(program.picture.problem);
+    if (!pictures.comparison.problem.empty())
+        problems.insert(pictures.comparison.problem);
+    std::string messages;
+    for (const std::string& problem : problems)
+        messages += "zorm report: a picture not drawn: " + problem + "\n";
+    return messages;
+}
+
+// The one picture the Markdown refers to: all runs of one result on one axis,
+// as zorm run draws them, or the comparison of several.
+Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Comparison& comparison,
+                              const std::string& path, PictureFormat format)
+{
+    if (results.size() > 1)
+        return draw_with_gnuplot(
+            comparison_picture_script(results, comparison, Picture{path, format, picture_width, comparison_height}),
+            path);
+    std::vector<Curve> curves;
+    for (const RunRecord& run : results.front().result.runs)
+        if (!run.lines.empty())
+            curves.push_back(run_curve(run));
+    return draw_with_gnuplot(plot_script(curves, Picture{path, format, picture_width, picture_height},
+                                         {picture_source(results.front().result)}),
+                             path);
+}
+
+} // namespace
+
+std::string markdown_cell(std::string_view text)
+{
+    // Backslash escapes are honoured before any other rule of a cell, so
+    // that an escaped character is only text.
+    // Parentheses stay as they are: without an unescaped "]" before them they
+    // make no link.
+    constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
+    std::string cell;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            cell += ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            cell += '?';
+        else if (escaped.find(c) != std::string_view::npos)
+            cell += std::string{'\\', c};
+        else
+            cell += c;
+    }
+    return cell;
+}
+
+std::string inline_svg(std::string_view svg, std::string_view prefix)
+{
+    const std::size_t start = svg.find("<svg");
+    if (start == std::string_view::npos)
+        return {};
+    // Inside a tag, gnuplot names what it defines with id='...' and refers to
+    // it with href='#...' and url(#...); outside tags lies text, where it
+    // escapes every '<', so a tag begins at each one.
+    constexpr std::array<std::string_view, 5> references = {"id='", "id=\"", "href='#", "href=\"#", "url(#"};
+    std::string element;
+    element.reserve(svg.size() - start + svg.size() / 10);
+    bool in_tag = false;
+    for (std::size_t i = start; i < svg.size(); ++i) {
+        const char c = svg[i];
+        if (c == '<')
+            in_tag = true;
+        else if (c == '>')
+            in_tag = false;
+        if (in_tag) {
+            const auto reference = std::find_if(references.begin(), references.end(), [&](std::string_view name) {
+                return svg.substr(i, name.size()) == name;
+            });
+            if (reference != references.end()) {
+                element += *reference;
+                element += prefix;
+                i += reference->size() - 1;
+                continue;
+            }
+        }
+        element += c;
+    }
+    return element;
+}
+
+CommandOutcome report_files(const std::vector<std::string>& paths, const ReportOptions& options)
+{
+    if (paths.empty())
+        return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
+    const Checked<ComparisonCriteria> criteria =
+        comparison_criteria(CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+    if (!criteria.value)
+        return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
+    std::optional<PictureFormat> markdown_picture;
+    if (options.markdown && !options.output.empty()) {
+        const Checked<PictureFormat> format = picture_format_of(options.output);
+        if (!format.value)
+            return {exit_bad_command_line, {}, "zorm report: -o " + format.problem + "; " + usage + "\n"};
+        markdown_picture = *format.value;
+    }
+    // Refused before any result is read, as a report that could not be written.
+    const std::string output = options.output.empty() && !options.markdown ? default_report_name : options.output;
+    if (!output.empty())
+        if (const Problem refused = check_replaceable(output); !refused.empty())
+            return {exit_failed, {}, "zorm report: " + refused + "\n"};
+    ResultsReading reading = read_result_files(paths);
+    std::vector<LoadedResult> results = std::move(reading.results);
+    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
+    if (results.empty()) {
+        outcome.messages += "zorm report: no result could be read\n";
+        return outcome;
+    }
+
+    KernelReference reference;
+    std::vector<ResultVerification> verdicts;
+    for (const LoadedResult& loaded : results)
+        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
+    const Comparison comparison = compare_results(results, *criteria.value);
+    const auto set_not_drawn = [&] {
+        if (outcome.exit_status == exit_done)
+            outcome.exit_status = exit_not_drawn;
+    };
+
+    if (options.markdown) {
+        Object view = report_view(results, verdicts, comparison, {}, options.made_by);
+        if (markdown_picture) {
+            if (const Problem problem = draw_markdown_picture(results, comparison, options.output, *markdown_picture);
+                !problem.empty()) {
+                outcome.messages += "zorm report: the picture not drawn: " + problem + "\n";
+                set_not_drawn();
+            }
+            view["picture_path"] = options.output;
+        }
+        const Checked<std::string> markdown = rendered(report_markdown_template, view, markdown_cell);
+        if (!markdown.value) {
+            outcome.messages += "zorm report: " + markdown.problem + "\n";
+            outcome.exit_status = exit_failed;
+            return outcome;
+        }
+        outcome.text = *markdown.value;
+        return outcome;
+    }
+
+    const ReportPictures pictures = draw_pictures(results, comparison);
+    if (const std::string problems = picture_problems(pictures); !problems.empty()) {
+        outcome.messages += problems;
+        set_not_drawn();
+    }
+    const Checked<std::string> page =
+        rendered(report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
+    const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
+    if (!written.empty()) {
+        outcome.messages += "zorm report: " + written + "\n";
+        outcome.exit_status = exit_failed;
+    }
+    return outcome;
+}
+
+} // namespace zorm
