@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorm {
 
 std::string_view trimmed(std::string_view text);
+
+// The texts one after the other, the separator between each two.
+std::string joined(const std::vector<std::string>& parts, const char* separator);
 
 // A figure for people, in one of the forms zorm prints:
 // rounded to a whole number, "824249250";

@@ -73,11 +73,6 @@ std::vector<std::string> option_names(const CLI::App& command)
     return names;
 }
 
-std::vector<const CLI::App*> subcommands_of(const CLI::App& command)
-{
-    return command.get_subcommands([](const CLI::App*) { return true; });
-}
-
 std::vector<std::string> names_of(const std::vector<const CLI::App*>& commands)
 {
     std::vector<std::string> names;
@@ -139,6 +134,11 @@ std::string subcommand_case(const CommandPath& path)
 }
 
 } // namespace
+
+std::vector<const CLI::App*> subcommands_of(const CLI::App& command)
+{
+    return command.get_subcommands([](const CLI::App*) { return true; });
+}
 
 std::string bash_completion_script(const CLI::App& app)
 {

@@ -8,8 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace zorm {
+
+// Every subcommand of the command, in the order they were added.
+std::vector<const CLI::App*> subcommands_of(const CLI::App& command);
 
 std::string bash_completion_script(const CLI::App& app);
 

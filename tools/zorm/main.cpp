@@ -85,11 +85,6 @@ void add_criteria_options(CLI::App* command, std::string& alpha, std::string& th
                          "(default 1)");
 }
 
-std::vector<const CLI::App*> subcommands_of(const CLI::App& app)
-{
-    return app.get_subcommands([](const CLI::App*) { return true; });
-}
-
 // The subcommand the word names, or nullptr.
 const CLI::App* subcommand_named(const CLI::App& app, const std::string& word)
 {

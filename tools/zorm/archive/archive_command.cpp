@@ -19,14 +19,6 @@ std::string programs_text(const StoredEntry& entry)
     return text.empty() ? "(no run)" : text;
 }
 
-std::string joined(const std::vector<std::string>& items, const char* separator)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : separator) + item;
-    return text;
-}
-
 std::string padded(const std::string& text, std::size_t width)
 {
     return text + std::string(width > text.size() ? width - text.size() : 0, ' ');

@@ -2,6 +2,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/statistics/statistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,6 @@
 namespace zorm {
 
 namespace {
-
-double median_of(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 // The median absolute deviation scaled to estimate a standard deviation of
 // normally distributed figures.

@@ -100,14 +100,6 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
     return pictures;
 }
 
-std::string joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
-}
-
 std::string caches_text(const Context& context)
 {
     std::vector<std::string> labels;

@@ -134,7 +134,7 @@ void take_console(const ConsoleSink& sink, std::string_view chunk, ChildRun& run
 }
 
 // Reads up to count bytes the pipe holds, without waiting; false at its end.
-bool read_console(int pipe_fd, std::size_t count, const ConsoleSink& sink, ChildRun& run)
+bool read_pipe(int pipe_fd, std::size_t count, const ConsoleSink& sink, ChildRun& run)
 {
     char buffer[65536];
     while (count > 0) {
@@ -277,7 +277,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
         // keep zorm from a stop signal or the timeout.
         const int ready = ::ppoll(&console, 1, ticking || due ? &wait_for : nullptr, &masks.waiting);
         if (ready > 0)
-            console_open = read_console(pipe_fds[0], 65536, sink, run);
+            console_open = read_pipe(pipe_fds[0], 65536, sink, run);
         else if (ready == 0 && ticking)
             watch.tick();
     }
@@ -286,7 +286,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     // holder of the pipe closes it.
     signal_run(pid, SIGKILL);
     if (console_open)
-        read_console(pipe_fds[0], bytes_waiting(pipe_fds[0]), sink, run);
+        read_pipe(pipe_fds[0], bytes_waiting(pipe_fds[0]), sink, run);
     ::close(pipe_fds[0]);
     if (console_fd >= 0 && ::close(console_fd) != 0 && run.console_problem.empty())
         run.console_problem = shown_text(console_path) + ": cannot write: " + std::strerror(errno);

@@ -257,6 +257,11 @@ std::optional<ConfidenceInterval> median_confidence_interval(const std::vector<d
                               1.0 - 2.0 * half_binomial_cdf(n, k - 1)};
 }
 
+double median_of(const std::vector<double>& figures)
+{
+    return median_of_sorted(sorted(figures));
+}
+
 SampleSummary summarize_sample(const std::vector<double>& figures, double level)
 {
     SampleSummary summary;

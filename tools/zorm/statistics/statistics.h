@@ -35,6 +35,10 @@ struct SampleSummary {
 
 inline constexpr double median_interval_level = 0.95;
 
+// The middle figure, or the mean of the two middle ones; the figures need
+// not be in order, and there is at least one.
+double median_of(const std::vector<double>& figures);
+
 // All zero for no figures.
 SampleSummary summarize_sample(const std::vector<double>& figures, double level = median_interval_level);
 
