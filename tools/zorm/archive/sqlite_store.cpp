@@ -18,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace zorm {
 
@@ -610,7 +611,14 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
             next_program.bind(1, programs.empty() ? std::string() : programs.back()).step();
             if (next_program.is_null(0))
                 break;
-            programs.push_back(next_program.text(0));
+            // Each name found is greater than the one before, unless a
+            // damaged store holds a name that is not text (a blob sorts
+            // after every text, so the same one would be found for ever).
+            std::string next = next_program.text(0);
+            if (!programs.empty() && next <= programs.back())
+                throw StoreError(connection.path + ": the archive is damaged (a program name that is not text); "
+                                                   "left as it is");
+            programs.push_back(std::move(next));
             next_program.reset();
         }
         // Per host and program the result of the latest date (the last added

@@ -288,6 +288,24 @@ TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
     }
 }
 
+// A blob sorts after every text: a program name stored as one, in a file
+// changed by hand, once made the newest results' search find it for ever.
+TEST(ArchiveStore, SaysAProgramNameThatIsNotTextIsDamageInsteadOfSearchingForEver)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "blob.sqlite";
+    {
+        Store store = open_for(path);
+        add_to(store, unverified(synthetic_result("alpha", "2026-12-01T10:00:00Z",
+                                                  {{"analyzer-f64", {100.0}}, {"analyzer-i64", {90.0}}})));
+    }
+    run_sql(path, "UPDATE figures SET program = CAST(program AS BLOB) WHERE program = 'analyzer-i64'");
+    Store store = open_for(path, StoreUse::query);
+    const Checked<std::vector<ProgramPoint>> newest = store.newest("", "");
+    EXPECT_FALSE(newest.value);
+    EXPECT_NE(newest.problem.find(path.string() + ": the archive is damaged"), std::string::npos) << newest.problem;
+}
+
 TEST(ArchiveStore, QueriesNeedAStoreThatIsThere)
 {
     ScratchFolder folder;
