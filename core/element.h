@@ -33,13 +33,15 @@ concept ElementType = is_listed_element<Element>;
 // Element and one Index (the runner allocates a second queue entry on top).
 template <ElementType Element>
 inline constexpr std::int64_t bytes_per_subinterval = element_row<Element>.bytes_per_subinterval;
-static_assert([] {
-    bool all_agree = true;
-    for_each_element_type([&]<typename Element>() {
-        all_agree = all_agree && bytes_per_subinterval<Element> == 10 * sizeof(Element) + sizeof(Index);
-    });
-    return all_agree;
-}(), "bytes_per_subinterval is one Interval (nine Elements), one Element and one Index");
+static_assert(
+    [] {
+        bool all_agree = true;
+        for_each_element_type([&]<typename Element>() {
+            all_agree = all_agree && bytes_per_subinterval<Element> == 10 * sizeof(Element) + sizeof(Index);
+        });
+        return all_agree;
+    }(),
+    "bytes_per_subinterval is one Interval (nine Elements), one Element and one Index");
 
 // The type in which sums, differences and products are evaluated before they
 // are stored. Integers stay in their own type (with wrap-around, below); single

@@ -16,7 +16,8 @@ namespace zorm {
 // The list of the element types, in the order the programs are run. A macro,
 // because explicit instantiations need the types spelt out:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_SOMETHING) compiles a template once per type.
-#define FOR_EACH_ELEMENT_TYPE(apply) apply(std::int64_t) apply(double) apply(float) apply(std::int16_t) apply(std::int32_t)
+#define FOR_EACH_ELEMENT_TYPE(apply)                                                                                   \
+    apply(std::int64_t) apply(double) apply(float) apply(std::int16_t) apply(std::int32_t)
 
 #define ELEMENT_TYPES_TUPLE_ENTRY(Element) std::tuple<Element>{},
 // The same list as a type, for code that walks it at compile time.
@@ -48,15 +49,15 @@ struct KnownResult {
 
 template <typename Element>
 struct ElementRow {
-    std::string_view program; // the program's name, "analyzer-" and the type's short name
-    std::string_view type_name;  // the short name: "i64", "f64", ...
+    std::string_view program;     // the program's name, "analyzer-" and the type's short name
+    std::string_view type_name;   // the short name: "i64", "f64", ...
     std::string_view description; // the element type in words
     int apparent_bits;            // what the probe finds: bits of exact whole-number arithmetic
     Element associative_whole;    // and the largest whole number they hold
     Element grid_width;           // the grid the probe derives from them, limited by the Index
     Element grid_height;
-    Element max_whole;                    // the largest usable whole number
-    std::int64_t bytes_per_subinterval;  // one Interval, one Element and one Index
+    Element max_whole;                                 // the largest usable whole number
+    std::int64_t bytes_per_subinterval;                // one Interval, one Element and one Index
     std::array<KnownResult<Element>, 5> known_results; // n = 1, 2, 3, 10, 100
 };
 
@@ -65,6 +66,8 @@ struct ElementTable {
     static_assert(is_listed_element<Element>, "not an element type of the benchmark: add it to core/element_types.h");
 };
 
+// The rows are laid out by hand, one figure of the table per place.
+// clang-format off
 template <>
 struct ElementTable<std::int64_t> {
     static constexpr ElementRow<std::int64_t> row{
@@ -110,6 +113,7 @@ struct ElementTable<std::int32_t> {
         "analyzer-i32", "i32", "signed 32-bit integer", 31, 2147483647, 32768, 65536, 2147483647, 44,
         {{{1, 2147483647}, {2, 1073758208}, {3, 715849728}, {10, 214777856}, {100, 21507328}}}};
 };
+// clang-format on
 
 template <typename Element>
 inline constexpr const ElementRow<Element>& element_row = ElementTable<Element>::row;

@@ -33,8 +33,8 @@ Wide<Element> interval_error(const Interval<Element>& part)
     if (overlap < 0)
         overlap = 0;
     const Element stored_overlap = static_cast<Element>(overlap);
-    const W end_spread = arith::sub<W>(arith::sub<W>(arith::add<W>(part.left_high, part.left_low), part.right_high),
-                                       part.right_low);
+    const W end_spread =
+        arith::sub<W>(arith::sub<W>(arith::add<W>(part.left_high, part.left_low), part.right_high), part.right_low);
     return arith::sub<W>(arith::mul<W>(arith::sub<W>(part.width, 1), end_spread), stored_overlap);
 }
 
@@ -99,12 +99,12 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
 
         left.lower_area = static_cast<Element>(arith::mul<W>(left.right_low, half));
         right.lower_area = static_cast<Element>(arith::mul<W>(right.right_low, half));
-        lower_sum = arith::add<W>(arith::sub<W>(lower_sum, old_lower_area),
-                                  arith::add<W>(left.lower_area, right.lower_area));
+        lower_sum =
+            arith::add<W>(arith::sub<W>(lower_sum, old_lower_area), arith::add<W>(left.lower_area, right.lower_area));
         left.upper_area = static_cast<Element>(arith::mul<W>(left.left_high, half));
         right.upper_area = static_cast<Element>(arith::mul<W>(right.left_high, half));
-        upper_sum = arith::add<W>(arith::sub<W>(upper_sum, old_upper_area),
-                                  arith::add<W>(left.upper_area, right.upper_area));
+        upper_sum =
+            arith::add<W>(arith::sub<W>(upper_sum, old_upper_area), arith::add<W>(left.upper_area, right.upper_area));
     }
 
     status = RunStatus::valid;

@@ -29,8 +29,8 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
 
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE) beside it.
-#define INSTANTIATE_INTEGRATE(Element)                                                                               \
-    template Element integrate<Element>(const Element&, const Element&, const Element&, const Index&,                \
+#define INSTANTIATE_INTEGRATE(Element)                                                                                 \
+    template Element integrate<Element>(const Element&, const Element&, const Element&, const Index&,                  \
                                         Interval<Element>*, Element*, Index*, RunStatus&);
 
 } // namespace zorm

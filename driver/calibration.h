@@ -14,7 +14,7 @@ Calibration calibrate_workload(const Grid<Element>& grid, const char* program_na
 
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_CALIBRATE_WORKLOAD) beside it.
-#define INSTANTIATE_CALIBRATE_WORKLOAD(Element)                                                                      \
+#define INSTANTIATE_CALIBRATE_WORKLOAD(Element)                                                                        \
     template Calibration calibrate_workload<Element>(const Grid<Element>&, const char*);
 
 } // namespace zorm

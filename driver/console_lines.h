@@ -17,7 +17,8 @@ inline constexpr const char* csv_mode_line = "Using CSV output mode\n";
 inline constexpr const char* grid_line_format = "Grid: %.0lf wide by %.0lf high.\n";
 
 // The calibration, stopped short of half a second (the threshold in seconds).
-inline constexpr const char* precision_not_sufficient_format = "Precision is not sufficient for > %3.1lf second runs.\n";
+inline constexpr const char* precision_not_sufficient_format =
+    "Precision is not sufficient for > %3.1lf second runs.\n";
 inline constexpr const char* memory_not_sufficient_format = "Memory is not sufficient for > %3.1lf second runs.\n";
 // The program's name: no size could be timed at all, and the run ends.
 inline constexpr const char* too_small_format = "Data type for %s is too small\n";

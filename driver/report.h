@@ -16,8 +16,8 @@ ExitStatus report_samples(Sample* samples, Index sample_count, OutputMode mode, 
 
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_REPORT_SAMPLES) beside it.
-#define INSTANTIATE_REPORT_SAMPLES(Element)                                                                          \
-    template ExitStatus report_samples<Element>(Sample*, Index, OutputMode, std::FILE*, const Grid<Element>&,        \
+#define INSTANTIATE_REPORT_SAMPLES(Element)                                                                            \
+    template ExitStatus report_samples<Element>(Sample*, Index, OutputMode, std::FILE*, const Grid<Element>&,          \
                                                 const Calibration&, double);
 
 } // namespace zorm

@@ -7,8 +7,7 @@
 namespace zorm {
 
 template <ElementType Element>
-Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration& calibration,
-                          double timer_resolution)
+Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration& calibration, double timer_resolution)
 {
     Timing<Element> timing = run_trials(repetitions_for(n, calibration), grid, n);
     if (timing.time_per_call == 0.0)
@@ -17,8 +16,7 @@ Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration&
 }
 
 template <ElementType Element>
-Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration& calibration,
-                  double timer_resolution)
+Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration& calibration, double timer_resolution)
 {
     constexpr double time_limit = 100.0;
     constexpr double quips_floor = 0.1;

@@ -44,18 +44,16 @@ constexpr double quality_improvement(Element bracket_width, Element max_whole)
 // One size timed with its repetition count; a time too short for the clock
 // counts as one clock step.
 template <ElementType Element>
-Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration& calibration,
-                          double timer_resolution);
+Timing<Element> time_size(Index n, const Grid<Element>& grid, const Calibration& calibration, double timer_resolution);
 
 // Fills samples (room for sample_capacity) and returns how many it stored.
 template <ElementType Element>
-Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration& calibration,
-                  double timer_resolution);
+Index sweep_sizes(Sample* samples, const Grid<Element>& grid, const Calibration& calibration, double timer_resolution);
 
 // The definitions are compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_SWEEP) beside them.
-#define INSTANTIATE_SWEEP(Element)                                                                                   \
-    template Timing<Element> time_size<Element>(Index, const Grid<Element>&, const Calibration&, double);           \
+#define INSTANTIATE_SWEEP(Element)                                                                                     \
+    template Timing<Element> time_size<Element>(Index, const Grid<Element>&, const Calibration&, double);              \
     template Index sweep_sizes<Element>(Sample*, const Grid<Element>&, const Calibration&, double);
 
 } // namespace zorm

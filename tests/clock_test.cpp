@@ -36,8 +36,8 @@ TEST(Clock, ReadsTicksAsWholeMilliseconds)
         std::uint64_t ticks;
         double seconds;
     };
-    for (const Case& c : {Case{0, 0.0}, Case{3000000000u, 3000000.0}, Case{4294967295u, 4294967.295},
-                          Case{4294967296u, 4294967.296}}) {
+    for (const Case& c :
+         {Case{0, 0.0}, Case{3000000000u, 3000000.0}, Case{4294967295u, 4294967.295}, Case{4294967296u, 4294967.296}}) {
         script_ticks({c.ticks});
         EXPECT_DOUBLE_EQ(now_seconds(), c.seconds) << c.ticks << " ticks";
         EXPECT_EQ(now_seconds(), static_cast<double>(c.ticks) * 0.001) << "count times 0.001, not count / 1000";

@@ -55,8 +55,8 @@ const ContractCase contract_cases[] = {
      // Size 6 cannot be re-timed and is forced; size 3 settles at its second try.
      {{6, {memory_failure}}, {3, {seconds(0.0035), seconds(0.0025)}}},
      OutputMode::column,
-     {"Memory is not sufficient for > 0.5 second runs.",
-      "This run was memory limited at 10 subintervals -> 672 bytes", "Forcing a time for 6 subintervals"},
+     {"Memory is not sufficient for > 0.5 second runs.", "This run was memory limited at 10 subintervals -> 672 bytes",
+      "Forcing a time for 6 subintervals"},
      true,
      false,
      3,

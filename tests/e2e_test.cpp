@@ -145,8 +145,8 @@ TEST_P(StartupTest, PrintsTheModeAndReplacesResultsWithTheHeader)
 
     const RunResult run = run_analyzer(program, dir.path, {c.arguments, {}, {}, "Grid:"});
 
-    std::vector<std::string> after_mode =
-        expect_banner_and_mode(run.console, c.mode == OutputMode::csv ? "Using CSV output mode" : "Using original output mode");
+    std::vector<std::string> after_mode = expect_banner_and_mode(
+        run.console, c.mode == OutputMode::csv ? "Using CSV output mode" : "Using original output mode");
     ASSERT_FALSE(after_mode.empty());
     // A program that ends by itself (analyzer-i16, too small) may print its
     // last line before the stop reaches it: compare up to the grid line.
@@ -159,11 +159,11 @@ TEST_P(StartupTest, PrintsTheModeAndReplacesResultsWithTheHeader)
     EXPECT_EQ(run.errors, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, StartupTest, testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(startup_cases)),
-    [](const testing::TestParamInfo<std::tuple<Program, StartupCase>>& case_info) {
-        return std::get<0>(case_info.param).name + "_" + std::get<1>(case_info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, StartupTest,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(startup_cases)),
+                         [](const testing::TestParamInfo<std::tuple<Program, StartupCase>>& case_info) {
+                             return std::get<0>(case_info.param).name + "_" + std::get<1>(case_info.param).name;
+                         });
 
 class UnwritableResultsTest : public testing::TestWithParam<Program> {};
 
@@ -192,8 +192,7 @@ TEST(SmallElementType, SixteenBitProgramStopsAfterItsCalibration)
 
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.console.ends_with(i16.probe_lines + "Data type for " + i16.path +
-                                      " is too small\n"))
+    EXPECT_TRUE(run.console.ends_with(i16.probe_lines + "Data type for " + i16.path + " is too small\n"))
         << run.console;
     EXPECT_EQ(read_file(dir.path / "RESULTS"), column_header);
     EXPECT_EQ(run.errors, "");
@@ -312,8 +311,7 @@ class LimitedCgroup {
 public:
     explicit LimitedCgroup(unsigned long long limit_bytes)
     {
-        for (const Cgroup& cgroup :
-             memory_cgroups(read_file("/proc/self/cgroup"), read_file("/proc/self/mountinfo"))) {
+        for (const Cgroup& cgroup : memory_cgroups(read_file("/proc/self/cgroup"), read_file("/proc/self/mountinfo"))) {
             const fs::path child = fs::path(cgroup.directory) / ("analyzer_e2e_" + std::to_string(getpid()));
             if (mkdir(child.c_str(), 0755) != 0)
                 continue;

@@ -41,11 +41,12 @@ KernelCall<Element> integrate_on_probe_grid(Index n)
     KernelCall<Element> call;
     const auto entries = static_cast<std::size_t>(n < 1 ? 1 : n);
     const Element marker = std::numeric_limits<Element>::lowest();
-    call.intervals.assign(entries, Interval<Element>{marker, marker, marker, marker, marker, marker, marker, marker, marker});
+    call.intervals.assign(entries,
+                          Interval<Element>{marker, marker, marker, marker, marker, marker, marker, marker, marker});
     call.errors.assign(2 * entries, marker);
     call.slots.assign(2 * entries, -1);
-    call.result = integrate(grid.grid_width, grid.grid_height, grid.max_whole, n, call.intervals.data(), call.errors.data(),
-                            call.slots.data(), call.status);
+    call.result = integrate(grid.grid_width, grid.grid_height, grid.max_whole, n, call.intervals.data(),
+                            call.errors.data(), call.slots.data(), call.status);
     return call;
 }
 
@@ -57,7 +58,8 @@ std::vector<Element> fields(const Interval<Element>& part)
 }
 
 template <typename Element>
-struct KernelTest : testing::Test {};
+struct KernelTest : testing::Test {
+};
 TYPED_TEST_SUITE(KernelTest, ElementTestTypes);
 
 TYPED_TEST(KernelTest, ResultsOnTheProbeGrid)
@@ -81,8 +83,8 @@ TYPED_TEST(KernelTest, OneSubintervalIsTheStartingInterval)
         EXPECT_EQ(call.result, grid.max_whole);
         EXPECT_EQ(call.status, RunStatus::valid);
         EXPECT_EQ(fields(call.intervals[0]),
-                  (std::vector<TypeParam>{grid.max_whole, 0, grid.grid_width, grid.grid_height, grid.grid_height, 0, 0, 0,
-                                          grid.grid_width}));
+                  (std::vector<TypeParam>{grid.max_whole, 0, grid.grid_width, grid.grid_height, grid.grid_height, 0, 0,
+                                          0, grid.grid_width}));
         EXPECT_EQ(call.errors[0], grid.max_whole);
         EXPECT_EQ(call.slots[0], 0);
         EXPECT_EQ(call.slots[1], -1) << "nothing queued beyond the start";
@@ -112,8 +114,8 @@ TYPED_TEST(KernelTest, CallsDoNotDependOnWhatTheArraysHeld)
     constexpr Grid<TypeParam> grid = table_grid<TypeParam>();
     auto call = integrate_on_probe_grid<TypeParam>(100);
     const auto first_intervals = call.intervals;
-    const TypeParam again = integrate(grid.grid_width, grid.grid_height, grid.max_whole, Index{100}, call.intervals.data(),
-                                      call.errors.data(), call.slots.data(), call.status);
+    const TypeParam again = integrate(grid.grid_width, grid.grid_height, grid.max_whole, Index{100},
+                                      call.intervals.data(), call.errors.data(), call.slots.data(), call.status);
     EXPECT_EQ(again, call.result);
     for (std::size_t slot = 0; slot < first_intervals.size(); ++slot)
         EXPECT_EQ(fields(call.intervals[slot]), fields(first_intervals[slot]));
@@ -193,8 +195,7 @@ TEST(KernelI16, NarrowestSubintervalsHaveWidthOneBelowTheGridWidth)
 TEST(KernelF32, OneSplitOnTheSinglePrecisionGrid)
 {
     const auto call = integrate_on_probe_grid<float>(2);
-    EXPECT_EQ(fields(call.intervals[0]),
-              (std::vector<float>{8388608, 2795520, 2048, 4096, 4096, 1366, 1365, 0, 2048}));
+    EXPECT_EQ(fields(call.intervals[0]), (std::vector<float>{8388608, 2795520, 2048, 4096, 4096, 1366, 1365, 0, 2048}));
     EXPECT_EQ(call.result, 8390656.0f);
     const auto widest = integrate_on_probe_grid<float>(4095);
     float narrowest = 4096;

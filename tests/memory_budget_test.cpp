@@ -74,7 +74,8 @@ TEST(MemoryBudget, FindsTheCgroupDirectoriesFromTheMountTable)
     }
     EXPECT_TRUE(memory_cgroups("4:memory:/a\n", "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n").empty())
         << "no memory controller mounted";
-    EXPECT_TRUE(memory_cgroups("0::/dockerx/1\n", "30 23 0:26 /docker /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n").empty())
+    EXPECT_TRUE(
+        memory_cgroups("0::/dockerx/1\n", "30 23 0:26 /docker /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n").empty())
         << "a cgroup outside the mount's root";
     EXPECT_TRUE(memory_cgroups("", "").empty());
 }

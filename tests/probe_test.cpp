@@ -31,7 +31,8 @@ Probed<Element> probe()
 }
 
 template <typename Element>
-struct ProbeTest : testing::Test {};
+struct ProbeTest : testing::Test {
+};
 TYPED_TEST_SUITE(ProbeTest, ElementTestTypes);
 
 TYPED_TEST(ProbeTest, PrintsWhatTheTableListsAndReturnsItsGrid)
@@ -55,15 +56,14 @@ TYPED_TEST(ProbeTest, TableGridHoldsMaxWholePlusOneSquares)
 // The table itself, pinned to the figures each program has always printed.
 TEST(Probe, SixtyFourBitIntegersAreLimitedByTheIndex)
 {
-    EXPECT_EQ(probe_lines<std::int64_t>(),
-              "Apparent number of bits of accuracy: 63\n"
-              "Maximum associative whole number:    9223372036854775808\n"
-              "Maximum number of bits of index:     30\n"
-              "Maximum representable index:         1073741824\n"
-              "\n"
-              "Index-limited data accuracy:         60 bits\n"
-              "Maximum usable whole number:         1152921504606846976\n"
-              "Grid: 1073741824 wide by 1073741824 high.\n");
+    EXPECT_EQ(probe_lines<std::int64_t>(), "Apparent number of bits of accuracy: 63\n"
+                                           "Maximum associative whole number:    9223372036854775808\n"
+                                           "Maximum number of bits of index:     30\n"
+                                           "Maximum representable index:         1073741824\n"
+                                           "\n"
+                                           "Index-limited data accuracy:         60 bits\n"
+                                           "Maximum usable whole number:         1152921504606846976\n"
+                                           "Grid: 1073741824 wide by 1073741824 high.\n");
 }
 
 TEST(Probe, GridsOfTheOtherTypes)
@@ -72,14 +72,14 @@ TEST(Probe, GridsOfTheOtherTypes)
         "accuracy:         53 bits\nMaximum usable whole number:         9007199254740991\n"
         "Grid: 67108864 wide by 134217728 high.\n"));
     EXPECT_TRUE(probe_lines<float>().starts_with("Apparent number of bits of accuracy: 24\n"
-                                                    "Maximum associative whole number:    16777215\n"));
+                                                 "Maximum associative whole number:    16777215\n"));
     EXPECT_TRUE(probe_lines<float>().ends_with("Grid: 4096 wide by 4096 high.\n"));
     EXPECT_TRUE(probe_lines<std::int16_t>().starts_with("Apparent number of bits of accuracy: 15\n"
-                                                           "Maximum associative whole number:    32767\n"));
+                                                        "Maximum associative whole number:    32767\n"));
     EXPECT_TRUE(probe_lines<std::int16_t>().ends_with(
         "accuracy:         15 bits\nMaximum usable whole number:         32767\nGrid: 128 wide by 256 high.\n"));
     EXPECT_TRUE(probe_lines<std::int32_t>().starts_with("Apparent number of bits of accuracy: 31\n"
-                                                           "Maximum associative whole number:    2147483647\n"));
+                                                        "Maximum associative whole number:    2147483647\n"));
     EXPECT_TRUE(probe_lines<std::int32_t>().ends_with(
         "accuracy:         31 bits\nMaximum usable whole number:         2147483647\n"
         "Grid: 32768 wide by 65536 high.\n"));

@@ -13,7 +13,8 @@ namespace zorm {
 namespace {
 
 template <typename Element>
-class ProgramTableTest : public testing::Test {};
+class ProgramTableTest : public testing::Test {
+};
 TYPED_TEST_SUITE(ProgramTableTest, ElementTestTypes);
 
 TYPED_TEST(ProgramTableTest, TheProgramOfARowIsFoundByItsNameWithTheRowsFacts)

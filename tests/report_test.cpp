@@ -113,8 +113,8 @@ TEST_F(ReportTest, MonotoneTimesAreWrittenUnchangedLargestFirst)
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(timing_calls().empty());
     EXPECT_EQ(run.console.find('#'), std::string::npos);
-    EXPECT_EQ(results.contents(), data_line(0.004, 2000, 5) + data_line(0.002, 1800, 4) +
-                                      data_line(0.002, 1500, 3) + data_line(0.001, 1000, 2));
+    EXPECT_EQ(results.contents(), data_line(0.004, 2000, 5) + data_line(0.002, 1800, 4) + data_line(0.002, 1500, 3) +
+                                      data_line(0.001, 1000, 2));
 }
 
 TEST_F(ReportTest, SlowerSampleIsRetimedUntilItSettlesAgainstItsRepairedNeighbour)
@@ -204,8 +204,7 @@ TEST_F(ReportTest, NetQuipsWeighsEachSizeByHowMuchFasterItIsThanTheNext)
 
     const ReportRun run = run_report(samples, results.stream);
 
-    EXPECT_EQ(run.console,
-              "\nDone with first pass. Now computing net QUIPS\n\nFinished with 2750.000000 net QUIPs\n");
+    EXPECT_EQ(run.console, "\nDone with first pass. Now computing net QUIPS\n\nFinished with 2750.000000 net QUIPs\n");
     EXPECT_EQ(results.contents(), data_line(0.004, 2000, 3) + data_line(0.001, 1000, 2));
 }
 
@@ -243,9 +242,9 @@ TEST_P(DataLineTest, FieldsKeepTheirWidthsInBothModes)
 
 const LineFormatCase line_format_cases[] = {
     {OutputMode::column, "12.5000000000         80         1000     30000000 2520000000\n"
-        "0.0160000000      12345          198          100       8400\n"},
+                         "0.0160000000      12345          198          100       8400\n"},
     {OutputMode::csv, "12.5000000000,        80,        1000,    30000000,2520000000\n"
-        "0.0160000000,     12345,         198,         100,      8400\n"},
+                      "0.0160000000,     12345,         198,         100,      8400\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, DataLineTest, testing::ValuesIn(line_format_cases));

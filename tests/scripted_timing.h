@@ -13,7 +13,7 @@
 namespace zorm {
 
 struct ScriptedOutcome {
-    double time;          // seconds per call, as the trial runner returns it
+    double time; // seconds per call, as the trial runner returns it
     RunStatus status;
     double bracket_width; // the last call's result
 };

@@ -13,10 +13,9 @@ namespace {
 
 // The sizes from 2 by the factor 1.2589, each truncated, up by one where the
 // product does not grow.
-const std::vector<Index> size_sequence = {2,    3,    4,    5,    6,    7,    8,    10,   12,   15,
-                                          18,   22,   27,   33,   41,   51,   64,   80,   100,  125,
-                                          157,  197,  248,  312,  392,  493,  620,  780,  981,  1234,
-                                          1553, 1955, 2461, 3098, 3900, 4909, 6179, 7778, 9791, 12325};
+const std::vector<Index> size_sequence = {
+    2,   3,   4,   5,   6,   7,   8,   10,  12,  15,   18,   22,   27,   33,   41,   51,   64,   80,   100,  125,
+    157, 197, 248, 312, 392, 493, 620, 780, 981, 1234, 1553, 1955, 2461, 3098, 3900, 4909, 6179, 7778, 9791, 12325};
 
 constexpr ScriptedOutcome steady = seconds(0.001);
 const Calibration calibration{4096, 0.25};
@@ -90,12 +89,7 @@ const SweepEndCase sweep_end_cases[] = {
     {"HundredSecondCallStaysAndEnds", 1024, {{4, seconds(100.0)}}, {2, 3, 4}, {2, 3, 4}, ""},
     {"GridWidthReached", 8, {}, {2, 3, 4, 5, 6, 7}, {2, 3, 4, 5, 6, 7}, ""},
     {"GridWidthEqualToASize", 12325, {}, sizes_up_to(9791), sizes_up_to(9791), ""},
-    {"QuipsAtATenthOfThePeakStaysAndEnds",
-     1024,
-     {{2, seconds(1.0)}, {3, seconds(10.0)}},
-     {2, 3},
-     {2, 3},
-     ""},
+    {"QuipsAtATenthOfThePeakStaysAndEnds", 1024, {{2, seconds(1.0)}, {3, seconds(10.0)}}, {2, 3}, {2, 3}, ""},
     {"PrecisionRunsOut", 1024, {{4, precision_failure}}, {2, 3, 4}, {2, 3}, ""},
     {"MemoryRunsOut",
      1024,
@@ -171,13 +165,12 @@ TEST_P(RepetitionsTest, ScaleTheCalibratedWorkloadToHalfASecond)
     EXPECT_EQ(repetitions_for(c.size, c.calibration), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, RepetitionsTest,
-    testing::Values(RepetitionCase{{4096, 0.25}, 2, 4096}, RepetitionCase{{4096, 0.25}, 4096, 2},
-                    RepetitionCase{{4096, 0.25}, 9791, 1}, // x = 0.8367: one call per trial
-                    RepetitionCase{{29, 1.0}, 5, 2},       // x = 2.9 truncates
-                    // Beyond the Index range: as many calls as an Index counts.
-                    RepetitionCase{{1073741824, 1e-9}, 2, 2147483647}));
+INSTANTIATE_TEST_SUITE_P(Rule, RepetitionsTest,
+                         testing::Values(RepetitionCase{{4096, 0.25}, 2, 4096}, RepetitionCase{{4096, 0.25}, 4096, 2},
+                                         RepetitionCase{{4096, 0.25}, 9791, 1}, // x = 0.8367: one call per trial
+                                         RepetitionCase{{29, 1.0}, 5, 2},       // x = 2.9 truncates
+                                         // Beyond the Index range: as many calls as an Index counts.
+                                         RepetitionCase{{1073741824, 1e-9}, 2, 2147483647}));
 
 } // namespace
 

@@ -20,7 +20,7 @@ struct Script {
     std::size_t readings_taken = 0;
     std::vector<RunStatus> kernel_statuses; // one per call; the last repeats
     int kernel_calls = 0;
-    std::size_t failing_request = 99;       // which request to refuse
+    std::size_t failing_request = 99; // which request to refuse
     std::size_t requests = 0;
     std::vector<std::size_t> requested_bytes;
     std::vector<void*> granted;
@@ -44,7 +44,7 @@ void* platform_allocate(std::size_t bytes)
     constexpr std::size_t largest_grant = std::size_t{1} << 26;
     if (request == script.failing_request || bytes > largest_grant)
         return nullptr;
-    void* block = ::operator new(bytes, std::align_val_t{platform_block_alignment});
+    void* block = ::operator new (bytes, std::align_val_t{platform_block_alignment});
     script.granted.push_back(block);
     return block;
 }
@@ -55,7 +55,7 @@ void platform_release(void* block, std::size_t bytes)
         return;
     script.released.push_back(block);
     script.released_bytes.push_back(bytes);
-    ::operator delete(block, std::align_val_t{platform_block_alignment});
+    ::operator delete (block, std::align_val_t{platform_block_alignment});
 }
 
 // The kernel's result is its call number, so the last result shows which call
@@ -65,7 +65,7 @@ Element integrate(const Element&, const Element&, const Element&, const Index&, 
                   RunStatus& status)
 {
     const std::size_t call = static_cast<std::size_t>(script.kernel_calls++);
-    status = script.kernel_statuses.empty()           ? RunStatus::valid
+    status = script.kernel_statuses.empty()         ? RunStatus::valid
              : call < script.kernel_statuses.size() ? script.kernel_statuses[call]
                                                     : script.kernel_statuses.back();
     return static_cast<Element>(script.kernel_calls);

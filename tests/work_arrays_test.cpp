@@ -31,7 +31,7 @@ void* platform_allocate(std::size_t bytes)
     ++heap.requests;
     if (heap.refuse)
         return nullptr;
-    void* block = ::operator new(bytes, std::align_val_t{platform_block_alignment});
+    void* block = ::operator new (bytes, std::align_val_t{platform_block_alignment});
     heap.outstanding.push_back(block);
     heap.outstanding_bytes += bytes;
     return block;
@@ -43,7 +43,7 @@ void platform_release(void* block, std::size_t bytes)
         return;
     std::erase(heap.outstanding, block);
     heap.outstanding_bytes -= bytes;
-    ::operator delete(block, std::align_val_t{platform_block_alignment});
+    ::operator delete (block, std::align_val_t{platform_block_alignment});
 }
 
 namespace {

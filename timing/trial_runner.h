@@ -23,7 +23,7 @@ Timing<Element> run_trials(Index repetitions, const Grid<Element>& grid, Index s
 
 // The definition is compiled once per element type:
 // FOR_EACH_ELEMENT_TYPE(INSTANTIATE_RUN_TRIALS) beside it.
-#define INSTANTIATE_RUN_TRIALS(Element)                                                                              \
+#define INSTANTIATE_RUN_TRIALS(Element)                                                                                \
     template Timing<Element> run_trials<Element>(Index, const Grid<Element>&, Index);
 
 } // namespace zorm

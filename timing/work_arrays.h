@@ -72,8 +72,8 @@ void release_work_arrays(const WorkArrays<Element>& arrays);
 
 // Compiled once per element type: FOR_EACH_ELEMENT_TYPE(INSTANTIATE_WORK_ARRAYS)
 // beside the definitions.
-#define INSTANTIATE_WORK_ARRAYS(Element)                                                                             \
-    template WorkArrays<Element> allocate_work_arrays<Element>(Index);                                               \
+#define INSTANTIATE_WORK_ARRAYS(Element)                                                                               \
+    template WorkArrays<Element> allocate_work_arrays<Element>(Index);                                                 \
     template void release_work_arrays<Element>(const WorkArrays<Element>&);
 
 } // namespace zorm

@@ -36,10 +36,9 @@ std::uint64_t available_bytes()
         const std::string& dir = cgroup.directory;
         const bool v2 = cgroup.version == 2;
         const std::string stat = read_file(dir + "/memory.stat");
-        const auto headroom = cgroup_headroom(
-            read_limit(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")),
-            read_limit(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")),
-            memory_stat_value(stat, v2 ? "inactive_file" : "total_inactive_file"));
+        const auto headroom = cgroup_headroom(read_limit(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")),
+                                              read_limit(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")),
+                                              memory_stat_value(stat, v2 ? "inactive_file" : "total_inactive_file"));
         if (headroom)
             available = std::min(available, *headroom);
     }

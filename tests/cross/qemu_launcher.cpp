@@ -13,8 +13,7 @@
 int main(int argc, char** argv)
 {
     const char* name = argc > 0 ? argv[0] : zorm::target_program;
-    std::vector<const char*> command{zorm::qemu_program, "-L", zorm::target_sysroot, "-0", name,
-                                     zorm::target_program};
+    std::vector<const char*> command{zorm::qemu_program, "-L", zorm::target_sysroot, "-0", name, zorm::target_program};
     for (int argument = 1; argument < argc; ++argument)
         command.push_back(argv[argument]);
     command.push_back(nullptr);

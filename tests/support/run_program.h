@@ -14,8 +14,8 @@
 namespace zorm {
 
 struct RunOptions {
-    std::vector<std::string> environment;       // the whole environment when empty
-    std::optional<rlim_t> address_space_limit;  // RLIMIT_AS of the child
+    std::vector<std::string> environment;      // the whole environment when empty
+    std::optional<rlim_t> address_space_limit; // RLIMIT_AS of the child
     // RLIMIT_FSIZE of the child, with SIGXFSZ ignored: a write past it fails
     // as it would on a full file system.
     std::optional<rlim_t> file_size_limit;

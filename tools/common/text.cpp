@@ -73,7 +73,11 @@ std::string format_bytes(double bytes)
     }
     const std::string name(byte_units[unit].name);
     char text[400]; // room for the largest double in TiB
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : bytes < 10.0 ? "%.2f %s" : bytes < 100.0 ? "%.1f %s" : "%.0f %s",
+    std::snprintf(text, sizeof text,
+                  unit == 0       ? "%.0f %s"
+                  : bytes < 10.0  ? "%.2f %s"
+                  : bytes < 100.0 ? "%.1f %s"
+                                  : "%.0f %s",
                   bytes, name.c_str());
     return text;
 }
@@ -114,7 +118,8 @@ std::string byte_suffixes_text()
 {
     std::string text;
     for (int unit = 1; unit < unit_count; ++unit)
-        text += std::string(unit == 1 ? "" : ", ") + byte_units[unit].initial + " or " + std::string(byte_units[unit].name);
+        text +=
+            std::string(unit == 1 ? "" : ", ") + byte_units[unit].initial + " or " + std::string(byte_units[unit].name);
     return text;
 }
 

@@ -131,9 +131,9 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
         return {.problem = shown_text(path) + ": empty file: no header line"};
     // A run writes one line per sample it kept, and it keeps no more than its table holds.
     if (lines.size() - 1 > static_cast<std::size_t>(sample_capacity))
-        return {.problem = at_line(path, sample_capacity + 2,
-                                   "more than " + std::to_string(sample_capacity) +
-                                       " data lines, more than a run writes")};
+        return {.problem =
+                    at_line(path, sample_capacity + 2,
+                            "more than " + std::to_string(sample_capacity) + " data lines, more than a run writes")};
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].size() > results_line_limit)
             return {.problem = at_line(path, static_cast<int>(i) + 1,
@@ -147,24 +147,26 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
     else if (!has_comma && fields_are_column_names(split_fields(header, ResultsMode::column)))
         results.mode = ResultsMode::column;
     else
-        return {.problem = at_line(path, 1, "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
-                                                joined_columns(",") + "\" (CSV mode)")};
+        return {.problem = at_line(path, 1,
+                                   "header is neither \"" + joined_columns(" ") + "\" (column mode) nor \"" +
+                                       joined_columns(",") + "\" (CSV mode)")};
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int line_number = static_cast<int>(i) + 1;
         const std::vector<std::string_view> fields = split_fields(lines[i], results.mode);
         if (fields.size() != results_columns.size())
-            return {.problem = at_line(path, line_number,
-                                       "expected " + std::to_string(results_columns.size()) + " " +
-                                           (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
-                                           " fields (" + joined_columns(", ") + "), found " +
-                                           std::to_string(fields.size()))};
+            return {.problem =
+                        at_line(path, line_number,
+                                "expected " + std::to_string(results_columns.size()) + " " +
+                                    (results.mode == ResultsMode::csv ? "comma-separated" : "blank-separated") +
+                                    " fields (" + joined_columns(", ") + "), found " + std::to_string(fields.size()))};
         std::array<PrintedNumber, results_columns.size()> numbers{};
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const std::optional<PrintedNumber> number = parse_number(fields[f]);
             if (!number)
-                return {.problem = at_line(path, line_number, std::string(results_columns[f]) + " \"" +
-                                                                  shown_text(fields[f]) + "\" is not a number")};
+                return {.problem = at_line(path, line_number,
+                                           std::string(results_columns[f]) + " \"" + shown_text(fields[f]) +
+                                               "\" is not a number")};
             numbers[f] = *number;
         }
         results.lines.push_back({numbers[0].value, numbers[1].value, numbers[2].value, numbers[3].value,
@@ -246,7 +248,7 @@ double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
         const double weight_low = 1.0 - (line.time + line.time_half_unit) / (larger.time - larger.time_half_unit);
         const double weight_high = 1.0 - (line.time - line.time_half_unit) / (larger.time + larger.time_half_unit);
         const std::array<double, 4> corners = {q_low * weight_low, q_low * weight_high, q_high * weight_low,
-                                                q_high * weight_high};
+                                               q_high * weight_high};
         const double term = net_quips_share(line.quips, line.time, larger.time);
         const auto [lowest, highest] = std::minmax_element(corners.begin(), corners.end());
         bound += std::max(*highest - term, term - *lowest);

@@ -52,10 +52,14 @@ std::string quoted_words(const std::vector<std::string>& words)
 std::string offer(const ValueCompletion& completion)
 {
     switch (completion.kind) {
-    case ValueKind::words: return "_zorm_offer_words \"$cur\"" + quoted_words(completion.words);
-    case ValueKind::folders: return "_zorm_offer_paths -d \"$cur\"";
-    case ValueKind::paths: return "_zorm_offer_paths -f \"$cur\"";
-    case ValueKind::unguessable: break;
+    case ValueKind::words:
+        return "_zorm_offer_words \"$cur\"" + quoted_words(completion.words);
+    case ValueKind::folders:
+        return "_zorm_offer_paths -d \"$cur\"";
+    case ValueKind::paths:
+        return "_zorm_offer_paths -f \"$cur\"";
+    case ValueKind::unguessable:
+        break;
     }
     return ":";
 }
@@ -120,14 +124,18 @@ std::string subcommand_case(const CommandPath& path)
             names += (names.empty() ? "" : "|") + shell_quoted("-" + name);
         for (const std::string& name : option->get_lnames())
             names += (names.empty() ? "" : "|") + shell_quoted("--" + name);
-        text += "                " + names + ") " + offer(value_completion(option->get_type_name())) +
-                "; return 0 ;;\n";
+        text +=
+            "                " + names + ") " + offer(value_completion(option->get_type_name())) + "; return 0 ;;\n";
     }
     text += "            esac\n"
             "            if [[ $cur == -* ]]; then\n"
-            "                _zorm_offer_words \"$cur\"" + quoted_words(option_names(command)) + "\n"
+            "                _zorm_offer_words \"$cur\"" +
+            quoted_words(option_names(command)) +
+            "\n"
             "            else\n"
-            "                " + offer(positional) + "\n"
+            "                " +
+            offer(positional) +
+            "\n"
             "            fi\n"
             "            ;;\n";
     return text;
@@ -146,41 +154,40 @@ std::string bash_completion_script(const CLI::App& app)
     std::vector<CommandPath> paths;
     collect_paths(app, "", paths);
 
-    std::string script =
-        "# bash completion for zorm, generated from its command line's definitions\n"
-        "# (zorm --bash-completion). No word of the command line is ever evaluated:\n"
-        "# words are matched as plain text and paths come from compgen.\n"
-        "\n"
-        "# Offers those of the words after the first that begin with it.\n"
-        "_zorm_offer_words() {\n"
-        "    local cur=$1 word\n"
-        "    shift\n"
-        "    for word in \"$@\"; do\n"
-        "        [[ $word == \"$cur\"* ]] && COMPREPLY+=(\"$word\")\n"
-        "    done\n"
-        "    return 0\n"
-        "}\n"
-        "\n"
-        "# Offers folders (-d) or files and folders (-f) whose names begin with $2.\n"
-        "_zorm_offer_paths() {\n"
-        "    compopt -o filenames 2>/dev/null || true # only within a completion\n"
-        "    mapfile -t -O \"${#COMPREPLY[@]}\" COMPREPLY < <(compgen \"$1\" -- \"$2\")\n"
-        "    return 0\n"
-        "}\n"
-        "\n"
-        "_zorm() {\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]} prev='' subcommand='' i\n"
-        "    COMPREPLY=()\n"
-        "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
-        "    # \"--out=DIR\" comes as the words \"--out\", \"=\" and \"DIR\".\n"
-        "    if [[ $cur == '=' ]]; then\n"
-        "        cur=''\n"
-        "    elif [[ $prev == '=' ]] && ((COMP_CWORD > 1)); then\n"
-        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
-        "    fi\n"
-        "    # The subcommand, and the subcommand of it (\"archive add\"), named so far.\n"
-        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-        "        case \"$subcommand/${COMP_WORDS[i]}\" in\n";
+    std::string script = "# bash completion for zorm, generated from its command line's definitions\n"
+                         "# (zorm --bash-completion). No word of the command line is ever evaluated:\n"
+                         "# words are matched as plain text and paths come from compgen.\n"
+                         "\n"
+                         "# Offers those of the words after the first that begin with it.\n"
+                         "_zorm_offer_words() {\n"
+                         "    local cur=$1 word\n"
+                         "    shift\n"
+                         "    for word in \"$@\"; do\n"
+                         "        [[ $word == \"$cur\"* ]] && COMPREPLY+=(\"$word\")\n"
+                         "    done\n"
+                         "    return 0\n"
+                         "}\n"
+                         "\n"
+                         "# Offers folders (-d) or files and folders (-f) whose names begin with $2.\n"
+                         "_zorm_offer_paths() {\n"
+                         "    compopt -o filenames 2>/dev/null || true # only within a completion\n"
+                         "    mapfile -t -O \"${#COMPREPLY[@]}\" COMPREPLY < <(compgen \"$1\" -- \"$2\")\n"
+                         "    return 0\n"
+                         "}\n"
+                         "\n"
+                         "_zorm() {\n"
+                         "    local cur=${COMP_WORDS[COMP_CWORD]} prev='' subcommand='' i\n"
+                         "    COMPREPLY=()\n"
+                         "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+                         "    # \"--out=DIR\" comes as the words \"--out\", \"=\" and \"DIR\".\n"
+                         "    if [[ $cur == '=' ]]; then\n"
+                         "        cur=''\n"
+                         "    elif [[ $prev == '=' ]] && ((COMP_CWORD > 1)); then\n"
+                         "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+                         "    fi\n"
+                         "    # The subcommand, and the subcommand of it (\"archive add\"), named so far.\n"
+                         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+                         "        case \"$subcommand/${COMP_WORDS[i]}\" in\n";
     for (const CommandPath& path : paths)
         script += "            " + shell_quoted(path.parent + "/" + path.command->get_name()) +
                   ") subcommand=" + shell_quoted(path.words) + " ;;\n";

@@ -11,8 +11,8 @@
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/check/verify.h"
-#include "tools/zorm/completion.h"
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/completion.h"
 #include "tools/zorm/draw/plot_commands.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report.h"
@@ -234,20 +234,21 @@ int main(int argc, char** argv)
     app.add_flag(bash_completion_flag, completion_description);
 
     RunRequest run;
-    CLI::App* run_app =
-        add_command(app, "run", "Run the programs repeatably and record their results",
-                    "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
-                    "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
-                    "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
-                    "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
-                    "regular files. Each program runs in a process group of its own, which ends with its run and "
-                    "with zorm. A console beyond " + whole_bytes_text(console_limit_bytes) +
-                    " is shown and read only that far, and kept whole in console.txt. "
-                    "The summary goes to standard output; to standard error the environment findings, the programs' "
-                    "consoles (each program's banner and probe once) and the progress: on a terminal a status line "
-                    "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
-                    "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
-                    run_exit_meanings);
+    CLI::App* run_app = add_command(
+        app, "run", "Run the programs repeatably and record their results",
+        "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
+        "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
+        "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
+        "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
+        "regular files. Each program runs in a process group of its own, which ends with its run and "
+        "with zorm. A console beyond " +
+            whole_bytes_text(console_limit_bytes) +
+            " is shown and read only that far, and kept whole in console.txt. "
+            "The summary goes to standard output; to standard error the environment findings, the programs' "
+            "consoles (each program's banner and probe once) and the progress: on a terminal a status line "
+            "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
+            "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
+        run_exit_meanings);
     add_described_option(run_app, "programs", run.programs, "PROGRAM",
                          "Programs to run, in this order (default: all five)");
     add_described_option(run_app, "--repeat", run.repeat, "N", "Runs per program, a positive whole number (default 1)");
@@ -274,7 +275,8 @@ int main(int argc, char** argv)
     CLI::App* plot_app =
         add_command(app, "plot", "Draw the QUIPS curves of RESULTS and result.json files",
                     "Draws the QUIPS curves of data files with gnuplot (Debian: gnuplot-nox): one for a RESULTS "
-                    "file, one for each run of a result.json that holds data lines, named after its program and run. " + reading_limits(),
+                    "file, one for each run of a result.json that holds data lines, named after its program and run. " +
+                        reading_limits(),
                     plot_exit_meanings);
     add_described_option(plot_app, "-o", plot.output, "PICTURE",
                          "The picture: a name ending in .png or .svg (default quips.png)");
@@ -287,7 +289,8 @@ int main(int argc, char** argv)
     CLI::App* net_app =
         add_command(app, "net", "Print the net QUIPS of RESULTS and result.json files",
                     "Prints the net QUIPS of data files (of each run of a result.json), recomputed from their lines, "
-                    "and how far the program's own figure can lie from it. " + reading_limits(),
+                    "and how far the program's own figure can lie from it. " +
+                        reading_limits(),
                     net_exit_meanings);
     add_described_option(net_app, "files", net_paths, "FILE",
                          "RESULTS files, result.json files or the folders holding them");
@@ -306,7 +309,8 @@ int main(int argc, char** argv)
         "far as checked.\n\n"
         "A result.json: every run numbered as zorm run numbers them, its outcome against its exit status or "
         "signal, its console.txt and RESULTS against what it says it printed and wrote, its lines as above, its "
-        "printed net figure and final line, and the per-program figures against the runs.\n\n" + reading_limits(),
+        "printed net figure and final line, and the per-program figures against the runs.\n\n" +
+            reading_limits(),
         verify_exit_meanings);
     verify_app->add_flag("--require-all", verify.require_all,
                          wrapped_text("Count a file as not valid unless Quality could be recomputed at every size",
@@ -325,7 +329,8 @@ int main(int argc, char** argv)
         "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
         "side the test needs at all and about how many would resolve a difference of the observed size. Then "
         "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
-        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" + reading_limits(),
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" +
+            reading_limits(),
         compare_exit_meanings);
     add_described_option(compare_app, "results", compare_paths, "RESULT",
                          "result.json files or the folders holding them; the first is A")

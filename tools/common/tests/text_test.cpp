@@ -78,7 +78,12 @@ TEST(ShownText, EscapesWhatATerminalWouldObey)
         {"bell\a delete\x7f", "bell\\x07 delete\\x7f"},
         {"1.099 \xc3\x97 A, caf\xc3\xa9, \xf0\x9f\x93\x88", "1.099 \xc3\x97 A, caf\xc3\xa9, \xf0\x9f\x93\x88"},
         // A C1 control (CSI, U+009B) in UTF-8 and on its own, which some terminals obey.
-        {"\xc2\x9b" "2J \x9b" "2J", "\\xc2\\x9b" "2J \\x9b" "2J"},
+        {"\xc2\x9b"
+         "2J \x9b"
+         "2J",
+         "\\xc2\\x9b"
+         "2J \\x9b"
+         "2J"},
         // Not UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
         {"\xff \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xff \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80 beyond U+10FFFF", "\\xf4\\x90\\x80\\x80 beyond U+10FFFF"},
@@ -93,8 +98,8 @@ TEST(ShownText, EscapesWhatATerminalWouldObey)
 TEST(WholeBytesText, AWholeNumberOfItsLargestUnit)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 B"},          {96, "96 B"},           {1024, "1 KiB"},        {32768, "32 KiB"},
-        {1536, "1536 B"},    {1u << 25, "32 MiB"},   {1u << 30, "1 GiB"},    {std::uint64_t{1} << 50, "1024 TiB"},
+        {0, "0 B"},       {96, "96 B"},         {1024, "1 KiB"},     {32768, "32 KiB"},
+        {1536, "1536 B"}, {1u << 25, "32 MiB"}, {1u << 30, "1 GiB"}, {std::uint64_t{1} << 50, "1024 TiB"},
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(whole_bytes_text(bytes), expected) << bytes;

@@ -118,20 +118,30 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
         {"empty file", "", "RESULTS: empty file: no header line"},
         {"header of neither mode", "Time QUIPS Quality Integ\n" + good, "RESULTS:1: header is neither"},
         {"CSV header, columns below", csv_header + good, "RESULTS:2: expected 5 comma-separated fields"},
-        {"too few fields", column_header + "0.0000000405 49402872 2 3\n", "RESULTS:2: expected 5 blank-separated fields (Time, QUIPS, Quality, Integ, Memory), found 4"},
-        {"too many fields", column_header + good + "0.0000000238 41945833 1 2 168 9\n", "RESULTS:3: expected 5 blank-separated fields"},
-        {"blank line", column_header + "\n" + good, "RESULTS:2: expected 5 blank-separated fields (Time, QUIPS, Quality, Integ, Memory), found 0"},
-        {"word for a number", column_header + "0.0000000405 many 2 3 252\n", "RESULTS:2: QUIPS \"many\" is not a number"},
-        {"exponent notation", column_header + "4.05e-8 49402872 2 3 252\n", "RESULTS:2: Time \"4.05e-8\" is not a number"},
+        {"too few fields", column_header + "0.0000000405 49402872 2 3\n",
+         "RESULTS:2: expected 5 blank-separated fields (Time, QUIPS, Quality, Integ, Memory), found 4"},
+        {"too many fields", column_header + good + "0.0000000238 41945833 1 2 168 9\n",
+         "RESULTS:3: expected 5 blank-separated fields"},
+        {"blank line", column_header + "\n" + good,
+         "RESULTS:2: expected 5 blank-separated fields (Time, QUIPS, Quality, Integ, Memory), found 0"},
+        {"word for a number", column_header + "0.0000000405 many 2 3 252\n",
+         "RESULTS:2: QUIPS \"many\" is not a number"},
+        {"exponent notation", column_header + "4.05e-8 49402872 2 3 252\n",
+         "RESULTS:2: Time \"4.05e-8\" is not a number"},
         {"not a number", column_header + "0.0000000405 nan 2 3 252\n", "RESULTS:2: QUIPS \"nan\" is not a number"},
-        {"trailing garbage", column_header + "0.0000000405 49402872 2 3 252kB\n", "RESULTS:2: Memory \"252kB\" is not a number"},
+        {"trailing garbage", column_header + "0.0000000405 49402872 2 3 252kB\n",
+         "RESULTS:2: Memory \"252kB\" is not a number"},
         {"empty CSV field", csv_header + "0.0000000405,,2,3,252\n", "RESULTS:2: QUIPS \"\" is not a number"},
-        {"sizes rising", column_header + "0.0000000238 41945833 1 2 168\n" + good, "RESULTS:3: sizes not in falling order"},
+        {"sizes rising", column_header + "0.0000000238 41945833 1 2 168\n" + good,
+         "RESULTS:3: sizes not in falling order"},
         {"size repeated", column_header + good + good, "RESULTS:3: sizes not in falling order"},
-        {"memory rising", column_header + "0.0000000405 49402872 2 3 252\n0.0000000238 41945833 1 2 300\n", "RESULTS:3: sizes not in falling order"},
+        {"memory rising", column_header + "0.0000000405 49402872 2 3 252\n0.0000000238 41945833 1 2 300\n",
+         "RESULTS:3: sizes not in falling order"},
         {"zero time", column_header + "0.0000000000 49402872 2 3 252\n", "RESULTS:2: Time must be positive"},
-        {"negative QUIPS", column_header + "0.0000000405 -49402872 2 3 252\n", "RESULTS:2: QUIPS and Quality must not be negative"},
-        {"fractional size", column_header + "0.0000000405 49402872 2 3.5 252\n", "RESULTS:2: Integ and Memory must be whole"},
+        {"negative QUIPS", column_header + "0.0000000405 -49402872 2 3 252\n",
+         "RESULTS:2: QUIPS and Quality must not be negative"},
+        {"fractional size", column_header + "0.0000000405 49402872 2 3.5 252\n",
+         "RESULTS:2: Integ and Memory must be whole"},
         {"escape sequence for a number", column_header + "0.0000000405 \x1b[2J\x1b[H 2 3 252\n",
          "RESULTS:2: QUIPS \"\\x1b[2J\\x1b[H\" is not a number"},
         {"more lines than a run writes", lines_of_sizes(201),
@@ -206,7 +216,7 @@ TEST(NetQuips, RoundingBoundHoldsForPrintedRuns)
         std::vector<double> times;
         std::vector<double> quips;
         std::vector<int> sizes;
-        for (int n = 2; n < 2000000; n = static_cast<int>(n * 1.2589) > n ? static_cast<int>(n * 1.2589) : n + 1) {
+        for (int n = 2; n < 2000000; n = (static_cast<int>(n * 1.2589) > n) ? static_cast<int>(n * 1.2589) : n + 1) {
             const double time = n * seconds_per_subinterval * spread(generator);
             times.push_back(times.empty() || time > times.back() ? time : times.back());
             quips.push_back(5e7 * spread(generator));

@@ -71,8 +71,8 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         outcome.text += path + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " +
-                    result.date + (request.verify ? "" : ", not verified") + ")\n";
+    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " + result.date +
+                    (request.verify ? "" : ", not verified") + ")\n";
 }
 
 // The stored result numbered id, or why there is none.
@@ -131,8 +131,8 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
     }
     CommandOutcome outcome;
     for (const StoredEntry& entry : entries) {
-        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date + "  " +
-                           padded(entry.host, host_width) + "  " + programs_text(entry);
+        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date +
+                           "  " + padded(entry.host, host_width) + "  " + programs_text(entry);
         if (!entry.tags.empty())
             line += "  [" + joined(entry.tags, ", ") + "]";
         if (!entry.verified)

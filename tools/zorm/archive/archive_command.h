@@ -7,8 +7,8 @@
 
 #include "tools/zorm/archive/store.h"
 #include "tools/zorm/check/verify.h"
-#include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/draw/gnuplot.h"
 
 #include <cstdint>
 #include <string>

@@ -15,8 +15,8 @@ namespace {
 
 struct ProgramCheck {
     ProgramPoint newest;
-    std::vector<std::int64_t> baseline; // the baseline's results, newest first
-    std::vector<double> baseline_runs;  // their counted runs' figures
+    std::vector<std::int64_t> baseline;         // the baseline's results, newest first
+    std::vector<double> baseline_runs;          // their counted runs' figures
     std::optional<SampleComparison> comparison; // none without a baseline or a counted run
 };
 
@@ -63,8 +63,8 @@ CheckFinding finding_of(const ProgramCheck& check)
 
 std::string baseline_text(const ProgramCheck& check, const CheckRequest& request)
 {
-    const std::string results = std::to_string(check.baseline.size()) +
-                                (check.baseline.size() == 1 ? " result" : " results");
+    const std::string results =
+        std::to_string(check.baseline.size()) + (check.baseline.size() == 1 ? " result" : " results");
     const std::string runs = std::to_string(check.baseline_runs.size()) + " counted runs";
     if (!request.baseline_tag.empty())
         return results + " tagged " + request.baseline_tag + " (" + runs + ")";
@@ -74,8 +74,8 @@ std::string baseline_text(const ProgramCheck& check, const CheckRequest& request
 std::string check_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
 {
     const ProgramPoint& point = check.newest;
-    std::string line = point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " +
-                       point.date;
+    std::string line =
+        point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " + point.date;
     if (point.run_figures.empty())
         return line + ": no counted run to check\n";
     if (check.baseline_runs.empty())
@@ -128,9 +128,8 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
                         const ComparisonCriteria& criteria)
 {
     using Json = nlohmann::ordered_json;
-    Json document = {{"baseline", request.baseline_tag.empty()
-                                      ? Json{{"previous_results", request.history}}
-                                      : Json{{"tag", request.baseline_tag}}},
+    Json document = {{"baseline", request.baseline_tag.empty() ? Json{{"previous_results", request.history}}
+                                                               : Json{{"tag", request.baseline_tag}}},
                      {"alpha", criteria.alpha},
                      {"threshold_percent", 100.0 * criteria.threshold},
                      {"checks", Json::array()}};
@@ -151,11 +150,10 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
             entry["verdict"] = verdict_name(comparison.verdict);
             entry["ratio_of_medians"] = comparison.ratio_of_medians;
             entry["ratio"] = comparison.ratio.ratio;
-            entry["interval"] = comparison.ratio.interval
-                                    ? Json{{"low", comparison.ratio.interval->low},
-                                           {"high", comparison.ratio.interval->high},
-                                           {"confidence", comparison.ratio.interval->confidence}}
-                                    : Json(nullptr);
+            entry["interval"] = comparison.ratio.interval ? Json{{"low", comparison.ratio.interval->low},
+                                                                 {"high", comparison.ratio.interval->high},
+                                                                 {"confidence", comparison.ratio.interval->confidence}}
+                                                          : Json(nullptr);
             entry["p"] = comparison.test.p;
             entry["exact"] = comparison.test.exact;
         } else {
@@ -164,7 +162,7 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
         entry["finding"] = finding == CheckFinding::regression    ? "regression"
                            : finding == CheckFinding::improvement ? "improvement"
                            : finding == CheckFinding::none        ? "none"
-                                                             : "no baseline";
+                                                                  : "no baseline";
         regressions += finding == CheckFinding::regression;
         document["checks"].push_back(entry);
     }

@@ -52,8 +52,7 @@ struct StoreError : std::runtime_error {
     case SQLITE_NOTADB:
         throw StoreError(path + ": not an SQLite database, so not an archive; left as it is");
     case SQLITE_CORRUPT:
-        throw StoreError(path + ": the archive is damaged (" + sqlite3_errmsg(connection.db) +
-                         "); left as it is");
+        throw StoreError(path + ": the archive is damaged (" + sqlite3_errmsg(connection.db) + "); left as it is");
     case SQLITE_READONLY:
         throw StoreError(path + ": cannot be written (" + sqlite3_errmsg(connection.db) + "); nothing was changed");
     case SQLITE_FULL:
@@ -278,8 +277,7 @@ void add_runs_and_build_index(Connection& connection)
 
 const std::vector<std::function<void(Connection&)>>& migrations()
 {
-    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout,
-                                                                        add_runs_and_build_index};
+    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index};
     return steps;
 }
 
@@ -490,7 +488,9 @@ Checked<Value> checked(Step&& step)
 
 } // namespace
 
-Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection))
+{
+}
 Store::~Store() = default;
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;

@@ -41,7 +41,7 @@ struct AddedResult {
 struct StoredEntry {
     std::int64_t id = 0;
     std::string sha256;
-    std::string date; // the result's own date
+    std::string date;  // the result's own date
     std::string added; // when the store took it, UTC
     std::string host;
     std::string processor;

@@ -31,9 +31,8 @@ void compute_for(KernelReference& reference, std::string_view program, const std
             capacity = size;
         }
         RunStatus status = RunStatus::valid;
-        const Element width =
-            integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals, arrays.errors,
-                      arrays.slots, status);
+        const Element width = integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals,
+                                        arrays.errors, arrays.slots, status);
         entry.quality = quality_improvement(width, row.max_whole);
         entry.computed = true;
     }
@@ -52,7 +51,8 @@ void compute_qualities(KernelReference& reference, const ProgramFacts& program, 
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     if (sizes.empty())
         return;
-    visit_element_type_of(program, [&]<typename Element>() { compute_for<Element>(reference, program.program, sizes); });
+    visit_element_type_of(program,
+                          [&]<typename Element>() { compute_for<Element>(reference, program.program, sizes); });
 }
 
 const ReferenceQuality& reference_quality(const KernelReference& reference, const ProgramFacts& program,

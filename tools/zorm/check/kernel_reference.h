@@ -14,8 +14,8 @@
 namespace zorm {
 
 struct ReferenceQuality {
-    bool computed = false; // false when the work arrays could not be had
-    double quality = 0.0;  // quality_improvement of the kernel's bracket width
+    bool computed = false;          // false when the work arrays could not be had
+    double quality = 0.0;           // quality_improvement of the kernel's bracket width
     std::uint64_t bytes_needed = 0; // the work arrays' block at this size
 };
 

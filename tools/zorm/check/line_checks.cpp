@@ -44,7 +44,8 @@ bool quality_matches(double printed, double quality)
 // quality must lie in it up to slack.
 bool product_covers(const ResultsLine& line, double quality, double slack)
 {
-    const double lowest = std::max(0.0, line.time - line.time_half_unit) * std::max(0.0, line.quips - line.quips_half_unit);
+    const double lowest =
+        std::max(0.0, line.time - line.time_half_unit) * std::max(0.0, line.quips - line.quips_half_unit);
     const double highest = (line.time + line.time_half_unit) * (line.quips + line.quips_half_unit);
     return lowest <= quality + slack && highest >= quality - slack;
 }
@@ -167,9 +168,11 @@ std::vector<Fault> check_sizes(const DataLines& data)
             std::string list = missing.front();
             for (std::size_t m = 1; m < missing.size(); ++m)
                 list += ", " + missing[m];
-            faults.push_back({i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
-                                     (previous.empty() ? "below " + whole_figure(line.integ) : "between " + previous + " and " + whole_figure(line.integ)) +
-                                     ": the sweep times every size from 2 up"});
+            faults.push_back(
+                {i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
+                        (previous.empty() ? "below " + whole_figure(line.integ)
+                                          : "between " + previous + " and " + whole_figure(line.integ)) +
+                        ": the sweep times every size from 2 up"});
         }
         if (next < sweep.size() && sweep[next] == size) {
             ++next;
@@ -237,8 +240,8 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
     const std::int32_t size = size_of(line);
     const std::string program_name(program.program);
     if (!below_grid(size, program))
-        faults.push_back({i, whole_figure(line.integ) + " subintervals is not below " + program_name + "'s grid width " +
-                                 whole_figure(program.grid_width) + ": the program never times it"});
+        faults.push_back({i, whole_figure(line.integ) + " subintervals is not below " + program_name +
+                                 "'s grid width " + whole_figure(program.grid_width) + ": the program never times it"});
 
     const double bytes = line.integ * static_cast<double>(program.bytes_per_subinterval);
     if (line.memory != bytes)
@@ -327,8 +330,8 @@ std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
         programs += ", ";
     if (data.lines.empty())
         return programs + "no data line";
-    return programs + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") +
-           " from " + whole_figure(data.lines.back().integ) + " to " + whole_figure(data.lines.front().integ);
+    return programs + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") + " from " +
+           whole_figure(data.lines.back().integ) + " to " + whole_figure(data.lines.front().integ);
 }
 
 std::string describe_unchecked(const LinesVerdict& verdict)

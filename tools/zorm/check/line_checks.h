@@ -31,10 +31,10 @@ struct UncheckedSize {
 };
 
 struct LinesVerdict {
-    const ProgramFacts* program = nullptr; // null until the kernel has told which program wrote the lines
+    const ProgramFacts* program = nullptr;       // null until the kernel has told which program wrote the lines
     std::vector<std::string_view> also_matching; // programs the lines cannot tell from it
-    std::vector<std::string> faults;              // "PLACE: what is wrong"
-    std::vector<UncheckedSize> unchecked;         // largest first
+    std::vector<std::string> faults;             // "PLACE: what is wrong"
+    std::vector<UncheckedSize> unchecked;        // largest first
     double net_quips = 0.0;
 };
 

@@ -110,15 +110,16 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
     std::vector<std::string> faults;
     const auto compare = [&](const char* field, bool same, const std::string& written, const std::string& held) {
         if (!same)
-            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + shown_text(path) + ") shows " +
-                             held);
+            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + shown_text(path) +
+                             ") shows " + held);
     };
     compare("mode", run.mode == console.mode, shown(run.mode, mode_text), shown(console.mode, mode_text));
     compare("final_line", run.final_line == console.final_line, shown(run.final_line, quoted),
             shown(console.final_line, quoted));
     compare("net_quips", run.net_quips == console.net_quips, shown(run.net_quips, six_decimal_figure),
             shown(console.net_quips, six_decimal_figure));
-    compare("limit_lines", run.limit_lines == console.limit_lines, listed(run.limit_lines), listed(console.limit_lines));
+    compare("limit_lines", run.limit_lines == console.limit_lines, listed(run.limit_lines),
+            listed(console.limit_lines));
     compare("memory_limited", run.memory_limited == console.memory_limited, boolean_text(run.memory_limited),
             boolean_text(console.memory_limited));
     compare("too_small", run.too_small == console.too_small, boolean_text(run.too_small),
@@ -223,8 +224,8 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         }
         const auto [earlier, first_time] = seen.insert({{run.program, run.run}, i});
         if (!first_time) {
-            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) + " again, as in runs[" +
-                             std::to_string(earlier->second) + "]");
+            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) +
+                             " again, as in runs[" + std::to_string(earlier->second) + "]");
             continue;
         }
         if (run.run > settings.repeat) {
@@ -234,11 +235,12 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         }
         const auto program = static_cast<std::size_t>(listed_at - settings.programs.begin());
         if (next_program >= settings.programs.size() || program != next_program || run.run != next_run)
-            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) + " where " +
+            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) +
+                             " where " +
                              (next_program < settings.programs.size()
                                   ? settings.programs[next_program] + " run " + std::to_string(next_run)
-                                  : std::string("no run"))
-                             + " comes next: each program of settings.programs runs in turn, settings.repeat times");
+                                  : std::string("no run")) +
+                             " comes next: each program of settings.programs runs in turn, settings.repeat times");
         next_program = run.run == settings.repeat ? program + 1 : program;
         next_run = run.run == settings.repeat ? 1 : run.run + 1;
         if (run.outcome == Outcome::interrupted && !result.interrupted)
@@ -260,7 +262,8 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     const RunRecord& run = loaded.result.runs[i];
     const std::string place = run_place(loaded, i);
     std::vector<std::string> faults;
-    if (const ProgramFacts* facts = program_named(run.program); facts != nullptr && run.element_type != facts->type_name)
+    if (const ProgramFacts* facts = program_named(run.program);
+        facts != nullptr && run.element_type != facts->type_name)
         faults.push_back(place + ".element_type: " + quoted(run.element_type) + " is not " + shown_text(run.program) +
                          "'s element type " + quoted(std::string(facts->type_name)));
     if (const std::optional<std::string> mismatch = outcome_mismatch(run))

@@ -186,8 +186,8 @@ std::string summary_of(const Result& result)
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
         const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " + std::to_string(figures.counted_runs) +
-                   " of " + std::to_string(figures.runs) + " runs counted";
+        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
+                   std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.median_net_quips)
             summary += ", median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
         if (figures.spread_percent)
@@ -214,16 +214,17 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
     if (!before_kernel.empty())
         return {Validity::not_valid, false,
-                faults_text(before_kernel) + not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
+                faults_text(before_kernel) +
+                    not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
 
     const LinesVerdict verdict = check_lines_with_kernel(data, reference);
-    const std::string what =
-        describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) + " QUIPs";
+    const std::string what = describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) + " QUIPs";
     std::vector<std::string> faults = verdict.faults;
     if (options.require_all && !verdict.unchecked.empty())
         faults.push_back(unchecked_fault(path, verdict));
     if (!faults.empty())
-        return {Validity::not_valid, true, faults_text(faults) + not_valid(path, describe_lines(data, verdict), faults.size())};
+        return {Validity::not_valid, true,
+                faults_text(faults) + not_valid(path, describe_lines(data, verdict), faults.size())};
     if (!verdict.unchecked.empty())
         return {Validity::valid_as_far_as_checked, true,
                 valid(path, what + "; " + describe_unchecked(verdict), Validity::valid_as_far_as_checked)};
@@ -245,7 +246,8 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
         if (run.too_small && run.lines.empty())
-            notes += run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
+            notes +=
+                run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
     }
     const std::vector<RunLines> lines = run_lines(loaded, faults);
     for (const RunLines& run : lines) {
@@ -269,9 +271,9 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         return verification;
     };
     if (!faults.texts.empty())
-        return sorted({Validity::not_valid, false,
-                       notes + faults_text(faults.texts) +
-                           not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
+        return sorted(
+            {Validity::not_valid, false,
+             notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
 
     bool any_unchecked = false;
     for (const RunLines& run : lines) {

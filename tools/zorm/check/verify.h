@@ -51,7 +51,7 @@ struct RunVerdict {
     Validity verdict = Validity::valid;
     bool reached_kernel = false;     // its lines went through the kernel
     std::vector<std::string> faults; // those that name this run, as the file's report gives them
-    std::string lines;               // "analyzer-f64, 77 sizes from 2 to 61712389" and the sizes not checked; empty without lines
+    std::string lines; // "analyzer-f64, 77 sizes from 2 to 61712389" and the sizes not checked; empty without lines
 };
 
 struct ResultVerification {

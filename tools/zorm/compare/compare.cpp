@@ -41,7 +41,8 @@ std::string distinct_texts(const std::vector<std::string>& texts)
 {
     std::vector<std::pair<std::string, int>> counted;
     for (const std::string& text : texts) {
-        const auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == text; });
+        const auto found =
+            std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == text; });
         if (found == counted.end())
             counted.emplace_back(text, 1);
         else
@@ -73,7 +74,8 @@ std::string sweep_end_text(const RunRecord& run)
     const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
     if (run.memory_limited)
         return "memory limited" +
-               (run.memory_limited_at ? " at " + std::to_string(*run.memory_limited_at) + " subintervals" : std::string()) +
+               (run.memory_limited_at ? " at " + std::to_string(*run.memory_limited_at) + " subintervals"
+                                      : std::string()) +
                ", " + largest_text;
     if (run.outcome != Outcome::completed)
         return std::string(outcome_name(run.outcome)) + ", " + largest_text;
@@ -120,9 +122,9 @@ std::vector<Item> items_of(const Result& result)
     items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
     items.push_back({DifferenceKind::machine, "host", result.host});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back({is_build_field(field.name)        ? DifferenceKind::build
+        items.push_back({is_build_field(field.name)      ? DifferenceKind::build
                          : field.name == "caches_of_cpu" ? DifferenceKind::incidental
-                                                          : DifferenceKind::machine,
+                                                         : DifferenceKind::machine,
                          field.name, field.text});
     for (const Finding& finding : result.environment)
         items.push_back({DifferenceKind::environment, finding.check, finding.finding});
@@ -140,7 +142,8 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
                 return difference.kind == item.kind && difference.name == item.name;
             });
             if (row == rows.end())
-                row = rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+                row =
+                    rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
             row->values[r] = item.text;
         }
     }
@@ -185,7 +188,8 @@ std::string not_comparable_reason(const ResultFigures& first, const ResultFigure
 }
 
 // The lines under a result's row that say how sure its verdict is.
-std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first, const ComparisonCriteria& criteria)
+std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first,
+                             const ComparisonCriteria& criteria)
 {
     const SampleComparison& comparison = *result.comparison;
     if (comparison.verdict == Verdict::not_comparable)
@@ -209,8 +213,8 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
     const std::string runs = std::to_string(*comparison.runs_to_resolve);
     if (*comparison.runs_to_resolve >= most_runs_estimated)
         return text + "a difference this close to the threshold needs " + runs + " or more runs per side to resolve\n";
-    return text + "about " + runs + " runs per side would resolve a difference of this size (zorm run --repeat " + runs +
-           ")\n";
+    return text + "about " + runs + " runs per side would resolve a difference of this size (zorm run --repeat " +
+           runs + ")\n";
 }
 
 Json optional_number(const std::optional<double>& value)
@@ -296,7 +300,8 @@ std::string ratio_text(double ratio)
 std::string criteria_text(const ComparisonCriteria& criteria)
 {
     return "Each against A: faster or slower only when p < " + significant_figure(criteria.alpha) + " and the whole " +
-           percent_text(1.0 - criteria.alpha) + " interval of the ratio lies beyond ±" + percent_text(criteria.threshold);
+           percent_text(1.0 - criteria.alpha) + " interval of the ratio lies beyond ±" +
+           percent_text(criteria.threshold);
 }
 
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
@@ -314,13 +319,20 @@ std::string verdict_label(const SampleComparison& comparison, const ComparisonCr
 std::string_view difference_kind_name(DifferenceKind kind)
 {
     switch (kind) {
-    case DifferenceKind::settings: return "settings";
-    case DifferenceKind::binary: return "binary";
-    case DifferenceKind::build: return "build";
-    case DifferenceKind::sweep: return "sweep";
-    case DifferenceKind::machine: return "machine";
-    case DifferenceKind::environment: return "environment";
-    case DifferenceKind::incidental: return "incidental";
+    case DifferenceKind::settings:
+        return "settings";
+    case DifferenceKind::binary:
+        return "binary";
+    case DifferenceKind::build:
+        return "build";
+    case DifferenceKind::sweep:
+        return "sweep";
+    case DifferenceKind::machine:
+        return "machine";
+    case DifferenceKind::environment:
+        return "environment";
+    case DifferenceKind::incidental:
+        return "incidental";
     }
     return "machine";
 }
@@ -350,11 +362,15 @@ Comparison compare_results(const std::vector<LoadedResult>& results, const Compa
         ProgramComparison row{program, {}};
         for (std::size_t r = 0; r < results.size(); ++r) {
             const Result& result = results[r].result;
-            ResultFigures figures{summarize_programs(result.runs, {program}).front(), !runs_of(result, program).empty(),
-                                  std::nullopt, std::nullopt, {}};
+            ResultFigures figures{summarize_programs(result.runs, {program}).front(),
+                                  !runs_of(result, program).empty(),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {}};
             if (r > 0) {
                 const ResultFigures& first = row.results.front();
-                if (first.figures.median_net_quips && figures.figures.median_net_quips && *first.figures.median_net_quips != 0.0)
+                if (first.figures.median_net_quips && figures.figures.median_net_quips &&
+                    *first.figures.median_net_quips != 0.0)
                     figures.ratio = *figures.figures.median_net_quips / *first.figures.median_net_quips;
                 figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
                                                      counted_figures(result.runs, program), criteria);
@@ -372,8 +388,8 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
 {
     std::string text;
     for (std::size_t r = 0; r < results.size(); ++r)
-        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) +
-                ", " + shown_text(results[r].result.date) + ")\n";
+        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) + ", " +
+                shown_text(results[r].result.date) + ")\n";
     text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
         text += "\n" + program.program + "\n";
@@ -418,21 +434,22 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
             const ProgramSummary& figures = result.figures;
             const bool compared = result.comparison.has_value();
             const bool not_comparable = compared && result.comparison->verdict == Verdict::not_comparable;
-            rows.push_back({{"name", result_name(r)},
-                            {"present", result.present},
-                            {"runs", figures.runs},
-                            {"counted_runs", figures.counted_runs},
-                            {"median_net_quips", optional_number(figures.median_net_quips)},
-                            {"min_net_quips", optional_number(figures.min_net_quips)},
-                            {"max_net_quips", optional_number(figures.max_net_quips)},
-                            {"mean_net_quips", optional_number(figures.mean_net_quips)},
-                            {"standard_deviation", optional_number(figures.standard_deviation)},
-                            {"coefficient_of_variation", optional_number(figures.coefficient_of_variation)},
-                            {"median_interval", interval_json(figures.median_interval)},
-                            {"ratio_to_first", optional_number(result.ratio)},
-                            {"verdict", compared ? Json(std::string(verdict_name(result.comparison->verdict))) : Json(nullptr)},
-                            {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
-                            {"statistics", comparison_json_of(result)}});
+            rows.push_back(
+                {{"name", result_name(r)},
+                 {"present", result.present},
+                 {"runs", figures.runs},
+                 {"counted_runs", figures.counted_runs},
+                 {"median_net_quips", optional_number(figures.median_net_quips)},
+                 {"min_net_quips", optional_number(figures.min_net_quips)},
+                 {"max_net_quips", optional_number(figures.max_net_quips)},
+                 {"mean_net_quips", optional_number(figures.mean_net_quips)},
+                 {"standard_deviation", optional_number(figures.standard_deviation)},
+                 {"coefficient_of_variation", optional_number(figures.coefficient_of_variation)},
+                 {"median_interval", interval_json(figures.median_interval)},
+                 {"ratio_to_first", optional_number(result.ratio)},
+                 {"verdict", compared ? Json(std::string(verdict_name(result.comparison->verdict))) : Json(nullptr)},
+                 {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
+                 {"statistics", comparison_json_of(result)}});
         }
         document["programs"].push_back({{"program", program.program}, {"results", rows}});
     }
@@ -479,11 +496,12 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
         for (const ResultsLine& line : curve.lines)
             memory.push_back(line.memory);
 
-    std::string script = script_header(picture) + memory_range_command(memory, sources) +
-                         cache_mark_commands(sources) + curve_data_blocks(curves);
+    std::string script = script_header(picture) + memory_range_command(memory, sources) + cache_mark_commands(sources) +
+                         curve_data_blocks(curves);
     for (std::size_t i = 0; i < ratios.size(); ++i)
         script += data_block("$ratio" + std::to_string(i), ratios[i]);
-    script += "set multiplot layout 2,1\n" + title_command("QUIPS of each result's median run against memory", sources) +
+    script += "set multiplot layout 2,1\n" +
+              title_command("QUIPS of each result's median run against memory", sources) +
               "set ylabel 'QUIPS'\nset format y '%.0s %c'\nset yrange [0:*]\n" + legend_command(picture) +
               "unset xlabel\n" + curve_plot_command(curves) +
               "set title 'QUIPS over the first result''s, size by size'\n"

@@ -51,7 +51,8 @@ std::string script_header(const Picture& picture)
     const char* terminal = picture.format == PictureFormat::svg ? "svg" : "pngcairo";
     // Without "set output" gnuplot writes the picture to its standard output.
     return "set terminal " + std::string(terminal) + " size " + std::to_string(picture.width) + "," +
-           std::to_string(picture.height) + " noenhanced font 'sans,10'\n"
+           std::to_string(picture.height) +
+           " noenhanced font 'sans,10'\n"
            "set logscale x 2\n" +
            memory_tics() + "set grid\n";
 }

@@ -115,8 +115,9 @@ std::string cache_mark_commands(const std::vector<PictureSource>& sources)
         const bool everywhere = mark.count == sources.size() || mark.names.empty();
         commands += "set arrow from " + x + ", graph 0 to " + x +
                     ", graph 1 nohead back dashtype 2 linewidth 1 linecolor rgb '#7f7f7f'\n"
-                    "set label " + gnuplot_quoted(everywhere ? mark.mark.label : mark.names + ": " + mark.mark.label) +
-                    " at " + x + ", graph 0.03 left rotate by 90 offset character 1.2, 0 back textcolor rgb '#505050'\n";
+                    "set label " +
+                    gnuplot_quoted(everywhere ? mark.mark.label : mark.names + ": " + mark.mark.label) + " at " + x +
+                    ", graph 0.03 left rotate by 90 offset character 1.2, 0 back textcolor rgb '#505050'\n";
     }
     return commands;
 }
@@ -124,7 +125,8 @@ std::string cache_mark_commands(const std::vector<PictureSource>& sources)
 std::string legend_command(const Picture& picture)
 {
     constexpr int narrowest_for_legend_below = 640;
-    return picture.width >= narrowest_for_legend_below ? "set key below box height 1\n" : "set key top right box opaque\n";
+    return picture.width >= narrowest_for_legend_below ? "set key below box height 1\n"
+                                                       : "set key top right box opaque\n";
 }
 
 std::string memory_range_command(const std::vector<double>& memory, const std::vector<PictureSource>& sources)

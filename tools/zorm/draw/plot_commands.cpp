@@ -84,7 +84,8 @@ void read_result_curves(const char* command, const std::string& path, const std:
     for (const RunRecord& run : loaded.value->result.runs) {
         const std::string label = run.program + " run " + std::to_string(run.run);
         if (run.lines.empty()) {
-            report(command, shown_text(path) + ": " + shown_text(label) + " holds no data line: the run ended early; left out");
+            report(command,
+                   shown_text(path) + ": " + shown_text(label) + " holds no data line: the run ended early; left out");
             reading.some_left_out = true;
             continue;
         }
@@ -126,8 +127,8 @@ std::vector<PictureSource> picture_sources(const CurveReading& reading)
     std::vector<PictureSource> sources;
     for (const LoadedResult& loaded : reading.machines)
         sources.push_back(picture_source(loaded.result, reading.machines.size() < 2 ? ""
-                                                        : hosts_differ             ? loaded.result.host
-                                                                                   : loaded.path));
+                                                        : hosts_differ              ? loaded.result.host
+                                                                                    : loaded.path));
     return sources;
 }
 

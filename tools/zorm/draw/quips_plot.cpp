@@ -67,7 +67,8 @@ std::string curve_plot_command(const std::vector<Curve>& curves)
     std::string command = "plot";
     for (std::size_t i = 0; i < curves.size(); ++i)
         command += (i == 0 ? " $curve" : ", \\\n     $curve") + std::to_string(i) +
-                   " using 1:2 with linespoints pointtype 7 pointsize 0.6 title " + gnuplot_quoted(curve_title(curves[i]));
+                   " using 1:2 with linespoints pointtype 7 pointsize 0.6 title " +
+                   gnuplot_quoted(curve_title(curves[i]));
     if (!memory_limit_points(curves).empty())
         command += ", \\\n     $limits using 1:2 with points pointtype 6 pointsize 2.5 linecolor rgb 'black' "
                    "title 'memory limited: the sweep ended here'";
@@ -86,8 +87,7 @@ std::string plot_script(const std::vector<Curve>& curves, const Picture& picture
                          "set ylabel 'QUIPS'\n"
                          "set format y '%.0s %c'\n"
                          "set yrange [0:*]\n" +
-                         legend_command(picture) +
-                         memory_range_command(memory, sources) + cache_mark_commands(sources);
+                         legend_command(picture) + memory_range_command(memory, sources) + cache_mark_commands(sources);
     return script + curve_data_blocks(curves) + curve_plot_command(curves);
 }
 

@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)verify_results_text("RESULTS", text, reference, {});
 
     const std::string shown = shown_text(text);
-    const bool controls = std::any_of(shown.begin(), shown.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool controls = std::any_of(shown.begin(), shown.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (controls || shown_text(shown) != shown)
         __builtin_trap();
     return 0;

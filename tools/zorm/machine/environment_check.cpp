@@ -95,11 +95,13 @@ void check_load(const EnvironmentTexts& texts, std::vector<Finding>& findings)
             continue;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f s", texts.sample_seconds);
-        const std::string who = cpu == *texts.cpu ? "CPU " + std::to_string(cpu) + ", where the runs go,"
-                                                  : "CPU " + std::to_string(cpu) + ", the hyper-thread sibling of CPU " +
-                                                        std::to_string(*texts.cpu) + ",";
-        findings.push_back({"load", who + " was " + percent(*busy) + " busy over a " + seconds +
-                                        " sample: the runs share its core with other work",
+        const std::string who = cpu == *texts.cpu
+                                    ? "CPU " + std::to_string(cpu) + ", where the runs go,"
+                                    : "CPU " + std::to_string(cpu) + ", the hyper-thread sibling of CPU " +
+                                          std::to_string(*texts.cpu) + ",";
+        findings.push_back({"load",
+                            who + " was " + percent(*busy) + " busy over a " + seconds +
+                                " sample: the runs share its core with other work",
                             "stop the other work, or choose an idle CPU with --cpu"});
     }
 }
@@ -293,11 +295,12 @@ std::vector<Finding> environment_findings(const EnvironmentTexts& texts)
                             "expect a larger spread: repeat the runs (--repeat) and compare medians"});
     if (texts.transparent_hugepages) {
         if (const auto mode = bracketed_choice(*texts.transparent_hugepages))
-            findings.push_back({"transparent_hugepages",
-                                "transparent huge pages: " + *mode +
-                                    (*mode == "always" ? ": large work arrays get huge pages, which changes their timing"
-                                                       : ": large work arrays get small pages unless the kernel is asked"),
-                                "compare only with results taken under the same mode"});
+            findings.push_back(
+                {"transparent_hugepages",
+                 "transparent huge pages: " + *mode +
+                     (*mode == "always" ? ": large work arrays get huge pages, which changes their timing"
+                                        : ": large work arrays get small pages unless the kernel is asked"),
+                 "compare only with results taken under the same mode"});
     }
     check_memory(texts, findings);
     return findings;
@@ -322,7 +325,8 @@ StatSample sample_cpu_load(double seconds)
     ::nanosleep(&pause, nullptr);
     sample.after = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
     ::clock_gettime(CLOCK_MONOTONIC, &end);
-    sample.seconds = static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+    sample.seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
     return sample;
 }
 

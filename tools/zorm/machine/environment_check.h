@@ -18,7 +18,7 @@ namespace zorm {
 // One line "cpuN user nice system idle iowait irq softirq steal ..." of /proc/stat.
 struct CpuTimes {
     int cpu = 0;
-    std::uint64_t busy = 0;  // all but idle and iowait
+    std::uint64_t busy = 0; // all but idle and iowait
     std::uint64_t total = 0;
 };
 std::vector<CpuTimes> parse_proc_stat(std::string_view proc_stat);
@@ -50,21 +50,21 @@ struct CpuQuota {
 
 // Everything the check looks at; a file that could not be read is absent.
 struct EnvironmentTexts {
-    std::optional<int> cpu; // the CPU the runs are pinned to
-    std::optional<std::string> governor;        // cpufreq/scaling_governor of that CPU (or cpu0)
-    bool frequency_visible = false;             // cpufreq/scaling_cur_freq exists
-    std::optional<std::string> cpufreq_boost;   // /sys/devices/system/cpu/cpufreq/boost
-    std::optional<std::string> intel_no_turbo;  // /sys/devices/system/cpu/intel_pstate/no_turbo
+    std::optional<int> cpu;                    // the CPU the runs are pinned to
+    std::optional<std::string> governor;       // cpufreq/scaling_governor of that CPU (or cpu0)
+    bool frequency_visible = false;            // cpufreq/scaling_cur_freq exists
+    std::optional<std::string> cpufreq_boost;  // /sys/devices/system/cpu/cpufreq/boost
+    std::optional<std::string> intel_no_turbo; // /sys/devices/system/cpu/intel_pstate/no_turbo
     std::string cpuinfo;
     std::vector<CpuTimes> stat_before;
     std::vector<CpuTimes> stat_after;
     double sample_seconds = 0.0;
-    std::vector<int> siblings;                  // of the chosen CPU, itself included
+    std::vector<int> siblings; // of the chosen CPU, itself included
     std::vector<CpuQuota> quotas;
     std::optional<std::string> transparent_hugepages;
     std::optional<std::uint64_t> available_memory;
-    std::optional<std::int64_t> memory_cap;     // --memory
-    std::vector<std::string> programs;          // the programs to be run
+    std::optional<std::int64_t> memory_cap; // --memory
+    std::vector<std::string> programs;      // the programs to be run
 };
 
 std::vector<Finding> environment_findings(const EnvironmentTexts& texts);

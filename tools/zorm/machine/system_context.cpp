@@ -45,7 +45,8 @@ std::vector<CacheInfo> read_caches(int cpu)
         const auto level = read_whole_file(directory + "/level").value;
         if (!level)
             return caches;
-        caches.push_back({std::atoi(level->c_str()), first_line(read_whole_file(directory + "/type").value.value_or("")),
+        caches.push_back({std::atoi(level->c_str()),
+                          first_line(read_whole_file(directory + "/type").value.value_or("")),
                           first_line(read_whole_file(directory + "/size").value.value_or(""))});
     }
 }
@@ -147,12 +148,13 @@ Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm)
         processor_name(cpuinfo, read_whole_file("/sys/firmware/devicetree/base/model").value.value_or("")));
     context.flags = value_or_unknown(cpuinfo_field(cpuinfo, "flags"));
     context.clock = clock_text(cpuinfo, read_whole_file(cpu_folder + "/cpufreq/cpuinfo_max_freq").value.value_or(""));
-    context.logical_cpus = online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN))
-                                          : static_cast<int>(online.size());
+    context.logical_cpus =
+        online.empty() ? static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) : static_cast<int>(online.size());
     std::vector<int> packages;
     for (const int online_cpu : online)
         if (const auto id = read_whole_file("/sys/devices/system/cpu/cpu" + std::to_string(online_cpu) +
-                                            "/topology/physical_package_id").value)
+                                            "/topology/physical_package_id")
+                                .value)
             packages.push_back(std::atoi(id->c_str()));
     const auto siblings = read_siblings({online.empty() ? 0 : online.front()});
     set_topology(context, packages, siblings.empty() ? 1 : static_cast<int>(siblings.begin()->second.size()));
@@ -160,9 +162,8 @@ Context gather_context(std::optional<int> cpu, bool programs_built_with_zorm)
     context.memory_bytes = meminfo_total_bytes(read_whole_file("/proc/meminfo").value.value_or(""));
     context.os = value_or_unknown(os_release_name(read_whole_file("/etc/os-release").value.value_or("")));
     utsname names{};
-    context.kernel = ::uname(&names) == 0
-                         ? std::string(names.sysname) + " " + names.release + " " + names.machine
-                         : std::string("unknown");
+    context.kernel = ::uname(&names) == 0 ? std::string(names.sysname) + " " + names.release + " " + names.machine
+                                          : std::string("unknown");
     if (!programs_built_with_zorm) {
         context.compiler = context.compiler_version = context.build_type = context.compile_flags = not_zorm_build;
         return context;
@@ -185,11 +186,11 @@ std::string system_text(const Result& result)
            std::to_string(c.sockets) + ", cores per socket " + std::to_string(c.cores_per_socket) +
            ", threads per core " + std::to_string(c.threads_per_core) + "\nFlags:       " + c.flags +
            "\nCaches of CPU " + std::to_string(c.caches_of_cpu) + ":\n" + caches +
-           "Memory:      " + format_bytes(static_cast<double>(c.memory_bytes)) + " (" +
-           std::to_string(c.memory_bytes) + " bytes)\n\nSystem:      " + c.os + "\nKernel:      " + c.kernel +
-           "\n\nCompiler:    " + c.compiler + ": " + c.compiler_version + "\nBuild type:  " + c.build_type +
-           "\nCompiled as: " + c.compile_flags + "\nSource:      " + result.tool.name + " " + result.tool.version +
-           ", revision " + result.tool.revision + "\n";
+           "Memory:      " + format_bytes(static_cast<double>(c.memory_bytes)) + " (" + std::to_string(c.memory_bytes) +
+           " bytes)\n\nSystem:      " + c.os + "\nKernel:      " + c.kernel + "\n\nCompiler:    " + c.compiler + ": " +
+           c.compiler_version + "\nBuild type:  " + c.build_type + "\nCompiled as: " + c.compile_flags +
+           "\nSource:      " + result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision +
+           "\n";
 }
 
 } // namespace zorm

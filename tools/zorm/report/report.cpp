@@ -85,18 +85,19 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
             if (curves.empty())
                 continue;
             const Picture picture{"", PictureFormat::svg, picture_width, picture_height};
-            ProgramPicture drawn_program{program,
-                                         std::any_of(curves.begin(), curves.end(),
-                                                     [](const Curve& curve) { return curve.memory_limited; }),
-                                         draw_svg(plot_script(curves, picture, {source}), next_prefix())};
+            ProgramPicture drawn_program{
+                program,
+                std::any_of(curves.begin(), curves.end(), [](const Curve& curve) { return curve.memory_limited; }),
+                draw_svg(plot_script(curves, picture, {source}), next_prefix())};
             programs.push_back(drawn_program);
         }
         pictures.programs.push_back(programs);
     }
     if (results.size() > 1)
-        pictures.comparison = draw_svg(
-            comparison_picture_script(results, comparison, Picture{"", PictureFormat::svg, picture_width, comparison_height}),
-            next_prefix());
+        pictures.comparison =
+            draw_svg(comparison_picture_script(results, comparison,
+                                               Picture{"", PictureFormat::svg, picture_width, comparison_height}),
+                     next_prefix());
     return pictures;
 }
 
@@ -135,12 +136,11 @@ Object summary_cells(const ProgramSummary& figures)
                  {"range", figures.counted_runs > 1
                                ? whole_figure(*figures.min_net_quips) + " – " + whole_figure(*figures.max_net_quips)
                                : "–"},
-                 {"interval", figures.median_interval
-                                  ? whole_figure(figures.median_interval->low) + " – " +
-                                        whole_figure(figures.median_interval->high)
-                                  : figures.counted_runs == 0 ? "–"
-                                                              : "needs " + std::to_string(figures.median_interval_runs) +
-                                                                    " counted runs"},
+                 {"interval", figures.median_interval ? whole_figure(figures.median_interval->low) + " – " +
+                                                            whole_figure(figures.median_interval->high)
+                              : figures.counted_runs == 0
+                                  ? "–"
+                                  : "needs " + std::to_string(figures.median_interval_runs) + " counted runs"},
                  {"counted", std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs)},
                  {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
     return cells;
@@ -173,8 +173,8 @@ void add_verification(Object& view, const Result& result, const ResultVerificati
             said = "not valid: " + std::to_string(run.faults.size()) + (run.faults.size() == 1 ? " fault" : " faults");
             css = "not-valid";
         } else if (record.lines.empty()) {
-            said = record.too_small ? "nothing to check: ended too small, no data line"
-                                    : "nothing to check: no data line";
+            said =
+                record.too_small ? "nothing to check: ended too small, no data line" : "nothing to check: no data line";
             css = "unchecked";
         } else if (!run.reached_kernel) {
             said = "not run through the kernel: the result has faults found before it";
@@ -201,7 +201,9 @@ void add_verification(Object& view, const Result& result, const ResultVerificati
         said = "Not valid: " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
                (verification.file.reached_kernel ? "." : ", found before running the kernel.");
     view["verdict"] = said;
-    view["verdict_class"] = verdict == Validity::valid ? "valid" : verdict == Validity::not_valid ? "not-valid" : "unchecked";
+    view["verdict_class"] = verdict == Validity::valid       ? "valid"
+                            : verdict == Validity::not_valid ? "not-valid"
+                                                             : "unchecked";
     view["any_faults"] = !faults.empty();
     view["faults"] = faults;
     view["verified_runs"] = rows;
@@ -214,8 +216,8 @@ Object data_lines_view(const RunRecord& run)
         columns.push_back(std::string(column));
     List lines;
     for (const DataLine& line : run.lines) {
-        const std::array<double, 5> values = {line.time, line.quips, line.quality, static_cast<double>(line.subintervals),
-                                              static_cast<double>(line.bytes)};
+        const std::array<double, 5> values = {line.time, line.quips, line.quality,
+                                              static_cast<double>(line.subintervals), static_cast<double>(line.bytes)};
         List cells;
         for (std::size_t i = 0; i < values.size(); ++i)
             cells.push_back(decimal_figure(values[i], results_decimals[i]));
@@ -380,13 +382,12 @@ Object report_view(const std::vector<LoadedResult>& results, const std::vector<R
     for (std::size_t r = 0; r < results.size(); ++r) {
         sources.push_back(Object{{"path", results[r].path}, {"last", r + 1 == results.size()}});
         const std::string name = results.size() > 1 ? result_name(r) : "";
-        result_views.push_back(result_view(results[r], name, verdicts[r],
-                                           r < pictures.programs.size() ? pictures.programs[r] : std::vector<ProgramPicture>{}));
+        result_views.push_back(
+            result_view(results[r], name, verdicts[r],
+                        r < pictures.programs.size() ? pictures.programs[r] : std::vector<ProgramPicture>{}));
     }
-    Object view{{"title", report_title(results)},
-                {"made_by", made_by},
-                {"sources", sources},
-                {"results", result_views}};
+    Object view{
+        {"title", report_title(results)}, {"made_by", made_by}, {"sources", sources}, {"results", result_views}};
     if (results.size() > 1)
         view["comparison"] = comparison_view(results, comparison, pictures.comparison);
     return view;
@@ -499,8 +500,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 {
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
-    const Checked<ComparisonCriteria> criteria =
-        comparison_criteria(CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(
+        CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
     std::optional<PictureFormat> markdown_picture;
@@ -558,8 +559,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += problems;
         set_not_drawn();
     }
-    const Checked<std::string> page =
-        rendered(report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
+    const Checked<std::string> page = rendered(
+        report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
     const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
     if (!written.empty()) {
         outcome.messages += "zorm report: " + written + "\n";

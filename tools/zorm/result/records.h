@@ -110,11 +110,10 @@ struct ResourceUsage {
 
 // The names result.json gives the outcomes and the output modes, in the order
 // the reader lists them when a file holds another.
-inline constexpr std::array<std::pair<Outcome, const char*>, 4> outcome_names = {
-    {{Outcome::completed, "completed"},
-     {Outcome::failed, "failed"},
-     {Outcome::interrupted, "interrupted"},
-     {Outcome::timed_out, "timed out"}}};
+inline constexpr std::array<std::pair<Outcome, const char*>, 4> outcome_names = {{{Outcome::completed, "completed"},
+                                                                                  {Outcome::failed, "failed"},
+                                                                                  {Outcome::interrupted, "interrupted"},
+                                                                                  {Outcome::timed_out, "timed out"}}};
 inline constexpr std::array<std::pair<OutputMode, const char*>, 2> output_mode_names = {
     {{OutputMode::column, "column"}, {OutputMode::csv, "csv"}}};
 
@@ -164,8 +163,8 @@ struct ProgramSummary {
     std::optional<double> max_net_quips;
     std::optional<double> spread_percent;
     std::optional<double> mean_net_quips;
-    std::optional<double> standard_deviation;       // from two counted runs on
-    std::optional<double> coefficient_of_variation; // standard deviation over mean
+    std::optional<double> standard_deviation;          // from two counted runs on
+    std::optional<double> coefficient_of_variation;    // standard deviation over mean
     std::optional<ConfidenceInterval> median_interval; // 95 %, from median_interval_runs counted runs on
     int median_interval_runs = 0;
     double wall_seconds = 0.0;

@@ -184,7 +184,10 @@ constexpr auto describe(std::type_identity<Result>)
 }
 
 template <typename Record>
-concept Described = requires { describe(std::type_identity<Record>{}); };
+concept Described = requires
+{
+    describe(std::type_identity<Record>{});
+};
 
 // Writing: a value as JSON. Absent optional values are written as null,
 // never left out.
@@ -480,8 +483,8 @@ Result read_document(const Node& root)
     int schema = 0;
     read_into(member(root, schema_name), schema, 0);
     if (schema != result_schema)
-        fail(schema_name, std::to_string(schema) + " is not the schema this reader knows (" +
-                              std::to_string(result_schema) + ")");
+        fail(schema_name,
+             std::to_string(schema) + " is not the schema this reader knows (" + std::to_string(result_schema) + ")");
     Result result;
     read_into(root, result, 0);
     return result;
@@ -559,7 +562,8 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     try {
         return {LoadedResult{path, read_document(Node{document, ""})}};
     } catch (const ReadError& error) {
-        return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") + error.what()};
+        return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") +
+                           error.what()};
     }
 }
 
@@ -567,7 +571,7 @@ std::string result_path(const std::string& named)
 {
     std::error_code error;
     return std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string()
-                                                      : named;
+                                                       : named;
 }
 
 Checked<LoadedResult> read_result_file(const std::string& named)
@@ -595,7 +599,8 @@ ResultsReading read_result_files(const std::vector<std::string>& named)
 std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
 {
     std::error_code error;
-    const std::filesystem::path run_folder = std::filesystem::absolute(results_path, error).lexically_normal().parent_path();
+    const std::filesystem::path run_folder =
+        std::filesystem::absolute(results_path, error).lexically_normal().parent_path();
     const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
     if (error || result_folder.empty() || result_folder == run_folder)
         return std::nullopt;

@@ -37,8 +37,12 @@ double seconds_of(const timeval& time)
 
 ResourceUsage usage_of(const rusage& usage)
 {
-    return {seconds_of(usage.ru_utime), seconds_of(usage.ru_stime), usage.ru_nvcsw, usage.ru_nivcsw,
-            usage.ru_minflt, usage.ru_majflt};
+    return {seconds_of(usage.ru_utime),
+            seconds_of(usage.ru_stime),
+            usage.ru_nvcsw,
+            usage.ru_nivcsw,
+            usage.ru_minflt,
+            usage.ru_majflt};
 }
 
 void note_child_change(int)

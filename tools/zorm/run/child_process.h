@@ -50,10 +50,10 @@ struct ChildRun {
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
     ResourceUsage usage;
-    std::string console;        // as shown: at most the setup's console_limit
+    std::string console;            // as shown: at most the setup's console_limit
     std::int64_t console_bytes = 0; // all that the program printed
-    bool console_cut = false;   // it printed more than the console_limit
-    Problem console_problem;    // why console.txt does not hold the whole console
+    bool console_cut = false;       // it printed more than the console_limit
+    Problem console_problem;        // why console.txt does not hold the whole console
     bool interrupted = false;
     bool timed_out = false;
 };

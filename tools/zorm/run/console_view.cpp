@@ -75,7 +75,8 @@ void show_console(ConsoleView& view, std::string_view text)
     // Only what came can hold a new line break: a console without any (a
     // flood of marks) is not searched again from its start.
     const std::size_t break_in_text = text.rfind('\n');
-    const std::size_t last_break = break_in_text == std::string_view::npos ? std::string::npos : view.held.size() + break_in_text;
+    const std::size_t last_break =
+        break_in_text == std::string_view::npos ? std::string::npos : view.held.size() + break_in_text;
     view.held += text;
     if (last_break == std::string::npos)
         return;

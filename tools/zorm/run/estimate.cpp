@@ -24,8 +24,8 @@ bool fits(std::uint64_t block_bytes, const WorkMemory& memory)
 {
     if (block_bytes == 0)
         return false;
-    if (memory.memory_cap &&
-        block_bytes + static_cast<std::uint64_t>(program_footprint_bytes) > static_cast<std::uint64_t>(*memory.memory_cap))
+    if (memory.memory_cap && block_bytes + static_cast<std::uint64_t>(program_footprint_bytes) >
+                                 static_cast<std::uint64_t>(*memory.memory_cap))
         return false;
     return !memory.available || request_fits(block_bytes, 0, *memory.available);
 }

@@ -56,7 +56,8 @@ Checked<int> lock_out_folder(const std::string& out)
         const std::string holder = holder_of(fd);
         ::close(fd);
         if (error == EWOULDBLOCK)
-            return {.problem = place + "in use by another zorm run" + holder + "; wait for it or choose another folder"};
+            return {.problem =
+                        place + "in use by another zorm run" + holder + "; wait for it or choose another folder"};
         return {.problem = place + "cannot lock it: " + std::strerror(error)};
     }
     // Only for the message of a second run: the lock holds without it, on a full disk too.
@@ -77,8 +78,7 @@ Problem clear_out_folder(const RunPlan& plan)
             for (const std::filesystem::path& level : {folder.parent_path(), folder}) {
                 struct stat status {};
                 if (::lstat(level.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-                    return shown_text(level.string()) + ": not used: " + file_kind(status.st_mode) +
-                           ", not a folder";
+                    return shown_text(level.string()) + ": not used: " + file_kind(status.st_mode) + ", not a folder";
             }
             to_remove.push_back((folder / results_name).string());
             to_remove.push_back((folder / console_file_name).string());

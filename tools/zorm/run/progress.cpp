@@ -23,7 +23,8 @@ std::string run_ending(const RunRecord& record, int repeat)
         line += " (signal " + std::to_string(*record.signal) + ", " + strsignal(*record.signal) + ")";
     else if (record.exit_status && *record.exit_status != 0)
         line += " (exit status " + std::to_string(*record.exit_status) + ")";
-    line += ": " + decimal_figure(record.wall_seconds, 1) + " s, peak " + format_bytes(static_cast<double>(record.peak_rss_bytes));
+    line += ": " + decimal_figure(record.wall_seconds, 1) + " s, peak " +
+            format_bytes(static_cast<double>(record.peak_rss_bytes));
     line += record.net_quips ? ", " + figure_text(record.net_quips) + " net QUIPs" : ", no net figure";
     return line;
 }
@@ -56,12 +57,15 @@ std::string phase_text(const RunStatus& status)
 {
     const RunProgress& progress = status.progress;
     switch (progress.phase) {
-    case RunPhase::starting: return "starting";
-    case RunPhase::calibrating: return "calibrating";
+    case RunPhase::starting:
+        return "starting";
+    case RunPhase::calibrating:
+        return "calibrating";
     case RunPhase::sweeping:
         return "size " + std::to_string(progress.sizes_timed) + " of ~" +
                std::to_string(std::max(status.expected_sizes, progress.sizes_timed));
-    case RunPhase::second_pass: return "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
+    case RunPhase::second_pass:
+        return "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
     }
     return {};
 }

@@ -25,10 +25,10 @@ struct RunStatus {
     std::string program;
     int run = 1;
     int repeat = 1;
-    std::optional<int> cpu;  // none: unpinned
+    std::optional<int> cpu; // none: unpinned
     RunProgress progress;
     int expected_sizes = 0;
-    double elapsed = 0.0;    // seconds since the run started
+    double elapsed = 0.0; // seconds since the run started
     TimeLeft left;
     bool runs_after = false; // other runs follow this one
 };

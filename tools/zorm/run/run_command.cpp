@@ -41,8 +41,8 @@ namespace {
 
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
-RunRecord record_run(const std::string& program, int index, const std::string& folder_name,
-                     const std::string& folder, std::optional<int> cpu, const Binary& binary, const ChildRun& child)
+RunRecord record_run(const std::string& program, int index, const std::string& folder_name, const std::string& folder,
+                     std::optional<int> cpu, const Binary& binary, const ChildRun& child)
 {
     RunRecord record;
     record.program = program;
@@ -51,8 +51,8 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.run = index;
     record.folder = folder_name;
     record.cpu = cpu;
-    record.outcome = child.interrupted ? Outcome::interrupted
-                     : child.timed_out ? Outcome::timed_out
+    record.outcome = child.interrupted        ? Outcome::interrupted
+                     : child.timed_out        ? Outcome::timed_out
                      : child.exit_status == 0 ? Outcome::completed
                                               : Outcome::failed;
     record.exit_status = child.exit_status;

@@ -26,26 +26,26 @@ inline constexpr std::int64_t smallest_memory_cap = 2 * program_footprint_bytes;
 // As given on the command line; empty texts for options not given.
 struct RunRequest {
     std::vector<std::string> command_line; // zorm's whole command, its own name first
-    std::vector<std::string> programs; // none: all five, in the table's order
+    std::vector<std::string> programs;     // none: all five, in the table's order
     std::string repeat = "1";
-    std::string cpu;                   // a CPU number, "none", or empty for an idle one
-    std::string memory;                // bytes, or with a suffix of binary units (tools/common/text.h)
+    std::string cpu;    // a CPU number, "none", or empty for an idle one
+    std::string memory; // bytes, or with a suffix of binary units (tools/common/text.h)
     std::string out = "results";
-    std::string programs_dir;          // where the programs are; empty: beside zorm, then PATH
-    std::string timeout;               // whole seconds a run may last; empty: no limit
-    bool quiet = false;                // show only the findings, each run's end and the summary
+    std::string programs_dir; // where the programs are; empty: beside zorm, then PATH
+    std::string timeout;      // whole seconds a run may last; empty: no limit
+    bool quiet = false;       // show only the findings, each run's end and the summary
 };
 
 struct RunPlan {
     std::vector<std::string> programs;
     std::vector<Binary> binaries; // the executable of each program; its SHA-256 is taken as it starts
     int repeat = 1;
-    bool pin = true;                        // false with --cpu none
-    std::optional<int> cpu;                 // the CPU asked for; none: pick an idle one
+    bool pin = true;        // false with --cpu none
+    std::optional<int> cpu; // the CPU asked for; none: pick an idle one
     std::optional<std::int64_t> memory_bytes;
     std::optional<int> timeout_seconds;
     std::string out;
-    std::vector<int> allowed_cpus;          // the process's affinity mask
+    std::vector<int> allowed_cpus; // the process's affinity mask
     bool quiet = false;
 };
 

@@ -212,8 +212,8 @@ double resolving_margin(double shift, double threshold)
 // The normal-theory count for an interval of half-width `margin` with the
 // power asked for, widened by pi/3, the Hodges-Lehmann estimate's variance
 // relative to a difference of means under normal figures.
-std::optional<int> runs_to_resolve(const std::vector<double>& first, const std::vector<double>& second,
-                                   double shift, const ComparisonCriteria& criteria, int fewest)
+std::optional<int> runs_to_resolve(const std::vector<double>& first, const std::vector<double>& second, double shift,
+                                   const ComparisonCriteria& criteria, int fewest)
 {
     const std::optional<double> deviation = pooled_log_deviation(first, second);
     if (!deviation)
@@ -222,16 +222,15 @@ std::optional<int> runs_to_resolve(const std::vector<double>& first, const std::
         return fewest;
     const double margin = resolving_margin(shift, criteria.threshold);
     const double z = normal_quantile(1.0 - criteria.alpha / 2.0) + normal_quantile(resolving_power);
-    const double runs = margin > 0.0
-                            ? std::ceil(2.0 * std::numbers::pi / 3.0 * std::pow(z * *deviation / margin, 2.0))
-                            : std::numeric_limits<double>::infinity();
+    const double runs = margin > 0.0 ? std::ceil(2.0 * std::numbers::pi / 3.0 * std::pow(z * *deviation / margin, 2.0))
+                                     : std::numeric_limits<double>::infinity();
     return static_cast<int>(std::clamp(runs, static_cast<double>(fewest), static_cast<double>(most_runs_estimated)));
 }
 
 bool comparable(const std::vector<double>& figures)
 {
-    return !figures.empty() &&
-           std::all_of(figures.begin(), figures.end(), [](double value) { return std::isfinite(value) && value > 0.0; });
+    return !figures.empty() && std::all_of(figures.begin(), figures.end(),
+                                           [](double value) { return std::isfinite(value) && value > 0.0; });
 }
 
 } // namespace
@@ -303,8 +302,9 @@ RankTest mann_whitney(const std::vector<double>& first, const std::vector<double
         // The smaller side's distribution is the cheaper one to count; its
         // tails are the other side's, mirrored.
         const bool second_smaller = second.size() <= first.size();
-        const std::vector<int> side(second_smaller ? ranks.begin() + static_cast<std::ptrdiff_t>(first.size()) : ranks.begin(),
-                                    second_smaller ? ranks.end() : ranks.begin() + static_cast<std::ptrdiff_t>(first.size()));
+        const std::vector<int> side(
+            second_smaller ? ranks.begin() + static_cast<std::ptrdiff_t>(first.size()) : ranks.begin(),
+            second_smaller ? ranks.end() : ranks.begin() + static_cast<std::ptrdiff_t>(first.size()));
         const int observed = std::accumulate(side.begin(), side.end(), 0);
         // Each doubled rank averages N + 1.
         const int mean = static_cast<int>(side.size() * (pooled.size() + 1));
@@ -333,10 +333,9 @@ RatioEstimate hodges_lehmann_ratio(const std::vector<double>& first, const std::
     estimate.ratio = std::exp(median_of_sorted(differences));
     const PairwiseCut cut = pairwise_cut(static_cast<int>(first.size()), static_cast<int>(second.size()), level);
     if (cut.count > 0)
-        estimate.interval =
-            ConfidenceInterval{std::exp(differences[static_cast<std::size_t>(cut.count - 1)]),
-                               std::exp(differences[differences.size() - static_cast<std::size_t>(cut.count)]),
-                               cut.confidence};
+        estimate.interval = ConfidenceInterval{
+            std::exp(differences[static_cast<std::size_t>(cut.count - 1)]),
+            std::exp(differences[differences.size() - static_cast<std::size_t>(cut.count)]), cut.confidence};
     return estimate;
 }
 
@@ -356,11 +355,16 @@ int runs_to_reach_alpha(double alpha)
 std::string_view verdict_name(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::faster: return "faster";
-    case Verdict::slower: return "slower";
-    case Verdict::no_difference: return "no difference";
-    case Verdict::inconclusive: return "inconclusive";
-    case Verdict::not_comparable: return "not comparable";
+    case Verdict::faster:
+        return "faster";
+    case Verdict::slower:
+        return "slower";
+    case Verdict::no_difference:
+        return "no difference";
+    case Verdict::inconclusive:
+        return "inconclusive";
+    case Verdict::not_comparable:
+        return "not comparable";
     }
     return "not comparable";
 }
@@ -375,8 +379,8 @@ SampleComparison compare_samples(const std::vector<double>& first, const std::ve
     comparison.ratio_of_medians = summarize_sample(second).median / summarize_sample(first).median;
     comparison.ratio = hodges_lehmann_ratio(first, second, 1.0 - criteria.alpha);
     comparison.test = mann_whitney(first, second);
-    comparison.runs_to_resolve = runs_to_resolve(first, second, std::log(comparison.ratio.ratio), criteria,
-                                                 comparison.runs_to_reach_alpha);
+    comparison.runs_to_resolve =
+        runs_to_resolve(first, second, std::log(comparison.ratio.ratio), criteria, comparison.runs_to_reach_alpha);
 
     const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
     const bool significant = comparison.test.p < criteria.alpha;

@@ -27,10 +27,10 @@ struct SampleSummary {
     double mean = 0.0;
     double min = 0.0;
     double max = 0.0;
-    std::optional<double> standard_deviation;       // from two figures on, with count − 1
-    std::optional<double> coefficient_of_variation; // standard deviation over mean, for a mean that is not 0
+    std::optional<double> standard_deviation;          // from two figures on, with count − 1
+    std::optional<double> coefficient_of_variation;    // standard deviation over mean, for a mean that is not 0
     std::optional<ConfidenceInterval> median_interval; // when the count reaches median_interval_count
-    int median_interval_count = 0;                    // the smallest count with an interval at the level
+    int median_interval_count = 0;                     // the smallest count with an interval at the level
 };
 
 inline constexpr double median_interval_level = 0.95;
@@ -66,7 +66,7 @@ struct RankTest {
 RankTest mann_whitney(const std::vector<double>& first, const std::vector<double>& second);
 
 struct RatioEstimate {
-    double ratio = 1.0;                        // exp of the median of log(second) − log(first) over all pairs
+    double ratio = 1.0;                         // exp of the median of log(second) − log(first) over all pairs
     std::optional<ConfidenceInterval> interval; // of that ratio, at the level asked for
 };
 
@@ -82,7 +82,7 @@ RatioEstimate hodges_lehmann_ratio(const std::vector<double>& first, const std::
 int runs_to_reach_alpha(double alpha);
 
 struct ComparisonCriteria {
-    double alpha = 0.05;    // significance level; the ratio's interval is at 1 − alpha
+    double alpha = 0.05;     // significance level; the ratio's interval is at 1 − alpha
     double threshold = 0.01; // the noise threshold, as a fraction of the first's figure
 };
 

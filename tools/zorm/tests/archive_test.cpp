@@ -23,8 +23,8 @@ std::vector<std::string> write_results(const std::filesystem::path& folder, int 
     for (int i = 0; i < count; ++i) {
         char date[32];
         std::snprintf(date, sizeof date, "2026-12-%02dT10:%02d:00Z", i % 28 + 1, i % 60);
-        const Result result =
-            synthetic_result(host, date, {{"analyzer-f64", {1e9 + i, 1.01e9 + i, 1.02e9 + i}}, {"analyzer-i64", {7e8}}});
+        const Result result = synthetic_result(
+            host, date, {{"analyzer-f64", {1e9 + i, 1.01e9 + i, 1.02e9 + i}}, {"analyzer-i64", {7e8}}});
         const std::filesystem::path path = folder / (host + "-" + std::to_string(i) + ".json");
         write_file(path, result_to_json_text(result));
         paths.push_back(path.string());
@@ -81,9 +81,15 @@ TEST(ZormArchive, RefusesABadCommandLine)
     ScratchFolder folder;
     const std::string archive = (folder.path / "archive.sqlite").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"list", "--since", "yesterday"}, {"list", "--since", "2026-12"}, {"show", "one"},
-        {"add"},                          {"add", "r.json", "--tag", ""}, {"trend"},
-        {"frobnicate"},                   {"check", "--alpha", "1"},       {"check", "--threshold", "-1"},
+        {"list", "--since", "yesterday"},
+        {"list", "--since", "2026-12"},
+        {"show", "one"},
+        {"add"},
+        {"add", "r.json", "--tag", ""},
+        {"trend"},
+        {"frobnicate"},
+        {"check", "--alpha", "1"},
+        {"check", "--threshold", "-1"},
         {"check", "--history", "0"},
     };
     for (const std::vector<std::string>& arguments : cases) {
@@ -158,7 +164,8 @@ TEST(ZormArchive, AReadOnlyFileSystemLeavesTheStoreAsItWas)
 
     // Root writes through permissions, so there the folder is mounted
     // read-only in a mount namespace of zorm's own.
-    std::vector<std::string> command = zorm_command({"archive", "--archive", archive, "add", "--no-verify", results[1]});
+    std::vector<std::string> command =
+        zorm_command({"archive", "--archive", archive, "add", "--no-verify", results[1]});
     if (geteuid() == 0) {
         const ProgramRun probe = run_program({"unshare", "--mount", "true"}, folder.path / "run");
         if (probe.exit_status != 0)

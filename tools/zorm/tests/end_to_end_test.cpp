@@ -43,8 +43,8 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
     ScratchFolder folder;
     const std::filesystem::path out = folder.path / "out";
     const char* path = std::getenv("PATH");
-    const ProgramRun run = run_program(zorm_command({"run", "analyzer-i16", "analyzer-f64", "--repeat", "2",
-                                                     "--memory", "200000K", "--out", out.string()}),
+    const ProgramRun run = run_program(zorm_command({"run", "analyzer-i16", "analyzer-f64", "--repeat", "2", "--memory",
+                                                     "200000K", "--out", out.string()}),
                                        folder.path, {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path)});
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("analyzer-f64     2/2"), std::string::npos) << run.out;

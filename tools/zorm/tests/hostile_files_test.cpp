@@ -27,7 +27,8 @@ const std::string result_b = fixtures + "/compare/b";
 // Every "DIR" in the text made the test's folder, every "FIX" the fixtures' folder.
 std::string placed(std::string text, const std::filesystem::path& folder)
 {
-    for (const auto& [token, value] : {std::pair{std::string("DIR"), folder.string()}, std::pair{std::string("FIX"), fixtures}})
+    for (const auto& [token, value] :
+         {std::pair{std::string("DIR"), folder.string()}, std::pair{std::string("FIX"), fixtures}})
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
             text.replace(at, token.size(), value);
     return text;
@@ -37,8 +38,8 @@ struct HostileCase {
     const char* name;
     std::vector<std::string> arguments; // after "zorm", with DIR and FIX
     int exit_status;
-    std::string err;       // standard error, exactly (with err_is_part, a part of it)
-    std::string out_part;  // a part of standard output; empty: nothing on it
+    std::string err;      // standard error, exactly (with err_is_part, a part of it)
+    std::string out_part; // a part of standard output; empty: nothing on it
     bool output_to_full = false;
     bool err_is_part = false; // zorm run's environment findings come before it
 };
@@ -97,23 +98,41 @@ bool make_write_targets(const ScratchFolder& folder)
 TEST(HostileFiles, WritingNeverReplacesWhatIsNotARegularFileNorHidesAFailedWrite)
 {
     const auto run_into = [&](const std::string& out) {
-        std::vector<std::string> arguments = {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs",
-                                              "--out", out};
+        std::vector<std::string> arguments = {"run",          "analyzer-f64", "--cpu", "none", "--programs-dir",
+                                              "DIR/programs", "--out",        out};
         return arguments;
     };
     const std::vector<HostileCase> cases = {
-        {"plot -o a link", {"plot", "-o", "DIR/link.png", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm plot: DIR/link.png: not replaced: a symbolic link, not a regular file\n", ""},
-        {"plot -o a FIFO", {"plot", "-o", "DIR/fifo.png", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm plot: DIR/fifo.png: not replaced: a FIFO, not a regular file\n", ""},
-        {"plot -o a folder", {"plot", "-o", "DIR/folder.png", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm plot: DIR/folder.png: not replaced: a directory, not a regular file\n", ""},
-        {"plot -o a device node", {"plot", "-o", "DIR/node.png", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm plot: DIR/node.png: not replaced: a character device, not a regular file\n", ""},
-        {"compare -o a link", {"compare", result_a, result_b, "-o", "DIR/link.svg"}, 1,
-         "zorm compare: DIR/link.svg: not replaced: a symbolic link, not a regular file\n", ""},
-        {"compare -o a device node", {"compare", result_a, result_b, "-o", "DIR/node.png"}, 1,
-         "zorm compare: DIR/node.png: not replaced: a character device, not a regular file\n", ""},
+        {"plot -o a link",
+         {"plot", "-o", "DIR/link.png", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm plot: DIR/link.png: not replaced: a symbolic link, not a regular file\n",
+         ""},
+        {"plot -o a FIFO",
+         {"plot", "-o", "DIR/fifo.png", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm plot: DIR/fifo.png: not replaced: a FIFO, not a regular file\n",
+         ""},
+        {"plot -o a folder",
+         {"plot", "-o", "DIR/folder.png", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm plot: DIR/folder.png: not replaced: a directory, not a regular file\n",
+         ""},
+        {"plot -o a device node",
+         {"plot", "-o", "DIR/node.png", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm plot: DIR/node.png: not replaced: a character device, not a regular file\n",
+         ""},
+        {"compare -o a link",
+         {"compare", result_a, result_b, "-o", "DIR/link.svg"},
+         1,
+         "zorm compare: DIR/link.svg: not replaced: a symbolic link, not a regular file\n",
+         ""},
+        {"compare -o a device node",
+         {"compare", result_a, result_b, "-o", "DIR/node.png"},
+         1,
+         "zorm compare: DIR/node.png: not replaced: a character device, not a regular file\n",
+         ""},
         {"run, result.json a folder", run_into("DIR/out-json"), 1,
          "zorm run: DIR/out-json/result.json: not replaced: a directory, not a regular file\n", ""},
         {"run, a run's RESULTS a link", run_into("DIR/out-results"), 1,
@@ -128,12 +147,24 @@ TEST(HostileFiles, WritingNeverReplacesWhatIsNotARegularFileNorHidesAFailedWrite
          "zorm run: --out DIR/out-symlinked-lock: cannot open its lock file .zorm-lock: Too many levels of symbolic "
          "links\n",
          ""},
-        {"compare --json to a full device", {"compare", result_a, result_b, "--json"}, 1,
-         "zorm: standard output: cannot write: No space left on device\n", "", true},
-        {"verify to a full device", {"verify", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm: standard output: cannot write: No space left on device\n", "", true},
-        {"net to a full device", {"net", "FIX/analyzer-f64/RESULTS"}, 1,
-         "zorm: standard output: cannot write: No space left on device\n", "", true},
+        {"compare --json to a full device",
+         {"compare", result_a, result_b, "--json"},
+         1,
+         "zorm: standard output: cannot write: No space left on device\n",
+         "",
+         true},
+        {"verify to a full device",
+         {"verify", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm: standard output: cannot write: No space left on device\n",
+         "",
+         true},
+        {"net to a full device",
+         {"net", "FIX/analyzer-f64/RESULTS"},
+         1,
+         "zorm: standard output: cannot write: No space left on device\n",
+         "",
+         true},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,12 +196,22 @@ TEST(HostileFiles, AFullFileSystemFailsTheCommand)
     full.fill();
     const std::string at = full.path.string();
     const HostileCase cases[] = {
-        {"plot", {"plot", "-o", at + "/quips.png", "FIX/analyzer-f64/RESULTS"}, 3,
-         "zorm plot: " + at + "/quips.png: cannot write: No space left on device\n", ""},
-        {"compare's picture", {"compare", result_a, result_b, "-o", at + "/compare.svg"}, 1,
-         at + "/compare.svg: cannot write: No space left on device\n", "A: " + result_a + "/result.json"},
-        {"run", {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs", "--out", at + "/out"}, 1,
-         "zorm: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n", "", false,
+        {"plot",
+         {"plot", "-o", at + "/quips.png", "FIX/analyzer-f64/RESULTS"},
+         3,
+         "zorm plot: " + at + "/quips.png: cannot write: No space left on device\n",
+         ""},
+        {"compare's picture",
+         {"compare", result_a, result_b, "-o", at + "/compare.svg"},
+         1,
+         at + "/compare.svg: cannot write: No space left on device\n",
+         "A: " + result_a + "/result.json"},
+        {"run",
+         {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs", "--out", at + "/out"},
+         1,
+         "zorm: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n",
+         "",
+         false,
          true},
     };
     for (const HostileCase& c : cases) {
@@ -219,15 +260,16 @@ TEST(HostileFiles, ASecondRunIntoTheSameFolderIsRefusedNamingTheFirst)
     const std::filesystem::path programs = make_standins(folder);
     const std::filesystem::path out = folder.path / "out";
     const auto run_arguments = [&](const char* program) {
-        return std::vector<std::string>{"run", program, "--cpu", "none", "--out", out.string(), "--programs-dir",
-                                        programs.string()};
+        return std::vector<std::string>{"run",   program,      "--cpu",          "none",
+                                        "--out", out.string(), "--programs-dir", programs.string()};
     };
     const pid_t first =
         start_zorm(run_arguments("analyzer-f64"), standin_environment("analyzer-f64=hang"), folder.path / "first");
     ASSERT_GT(first, 0);
     ASSERT_NE(started_group(out / "analyzer-f64/1/started"), 0);
 
-    const ProgramRun second = run_program(zorm_command(run_arguments("analyzer-i16")), folder.path, standin_environment(""));
+    const ProgramRun second =
+        run_program(zorm_command(run_arguments("analyzer-i16")), folder.path, standin_environment(""));
     EXPECT_EQ(second.exit_status, 2);
     EXPECT_EQ(second.err, "zorm run: --out " + out.string() + ": in use by another zorm run (process " +
                               std::to_string(first) + "); wait for it or choose another folder\n");
@@ -241,7 +283,8 @@ TEST(HostileFiles, ASecondRunIntoTheSameFolderIsRefusedNamingTheFirst)
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
     EXPECT_EQ(reading.value->result.runs[0].program, "analyzer-f64");
     // Once the first has ended, the folder is free.
-    const ProgramRun third = run_program(zorm_command(run_arguments("analyzer-i16")), folder.path, standin_environment(""));
+    const ProgramRun third =
+        run_program(zorm_command(run_arguments("analyzer-i16")), folder.path, standin_environment(""));
     EXPECT_EQ(third.exit_status, 0) << third.out << third.err;
 }
 
@@ -250,14 +293,15 @@ TEST(HostileFiles, AFailedRunInAReusedFolderRecordsOnlyWhatItWrote)
     ScratchFolder folder;
     const std::filesystem::path programs = make_standins(folder);
     const std::filesystem::path out = folder.path / "out";
-    const std::vector<std::string> arguments = {"run", "analyzer-f64", "--cpu", "none", "--out", out.string(),
-                                                "--programs-dir", programs.string()};
+    const std::vector<std::string> arguments = {"run",   "analyzer-f64", "--cpu",          "none",
+                                                "--out", out.string(),   "--programs-dir", programs.string()};
     const ProgramRun earlier = run_program(zorm_command(arguments), folder.path, standin_environment(""));
     ASSERT_EQ(earlier.exit_status, 0) << earlier.out;
     ASSERT_TRUE(std::filesystem::exists(out / "analyzer-f64/1/RESULTS"));
     ASSERT_TRUE(std::filesystem::exists(out / "quips.png"));
 
-    const ProgramRun failed = run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=no-results"));
+    const ProgramRun failed =
+        run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=no-results"));
     EXPECT_EQ(failed.exit_status, 1) << failed.out;
     EXPECT_NE(failed.err.find("zorm: no run wrote a data line: no picture drawn\n"), std::string::npos) << failed.err;
     const Checked<LoadedResult> reading = read_result_file(out.string());
@@ -282,8 +326,8 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
     std::string million = results_header(OutputMode::column);
     char line[128];
     for (int i = 0; i < 1000000; ++i) {
-        std::snprintf(line, sizeof line, data_line_format(OutputMode::column), 1.0, 1.0, 1.0,
-                      2e9 - i, static_cast<long long>((2000000000LL - i) * 84));
+        std::snprintf(line, sizeof line, data_line_format(OutputMode::column), 1.0, 1.0, 1.0, 2e9 - i,
+                      static_cast<long long>((2000000000LL - i) * 84));
         million += line;
     }
     write_file(folder.path / "million/RESULTS", million);
@@ -291,7 +335,8 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
 
     const std::string device = "/dev/zero: cannot read: a character device, not a regular file\n";
     const std::string fifo = "DIR/fifo: cannot read: a FIFO, not a regular file\n";
-    const std::string large = "DIR/large/RESULTS: cannot read: larger than 64 MiB, more than any file zorm reads may hold\n";
+    const std::string large =
+        "DIR/large/RESULTS: cannot read: larger than 64 MiB, more than any file zorm reads may hold\n";
     const std::string many = "DIR/million/RESULTS:202: more than 200 data lines, more than a run writes\n";
     const std::string compared = "A: " + result_a + "/result.json";
     const HostileCase cases[] = {
@@ -302,13 +347,22 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
         {"verify a FIFO", {"verify", "DIR/fifo"}, 1, "zorm verify: " + fifo, ""},
         {"net of a FIFO", {"net", "DIR/fifo"}, 1, "zorm net: " + fifo, ""},
         {"compare a FIFO", {"compare", result_a, "DIR/fifo", result_b}, 1, fifo, compared},
-        {"verify a folder named result.json", {"verify", "DIR/folder"}, 1,
-         "zorm verify: DIR/folder/result.json: cannot read: a directory, not a regular file\n", ""},
-        {"net of a folder", {"net", "DIR/folder"}, 1,
-         "zorm net: DIR/folder/result.json: cannot read: a directory, not a regular file\n", ""},
+        {"verify a folder named result.json",
+         {"verify", "DIR/folder"},
+         1,
+         "zorm verify: DIR/folder/result.json: cannot read: a directory, not a regular file\n",
+         ""},
+        {"net of a folder",
+         {"net", "DIR/folder"},
+         1,
+         "zorm net: DIR/folder/result.json: cannot read: a directory, not a regular file\n",
+         ""},
         {"verify an oversized file", {"verify", "DIR/large/RESULTS"}, 1, "zorm verify: " + large, ""},
         {"compare an oversized file", {"compare", result_a, result_b, "DIR/large/RESULTS"}, 1, large, compared},
-        {"verify a million lines", {"verify", "DIR/million/RESULTS"}, 1, "",
+        {"verify a million lines",
+         {"verify", "DIR/million/RESULTS"},
+         1,
+         "",
          many + "DIR/million/RESULTS: not valid: unreadable, 1 fault\n"},
         {"net of a million lines", {"net", "DIR/million/RESULTS"}, 1, "zorm net: " + many, ""},
         {"plot of a million lines", {"plot", "-o", "DIR/p.png", "DIR/million/RESULTS"}, 1, "zorm plot: " + many, ""},
@@ -347,7 +401,8 @@ TEST(HostileFiles, AResultOfMoreValuesThanAnyHoldsIsRefused)
         const ProgramRun run = run_program(zorm_command(arguments), folder.path, options);
         EXPECT_EQ(run.exit_status, 1) << run.err;
         const std::string refusal =
-            folder.path.string() + "/dense/result.json: not read: more than 1048576 values, more than any result holds\n";
+            folder.path.string() +
+            "/dense/result.json: not read: more than 1048576 values, more than any result holds\n";
         EXPECT_NE((run.out + run.err).find(refusal), std::string::npos) << run.out << run.err;
     }
 }
@@ -374,9 +429,8 @@ void add_to_every_text(nlohmann::json& value, const std::string& added)
 // Text a terminal shows as it is: no control character but the line breaks.
 bool only_text(const std::string& output)
 {
-    return std::none_of(output.begin(), output.end(), [](char c) {
-        return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f);
-    });
+    return std::none_of(output.begin(), output.end(),
+                        [](char c) { return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f); });
 }
 
 } // namespace

@@ -39,8 +39,8 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     const std::string a = record_three_runs(folder, "a");
     const std::string b = record_three_runs(folder, "b");
 
-    const ProgramRun verify = run_program(
-        zorm_command({"verify", a, b + "/result.json", a + "/analyzer-f64/2/RESULTS"}), folder.path);
+    const ProgramRun verify =
+        run_program(zorm_command({"verify", a, b + "/result.json", a + "/analyzer-f64/2/RESULTS"}), folder.path);
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     EXPECT_EQ(verify.err, "");
     for (const std::string& result : {a, b})
@@ -116,8 +116,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     ScratchFolder folder;
     make_standins(folder);
     for (const auto& [name, cap] : {std::pair{"a", "300M"}, std::pair{"b", "200M"}}) {
-        const ProgramRun run = run_program(zorm_command({"run", "analyzer-f64", "--cpu", "none", "--memory", cap, "--out",
-                                                         name, "--programs-dir", "programs"}),
+        const ProgramRun run = run_program(zorm_command({"run", "analyzer-f64", "--cpu", "none", "--memory", cap,
+                                                         "--out", name, "--programs-dir", "programs"}),
                                            folder.path, standin_environment("analyzer-f64=capped"));
         ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     }

@@ -128,7 +128,8 @@ void sweep(const ProgramFacts& facts)
             std::fflush(stdout);
             const WorkArrays<Element> arrays = allocate_work_arrays<Element>(n);
             if (arrays.block == nullptr) {
-                std::printf(memory_limited_format, n, static_cast<long long>(last_stored) * facts.bytes_per_subinterval);
+                std::printf(memory_limited_format, n,
+                            static_cast<long long>(last_stored) * facts.bytes_per_subinterval);
                 return;
             }
             release_work_arrays(arrays);

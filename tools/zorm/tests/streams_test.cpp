@@ -23,8 +23,8 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
         std::vector<std::string> out; // each on standard output and not on standard error; none: it is empty
         std::vector<std::string> err; // each on standard error and not on standard output; none: it is empty
     };
-    const std::vector<std::string> run = {"run", "analyzer-f64", "analyzer-i32", "--cpu", "none", "--out", "OUT",
-                                          "--programs-dir", "PROGRAMS"};
+    const std::vector<std::string> run = {"run",   "analyzer-f64", "analyzer-i32",   "--cpu",   "none",
+                                          "--out", "OUT",          "--programs-dir", "PROGRAMS"};
     const auto with = [](std::vector<std::string> words, const std::vector<std::string>& more) {
         words.insert(words.end(), more.begin(), more.end());
         return words;
@@ -50,7 +50,12 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          0,
          {"analyzer-f64     0/1"},
          {"Data type for analyzer-f64 is too small", "zorm: no run wrote a data line: no picture drawn\n"}},
-        {"verify", {"verify", results, result}, "", 0, {results + ": valid: analyzer-f64", result + "/result.json: valid"}, {}},
+        {"verify",
+         {"verify", results, result},
+         "",
+         0,
+         {results + ": valid: analyzer-f64", result + "/result.json: valid"},
+         {}},
         {"verify, a file missing",
          {"verify", "/nonexistent/RESULTS", results},
          "",
@@ -58,7 +63,12 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          {results + ": valid: analyzer-f64"},
          {"zorm verify: /nonexistent/RESULTS: cannot open: No such file or directory\n"}},
         {"verify, a file not valid", {"verify", alpha, results}, "", 1, {"/a/result.json: not valid: "}, {}},
-        {"net", {"net", results, result}, "", 0, {"analyzer-f64: ", "analyzer-f64 run 2: ", "analyzer-i64 run 1: "}, {}},
+        {"net",
+         {"net", results, result},
+         "",
+         0,
+         {"analyzer-f64: ", "analyzer-f64 run 2: ", "analyzer-i64 run 1: "},
+         {}},
         {"net, a run left out",
          {"net", alpha},
          "",
@@ -66,7 +76,12 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          {"analyzer-i32 run 2: "},
          {"zorm net: " + alpha + "/result.json: analyzer-i32 run 3 holds no data line"}},
         {"plot", {"plot", "-o", "OUT/quips.svg", result}, "", 0, {}, {}},
-        {"compare", {"compare", alpha, beta}, "", 0, {"A: " + alpha + "/result.json (alpha, ", "  machine: host\n"}, {}},
+        {"compare",
+         {"compare", alpha, beta},
+         "",
+         0,
+         {"A: " + alpha + "/result.json (alpha, ", "  machine: host\n"},
+         {}},
         {"compare as JSON", {"compare", alpha, beta, "--json"}, "", 0, {"\"differences\": ["}, {}},
         {"compare, a RESULTS file among them",
          {"compare", results, alpha},
@@ -85,8 +100,8 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
         ScratchFolder folder;
         const ProgramRun ran = run_zorm_with_folders(folder, c.arguments, c.behaviours);
         EXPECT_EQ(ran.exit_status, c.exit_status) << ran.out << ran.err;
-        const std::pair<const std::vector<std::string>&, std::pair<const std::string&, const std::string&>> streams[] = {
-            {c.out, {ran.out, ran.err}}, {c.err, {ran.err, ran.out}}};
+        const std::pair<const std::vector<std::string>&, std::pair<const std::string&, const std::string&>> streams[] =
+            {{c.out, {ran.out, ran.err}}, {c.err, {ran.err, ran.out}}};
         for (const auto& [parts, texts] : streams) {
             const auto& [own, other] = texts;
             if (parts.empty()) {

@@ -47,8 +47,8 @@ inline std::vector<std::string> standin_environment(const std::string& behaviour
 inline std::string with_folders(std::string text, const std::filesystem::path& out,
                                 const std::filesystem::path& programs)
 {
-    for (const auto& [token, value] : {std::pair{std::string("OUT"), out.string()},
-                                       std::pair{std::string("PROGRAMS"), programs.string()}})
+    for (const auto& [token, value] :
+         {std::pair{std::string("OUT"), out.string()}, std::pair{std::string("PROGRAMS"), programs.string()}})
         if (const std::size_t at = text.find(token); at != std::string::npos)
             text.replace(at, token.size(), value);
     return text;

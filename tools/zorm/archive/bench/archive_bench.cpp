@@ -104,8 +104,8 @@ int main(int argc, char** argv)
             bytes += text.size();
             paths.push_back(path.string());
         }
-    std::printf("%zu results (%d runs each, %d data lines per run, %.1f kB per result.json on average)\n",
-                paths.size(), 5 * runs_per_program, lines_per_run, bytes / 1e3 / paths.size());
+    std::printf("%zu results (%d runs each, %d data lines per run, %.1f kB per result.json on average)\n", paths.size(),
+                5 * runs_per_program, lines_per_run, bytes / 1e3 / paths.size());
 
     // The store's own cost: each document read and parsed untimed, then added.
     double store_seconds = 0.0;

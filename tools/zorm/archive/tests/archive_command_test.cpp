@@ -16,7 +16,7 @@ namespace zorm {
 namespace {
 
 const std::string fixtures = ZORM_FIXTURES;
-const std::string valid_result = fixtures + "/result";             // recorded from zorm run, verifies
+const std::string valid_result = fixtures + "/result";                  // recorded from zorm run, verifies
 const std::string invalid_result = fixtures + "/compare/a/result.json"; // its figures are not its lines'
 
 std::string write_result(const std::filesystem::path& path, const Result& result)
@@ -68,8 +68,9 @@ TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
     const CommandOutcome unverified = archive_add(archive, unverified_add({invalid_result}));
     EXPECT_EQ(unverified.exit_status, 0) << unverified.messages;
     EXPECT_EQ(unverified.text, invalid_result + ": added as #2 (alpha, 2026-12-22T22:00:00Z, not verified)\n");
-    EXPECT_NE(archive_list(archive, {}).text.find("#2  2026-12-22T22:00:00Z  alpha       analyzer-f64 analyzer-i64 "
-                                                  "analyzer-i32  (not verified)\n"),
+    EXPECT_NE(archive_list(archive, {})
+                  .text.find("#2  2026-12-22T22:00:00Z  alpha       analyzer-f64 analyzer-i64 "
+                             "analyzer-i32  (not verified)\n"),
               std::string::npos);
     EXPECT_NE(archive_show(archive, 2).text.find("verified:   no (added with --no-verify)\n"), std::string::npos);
 }
@@ -100,8 +101,8 @@ TEST(ArchiveCommand, ShowsOneResult)
     ScratchFolder folder;
     const std::string archive = (folder.path / "archive.sqlite").string();
     const std::string path = write_result(
-        folder.path / "r.json", synthetic_result("alpha", "2026-12-01T10:00:00Z", {{"analyzer-f64", {100, 101, 103}},
-                                                                                   {"analyzer-i16", {}}}));
+        folder.path / "r.json",
+        synthetic_result("alpha", "2026-12-01T10:00:00Z", {{"analyzer-f64", {100, 101, 103}}, {"analyzer-i16", {}}}));
     AddRequest request = unverified_add({path});
     request.tags = {"nightly", "baseline"};
     const CommandOutcome added = archive_add(archive, request);
@@ -229,12 +230,12 @@ TEST(ArchiveCommand, HostsPrintsTheFleetAndTheHostThatIsOff)
     for (int i = 0; i < 4; ++i) {
         const double median = i == 2 ? 900.0 : 1000.0 + i;
         // An older result of each host, which the newest one stands for.
-        results.push_back(write_result(folder.path / ("old" + std::to_string(i)),
-                                       synthetic_result("n" + std::to_string(i), "2026-11-01T00:00:00Z",
-                                                        {{"analyzer-f64", {1.0}}})));
-        results.push_back(write_result(folder.path / ("new" + std::to_string(i)),
-                                       synthetic_result("n" + std::to_string(i), "2026-12-01T00:00:00Z",
-                                                        {{"analyzer-f64", {median}}})));
+        results.push_back(
+            write_result(folder.path / ("old" + std::to_string(i)),
+                         synthetic_result("n" + std::to_string(i), "2026-11-01T00:00:00Z", {{"analyzer-f64", {1.0}}})));
+        results.push_back(write_result(
+            folder.path / ("new" + std::to_string(i)),
+            synthetic_result("n" + std::to_string(i), "2026-12-01T00:00:00Z", {{"analyzer-f64", {median}}})));
     }
     ASSERT_EQ(archive_add(archive, unverified_add(results)).exit_status, 0);
     const CommandOutcome outcome = archive_hosts(archive, "");

@@ -96,8 +96,7 @@ TEST(ArchiveCheck, TheBaselineIsTheSameBuildOrTheTaggedResults)
     own.history = 10;
     const CommandOutcome against_build = archive_check(history.archive, own);
     EXPECT_EQ(against_build.exit_status, exit_done) << against_build.text;
-    EXPECT_NE(against_build.text.find("against 2 results before it of its build (10 counted runs)"),
-              std::string::npos)
+    EXPECT_NE(against_build.text.find("against 2 results before it of its build (10 counted runs)"), std::string::npos)
         << against_build.text;
 
     CheckRequest tagged;

@@ -131,8 +131,14 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
     const std::vector<std::string> f64 = lines_of(read_file(fixtures + "/analyzer-f64/RESULTS"));
     const std::vector<std::string> i64 = lines_of(read_file(fixtures + "/analyzer-i64/RESULTS"));
     const Tampering cases[] = {
-        {"one Quality digit changed", [](auto& lines) { Fields f = fields_of(lines[9]); f.quality += 1; lines[9] = line_of(f); },
-         "Quality 308728 is not the quality improvement 308727 that analyzer-f64's kernel gives at 309440 subintervals", 10, false},
+        {"one Quality digit changed",
+         [](auto& lines) {
+             Fields f = fields_of(lines[9]);
+             f.quality += 1;
+             lines[9] = line_of(f);
+         },
+         "Quality 308728 is not the quality improvement 308727 that analyzer-f64's kernel gives at 309440 subintervals",
+         10, false},
         {"a size left out", [](auto& lines) { lines.erase(lines.begin() + 20); },
          "size 24587 is missing between 19531 and 30952: the sweep times every size from 2 up", 20, true},
         {"a size added",
@@ -143,7 +149,12 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
              lines.insert(lines.begin() + 20, line_of(f));
          },
          "Integ 24588 is not a size of the sweep (its sizes nearby are 24587 and 30952)", 21, true},
-        {"Memory not the type's bytes", [](auto& lines) { Fields f = fields_of(lines[5]); f.memory = static_cast<long long>(f.integ) * 96; lines[5] = line_of(f); },
+        {"Memory not the type's bytes",
+         [](auto& lines) {
+             Fields f = fields_of(lines[5]);
+             f.memory = static_cast<long long>(f.integ) * 96;
+             lines[5] = line_of(f);
+         },
          "Memory 74612448 is not Integ × 84 = 65285892 (analyzer-f64 reports 84 bytes per subinterval)", 6, false},
         {"two times swapped",
          [](auto& lines) {
@@ -153,7 +164,8 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
              lines[30] = line_of(a);
              lines[31] = line_of(b);
          },
-         "Time 0.0000291798 is longer than 0.0000218572 at 2461 subintervals (RESULTS:31): times never fall as sizes grow", 32, true},
+         "Time 0.0000291798 is longer than 0.0000218572 at 2461 subintervals (RESULTS:31): times never fall as sizes grow",
+         32, true},
         {"QUIPS with a decimal", [](auto& lines) { add_decimal(lines[5], 1, ".5"); },
          "QUIPS 56427066.5 is not a whole number: the programs print it without decimals", 6, true},
         {"Quality with a decimal", [](auto& lines) { add_decimal(lines[5], 2, ".4"); },
@@ -171,18 +183,24 @@ TEST(VerifyResults, TamperedCopiesFailWithTheRightMessage)
              }
          },
          "Time × QUIPS is 1.5029, which within the printed digits is not the quality improvement 1.0000 that "
-         "analyzer-f64's kernel gives at 2 subintervals", 63, false},
+         "analyzer-f64's kernel gives at 2 subintervals",
+         63, false},
         {"one QUIPS raised by a tenth",
-         [](auto& lines) { Fields f = fields_of(lines[9]); f.quips = std::floor(f.quips * 1.1); lines[9] = line_of(f); },
+         [](auto& lines) {
+             Fields f = fields_of(lines[9]);
+             f.quips = std::floor(f.quips * 1.1);
+             lines[9] = line_of(f);
+         },
          "Time × QUIPS is 339599.9479, which within the printed digits is not the quality improvement 308727.2264 "
-         "that analyzer-f64's kernel gives at 309440 subintervals", 10, false},
+         "that analyzer-f64's kernel gives at 309440 subintervals",
+         10, false},
     };
     for (const Tampering& tampering : cases) {
         std::vector<std::string> lines = f64;
         tampering.edit(lines);
         KernelReference fresh;
-        const FileVerdict verdict = verify_results_text("RESULTS", joined(lines),
-                                                        tampering.before_kernel ? fresh : shared_reference(), {});
+        const FileVerdict verdict =
+            verify_results_text("RESULTS", joined(lines), tampering.before_kernel ? fresh : shared_reference(), {});
         EXPECT_EQ(verdict.verdict, Validity::not_valid) << tampering.name;
         const std::string expected = "RESULTS:" + std::to_string(tampering.line) + ": " + tampering.fault;
         EXPECT_NE(verdict.text.find(expected + "\n"), std::string::npos) << tampering.name << "\n" << verdict.text;
@@ -276,17 +294,21 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the "
                                       "kernel's work arrays need 11.3 MiB to 179 MiB, more than this machine can give";
     const UncheckedCase cases[] = {
-        {results, false, exit_valid_as_far_as_checked, "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
+        {results, false, exit_valid_as_far_as_checked,
+         "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
         {results, false, exit_valid_as_far_as_checked, f64_unchecked},
         {results, true, exit_failed, "RESULTS: Quality not checked at 13 sizes"},
         {results, true, exit_failed, "--require-all asks for every size\n"},
-        {result, false, exit_valid_as_far_as_checked, "result.json:runs[2]: analyzer-i64, 62 sizes from 2 to 1952110; Quality not checked at 13 sizes"},
-        {result, false, exit_valid_as_far_as_checked, "result.json: valid as far as checked: analyzer-f64 2 of 2 runs counted"},
+        {result, false, exit_valid_as_far_as_checked,
+         "result.json:runs[2]: analyzer-i64, 62 sizes from 2 to 1952110; Quality not checked at 13 sizes"},
+        {result, false, exit_valid_as_far_as_checked,
+         "result.json: valid as far as checked: analyzer-f64 2 of 2 runs counted"},
         {result, true, exit_failed, "result.json:runs[1]: Quality not checked at 13 sizes"},
         {result, true, exit_failed, "result.json: not valid: analyzer-f64 2 of 2 runs counted"},
     };
     for (const UncheckedCase& c : cases) {
-        const CommandOutcome outcome = verify_files({c.named}, {.work_bytes_limit = 10'000'000, .require_all = c.require_all});
+        const CommandOutcome outcome =
+            verify_files({c.named}, {.work_bytes_limit = 10'000'000, .require_all = c.require_all});
         EXPECT_EQ(outcome.exit_status, c.exit_status) << c.named << "\n" << outcome.text;
         EXPECT_NE(outcome.text.find(c.text), std::string::npos) << c.text << "\n" << outcome.text;
     }
@@ -408,7 +430,9 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         {"a program not among the settings", [](Result& r) { r.settings.programs = {"analyzer-f64"}; },
          ":runs[2].program: \"analyzer-i64\" is not one of settings.programs"},
         {"a program named twice in the settings",
-         [](Result& r) { r.settings.programs = {"analyzer-f64", "analyzer-f64", "analyzer-i64"}; },
+         [](Result& r) {
+             r.settings.programs = {"analyzer-f64", "analyzer-f64", "analyzer-i64"};
+         },
          ":settings.programs[1]: analyzer-f64 is named twice"},
         {"no run",
          [](Result& r) {
@@ -479,7 +503,7 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         const FileVerdict verdict = verify_result(tampered, reference, {});
         EXPECT_EQ(verdict.verdict, Validity::not_valid) << tampering.name;
         EXPECT_NE(verdict.text.find(path + tampering.fault), std::string::npos) << tampering.name << "\n"
-                                                                                  << verdict.text;
+                                                                                << verdict.text;
         EXPECT_FALSE(verdict.reached_kernel) << tampering.name;
         EXPECT_TRUE(reference.known.empty()) << tampering.name;
     }
@@ -528,11 +552,13 @@ TEST(VerifyResultJson, RunFoldersMustHoldWhatTheRunsSay)
     const FolderTampering cases[] = {
         {"a run folder removed", [](const auto& folder) { std::filesystem::remove_all(folder / "analyzer-i64/1"); },
          "2].folder: FOLDER/analyzer-i64/1 does not exist beside the result.json"},
-        {"a console.txt removed", [](const auto& folder) { std::filesystem::remove(folder / "analyzer-f64/1/console.txt"); },
+        {"a console.txt removed",
+         [](const auto& folder) { std::filesystem::remove(folder / "analyzer-f64/1/console.txt"); },
          "0]: its console.txt (FOLDER/analyzer-f64/1/console.txt) is missing"},
         {"a limit line added to a console",
          [](const auto& folder) {
-             std::ofstream(folder / "analyzer-f64/1/console.txt", std::ios::app) << " Forcing a time for 2 subintervals\n";
+             std::ofstream(folder / "analyzer-f64/1/console.txt", std::ios::app)
+                 << " Forcing a time for 2 subintervals\n";
          },
          "0].forced_times: 0, but its console.txt (FOLDER/analyzer-f64/1/console.txt) shows 1"},
         {"a RESULTS removed", [](const auto& folder) { std::filesystem::remove(folder / "analyzer-i64/1/RESULTS"); },
@@ -552,7 +578,9 @@ TEST(VerifyResultJson, RunFoldersMustHoldWhatTheRunsSay)
         const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
         EXPECT_EQ(outcome.exit_status, exit_failed) << tampering.name;
         const std::string expected = with_folder("FOLDER/result.json:runs[" + tampering.fault + "\n", scratch.path);
-        EXPECT_NE(outcome.text.find(expected), std::string::npos) << tampering.name << "\n" << expected << "\n" << outcome.text;
+        EXPECT_NE(outcome.text.find(expected), std::string::npos) << tampering.name << "\n"
+                                                                  << expected << "\n"
+                                                                  << outcome.text;
     }
 }
 

@@ -3,8 +3,8 @@
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace zorm {
@@ -53,18 +53,30 @@ TEST(CompareVerdict, SaysHowSureItIs)
 {
     const std::vector<double> five = {1000, 1002, 1004, 1006, 1008};
     const VerdictCase cases[] = {
-        {"separated 3 vs 3", {1000, 1002, 1004}, {1100, 1102, 1104}, Verdict::inconclusive,
+        {"separated 3 vs 3",
+         {1000, 1002, 1004},
+         {1100, 1102, 1104},
+         Verdict::inconclusive,
          "1.100 × A: inconclusive\n     ratio 1.0998, no 95 % interval from 3 against 3 runs; p = 0.1 (exact "
          "Mann-Whitney U)\n     p < 0.05 needs at least 4 runs per side; about 4 runs per side would resolve a "
          "difference of this size (zorm run --repeat 4)\n"},
-        {"separated 5 vs 5, faster", five, {1100, 1102, 1104, 1106, 1108}, Verdict::faster,
+        {"separated 5 vs 5, faster",
+         five,
+         {1100, 1102, 1104, 1106, 1108},
+         Verdict::faster,
          "1.100 × A: faster\n     ratio 1.0996, 95 % interval 1.0934 to 1.1058 from 5 against 5 runs; p = 0.0079 "
          "(exact Mann-Whitney U)\n"},
         {"separated 5 vs 5, slower", five, {900, 902, 904, 906, 908}, Verdict::slower, "0.900 × A: slower\n"},
-        {"overlapping within the threshold", five, {1001, 1003, 1005, 1007, 1009}, Verdict::no_difference,
+        {"overlapping within the threshold",
+         five,
+         {1001, 1003, 1005, 1007, 1009},
+         Verdict::no_difference,
          "1.001 × A: no difference larger than 1 %\n     ratio 1.0010, 95 % interval 0.9950 to 1.0070 from 5 against 5 "
          "runs; p = 0.69 (exact Mann-Whitney U)\n"},
-        {"one run each", {1000}, {1100}, Verdict::inconclusive,
+        {"one run each",
+         {1000},
+         {1100},
+         Verdict::inconclusive,
          "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n"},
     };
     for (const VerdictCase& c : cases) {
@@ -226,7 +238,8 @@ TEST(CompareFiles, BadCommandLinesAndUnreadableFiles)
         std::string message; // how the one line begins
     };
     const BadOption bad_options[] = {
-        {&CompareOptions::alpha, "1.5", "zorm compare: --alpha 1.5: not a number between 0 and 1 (both excluded); usage: "},
+        {&CompareOptions::alpha, "1.5",
+         "zorm compare: --alpha 1.5: not a number between 0 and 1 (both excluded); usage: "},
         {&CompareOptions::alpha, "0", "zorm compare: --alpha 0: not a number between 0 and 1 (both excluded); usage: "},
         {&CompareOptions::alpha, "1", "zorm compare: --alpha 1: "},
         {&CompareOptions::alpha, "five", "zorm compare: --alpha five: "},
@@ -263,8 +276,8 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         ASSERT_TRUE(reading.value) << reading.problem;
         results.push_back(*reading.value);
     }
-    const std::string script =
-        comparison_picture_script(results, compare_results(results, {}), Picture{"compare.png", PictureFormat::png, 1024, 900});
+    const std::string script = comparison_picture_script(results, compare_results(results, {}),
+                                                         Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 

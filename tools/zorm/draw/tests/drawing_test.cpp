@@ -81,10 +81,14 @@ TEST(GnuplotQuoted, LeavesNothingSpecialButTheQuote)
 TEST(PictureFormat, OnlyPngAndSvgNamesAreDrawn)
 {
     const std::pair<const char*, std::optional<PictureFormat>> cases[] = {
-        {"quips.png", PictureFormat::png},    {"out/compare.svg", PictureFormat::svg},
-        {"a.svg/b.png", PictureFormat::png},  {"cmp.jpg", std::nullopt},
-        {"quips.png.bak", std::nullopt},      {"quips.PNG", std::nullopt},
-        {"svg", std::nullopt},                {"", std::nullopt},
+        {"quips.png", PictureFormat::png},
+        {"out/compare.svg", PictureFormat::svg},
+        {"a.svg/b.png", PictureFormat::png},
+        {"cmp.jpg", std::nullopt},
+        {"quips.png.bak", std::nullopt},
+        {"quips.PNG", std::nullopt},
+        {"svg", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [name, format] : cases) {
         SCOPED_TRACE(name);
@@ -248,13 +252,19 @@ TEST(ZormPlot, BadInputDrawsNothing)
         {"missing file", {"in/none/RESULTS", column_fixture}, 1, "in/none/RESULTS: cannot open: No such file"},
         {"empty file", {column_fixture, "in/empty/RESULTS"}, 1, "in/empty/RESULTS: empty file"},
         {"bad header", {"in/bad-header/RESULTS", column_fixture}, 1, "in/bad-header/RESULTS:1: header is neither"},
-        {"bad field", {column_fixture, "in/bad-field/RESULTS"}, 1, "in/bad-field/RESULTS:9: QUIPS \"x\" is not a number"},
+        {"bad field",
+         {column_fixture, "in/bad-field/RESULTS"},
+         1,
+         "in/bad-field/RESULTS:9: QUIPS \"x\" is not a number"},
         {"no file", {}, 2, "no data file given"},
         {"unknown picture type", {"-o", "quips.jpg", column_fixture}, 2, "the picture's name must end in .png or .svg"},
         {"size too small", {"--size", "0x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size out of range", {"--size", "99999999999x10", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
         {"size with more after it", {"--size", "320x200px", column_fixture}, 2, "--size wants WIDTHxHEIGHT"},
-        {"unknown option", {"--colour", column_fixture}, 2, "zorm plot: unknown option --colour (see zorm plot --help)"},
+        {"unknown option",
+         {"--colour", column_fixture},
+         2,
+         "zorm plot: unknown option --colour (see zorm plot --help)"},
     };
     for (const FailingRun& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,10 +347,12 @@ TEST(ZormNetAndPlot, ReadZormRunsResultsAndNameTheRuns)
         {"one host twice",
          {result_fixture, result_fixture + "/analyzer-i64/1/RESULTS", result_fixture + "/result.json"},
          0,
-         {"analyzer-f64 run 1 (" + result_fixture + "/result.json)", "analyzer-f64 run 2 (" + result_fixture +
-              "/result.json)", "analyzer-i64 run 1 (" + result_fixture + "/result.json)", "analyzer-i64 run 1",
-          "analyzer-f64 run 1 (" + result_fixture + "/result.json)", "analyzer-f64 run 2 (" + result_fixture +
-              "/result.json)", "analyzer-i64 run 1 (" + result_fixture + "/result.json)"},
+         {"analyzer-f64 run 1 (" + result_fixture + "/result.json)",
+          "analyzer-f64 run 2 (" + result_fixture + "/result.json)",
+          "analyzer-i64 run 1 (" + result_fixture + "/result.json)", "analyzer-i64 run 1",
+          "analyzer-f64 run 1 (" + result_fixture + "/result.json)",
+          "analyzer-f64 run 2 (" + result_fixture + "/result.json)",
+          "analyzer-i64 run 1 (" + result_fixture + "/result.json)"},
          ""},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,8 @@ std::vector<double> arrow_positions(const std::string& script)
 {
     std::vector<double> positions;
     const std::regex arrow("set arrow from ([0-9.e+]+), graph 0 to ([0-9.e+]+), graph 1");
-    for (auto match = std::sregex_iterator(script.begin(), script.end(), arrow); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(script.begin(), script.end(), arrow); match != std::sregex_iterator();
+         ++match) {
         EXPECT_EQ((*match)[1], (*match)[2]) << "a cache mark is vertical";
         positions.push_back(std::stod((*match)[1]));
     }
@@ -27,9 +28,13 @@ std::vector<double> arrow_positions(const std::string& script)
 // A curve of three sizes, the largest at 168000 bytes.
 Curve three_sizes(const std::string& label, bool memory_limited)
 {
-    return {label, 2750.0,
-            {{0.004, 2000.0, 8.0, 2000.0, 168000.0}, {0.002, 3000.0, 6.0, 200.0, 16800.0}, {0.001, 1000.0, 1.0, 2.0, 168.0}},
-            NetFigure::final_line, memory_limited};
+    return {label,
+            2750.0,
+            {{0.004, 2000.0, 8.0, 2000.0, 168000.0},
+             {0.002, 3000.0, 6.0, 200.0, 16800.0},
+             {0.001, 1000.0, 1.0, 2.0, 168.0}},
+            NetFigure::final_line,
+            memory_limited};
 }
 
 const std::vector<CacheInfo> epyc_caches = {
@@ -40,8 +45,8 @@ const std::vector<CacheInfo> epyc_caches = {
 TEST(CacheMarks, SizesReadAsTheKernelShowsThem)
 {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"32K", 32768.0},      {"1024K", 1048576.0}, {"8M", 8388608.0}, {"1G", 1073741824.0},
-        {"512", 512.0},        {"", std::nullopt},   {"K", std::nullopt}, {"32KB", std::nullopt},
+        {"32K", 32768.0},      {"1024K", 1048576.0}, {"8M", 8388608.0},      {"1G", 1073741824.0},
+        {"512", 512.0},        {"", std::nullopt},   {"K", std::nullopt},    {"32KB", std::nullopt},
         {"-1K", std::nullopt}, {"0K", std::nullopt}, {"32 K", std::nullopt},
     };
     for (const auto& [text, bytes] : cases) {
@@ -70,9 +75,9 @@ TEST(PlotScript, MarksTheContextsCachesAndNamesTheMachine)
 {
     const Checked<LoadedResult> loaded = read_result_file(std::string(ZORM_FIXTURES) + "/result/result.json");
     ASSERT_TRUE(loaded.value) << loaded.problem;
-    const std::string script = plot_script({three_sizes("analyzer-f64 run 1", false)},
-                                           Picture{"q.svg", PictureFormat::svg, 640, 480},
-                                           {picture_source(loaded.value->result)});
+    const std::string script =
+        plot_script({three_sizes("analyzer-f64 run 1", false)}, Picture{"q.svg", PictureFormat::svg, 640, 480},
+                    {picture_source(loaded.value->result)});
     EXPECT_EQ(arrow_positions(script), (std::vector<double>{32768.0, 1048576.0}));
     EXPECT_NE(script.find("set label 'L1d 32 KiB' at 32768, graph 0.03"), std::string::npos) << script;
     EXPECT_NE(script.find("set label 'L2 1 MiB' at 1048576, graph 0.03"), std::string::npos) << script;
@@ -108,7 +113,9 @@ TEST(PlotScript, CachesEverySourceSharesAreMarkedOnceTheOthersNamed)
 {
     const SourcesCase cases[] = {
         {"one source", {epyc_caches}, {"'L1d 32 KiB'", "'L2 512 KiB'", "'L3 16 MiB'"}, {32768, 524288, 16777216}},
-        {"the same caches", {epyc_caches, epyc_caches}, {"'L1d 32 KiB'", "'L2 512 KiB'", "'L3 16 MiB'"},
+        {"the same caches",
+         {epyc_caches, epyc_caches},
+         {"'L1d 32 KiB'", "'L2 512 KiB'", "'L3 16 MiB'"},
          {32768, 524288, 16777216}},
         {"an L2 of its own",
          {epyc_caches, {{1, "Data", "32K"}, {2, "Unified", "1024K"}, {3, "Unified", "16384K"}}},
@@ -148,8 +155,9 @@ TEST(PlotScript, DrawnSvgHoldsTheCacheMarks)
     const Checked<std::string> svg = picture_from_gnuplot(
         plot_script({three_sizes("analyzer-f64 run 1", true)}, Picture{"", PictureFormat::svg, 800, 500}, {source}));
     ASSERT_TRUE(svg.value) << svg.problem;
-    for (const char* text : {">L1d 32 KiB<", ">L2 512 KiB<", ">L3 16 MiB<", ">bench-host, Example CPU, 2026-12-22T22:17:00Z<",
-                             ">memory limited: the sweep ended here<", ">analyzer-f64 run 1: 2750 net QUIPS (final line)<"})
+    for (const char* text :
+         {">L1d 32 KiB<", ">L2 512 KiB<", ">L3 16 MiB<", ">bench-host, Example CPU, 2026-12-22T22:17:00Z<",
+          ">memory limited: the sweep ended here<", ">analyzer-f64 run 1: 2750 net QUIPS (final line)<"})
         EXPECT_NE(svg.value->find(text), std::string::npos) << text;
 }
 

@@ -34,7 +34,8 @@ std::vector<std::string> checks(const std::vector<Finding>& findings)
 
 const Finding* find_check(const std::vector<Finding>& findings, const std::string& check)
 {
-    const auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.check == check; });
+    const auto found =
+        std::find_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.check == check; });
     return found == findings.end() ? nullptr : &*found;
 }
 
@@ -110,7 +111,9 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
 {
     const FindingCase cases[] = {
         {"quiet machine", [](EnvironmentTexts&) {}, {}, ""},
-        {"powersave governor", [](EnvironmentTexts& t) { t.governor = "powersave\n"; }, {"governor"},
+        {"powersave governor",
+         [](EnvironmentTexts& t) { t.governor = "powersave\n"; },
+         {"governor"},
          "the frequency governor of CPU 1 is \"powersave\", not \"performance\""},
         {"boost on", [](EnvironmentTexts& t) { t.cpufreq_boost = "1\n"; }, {"boost"}, "turbo/boost is on"},
         {"intel turbo on",
@@ -118,38 +121,70 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
              t.cpufreq_boost.reset();
              t.intel_no_turbo = "0\n";
          },
-         {"boost"}, "turbo/boost is on"},
+         {"boost"},
+         "turbo/boost is on"},
         {"frequency not visible",
          [](EnvironmentTexts& t) {
              t.frequency_visible = false;
              t.governor.reset();
              t.cpufreq_boost.reset();
          },
-         {"frequency"}, "the frequency of CPU 1 is not visible"},
-        {"load on the chosen CPU", [](EnvironmentTexts& t) { t.cpu = 0; t.siblings = {0}; }, {"load"},
+         {"frequency"},
+         "the frequency of CPU 1 is not visible"},
+        {"load on the chosen CPU",
+         [](EnvironmentTexts& t) {
+             t.cpu = 0;
+             t.siblings = {0};
+         },
+         {"load"},
          "CPU 0, where the runs go, was 50 % busy over a 0.25 s sample"},
-        {"load on its sibling", [](EnvironmentTexts& t) { t.cpu = 2; t.siblings = {2, 3}; }, {"load"},
+        {"load on its sibling",
+         [](EnvironmentTexts& t) {
+             t.cpu = 2;
+             t.siblings = {2, 3};
+         },
+         {"load"},
          "CPU 3, the hyper-thread sibling of CPU 2, was 100 % busy"},
-        {"unpinned: no load check", [](EnvironmentTexts& t) { t.cpu.reset(); t.siblings = {}; }, {}, ""},
-        {"cgroup quota", [](EnvironmentTexts& t) { t.quotas = {{"/sys/fs/cgroup/bench", 0.5}}; }, {"cpu_quota"},
+        {"unpinned: no load check",
+         [](EnvironmentTexts& t) {
+             t.cpu.reset();
+             t.siblings = {};
+         },
+         {},
+         ""},
+        {"cgroup quota",
+         [](EnvironmentTexts& t) {
+             t.quotas = {{"/sys/fs/cgroup/bench", 0.5}};
+         },
+         {"cpu_quota"},
          "a cgroup CPU quota of 0.50 CPUs (/sys/fs/cgroup/bench)"},
         {"hypervisor",
          [](EnvironmentTexts& t) { t.cpuinfo = "model name\t: Test CPU\nflags\t\t: fpu sse2 hypervisor avx2\n"; },
-         {"hypervisor"}, "the processor reports a hypervisor"},
+         {"hypervisor"},
+         "the processor reports a hypervisor"},
         {"hypervisor only in another word",
-         [](EnvironmentTexts& t) { t.cpuinfo = "flags\t\t: fpu nohypervisor\nbugs\t\t: hypervisor\n"; }, {}, ""},
-        {"huge pages always", [](EnvironmentTexts& t) { t.transparent_hugepages = "[always] madvise never\n"; },
-         {"transparent_hugepages"}, "transparent huge pages: always: large work arrays get huge pages"},
-        {"little memory", [](EnvironmentTexts& t) { t.available_memory = std::uint64_t{20} << 30; }, {"memory"},
+         [](EnvironmentTexts& t) { t.cpuinfo = "flags\t\t: fpu nohypervisor\nbugs\t\t: hypervisor\n"; },
+         {},
+         ""},
+        {"huge pages always",
+         [](EnvironmentTexts& t) { t.transparent_hugepages = "[always] madvise never\n"; },
+         {"transparent_hugepages"},
+         "transparent huge pages: always: large work arrays get huge pages"},
+        {"little memory",
+         [](EnvironmentTexts& t) { t.available_memory = std::uint64_t{20} << 30; },
+         {"memory"},
          "analyzer-i64 sweeps up to 84.0 GiB (its grid width, 1073741824 subintervals of 84 bytes) and 20.0 GiB are available"},
-        {"memory capped", [](EnvironmentTexts& t) { t.memory_cap = 204800000; }, {"memory"},
+        {"memory capped",
+         [](EnvironmentTexts& t) { t.memory_cap = 204800000; },
+         {"memory"},
          "and --memory allows 195 MiB: its run will be memory limited"},
         {"little memory, no analyzer-i64",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{20} << 30;
              t.programs = {"analyzer-f64", "analyzer-i16"};
          },
-         {}, ""},
+         {},
+         ""},
         {"too little memory for analyzer-f64, the largest sweep run",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{4} << 30;
@@ -162,7 +197,8 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
              t.available_memory = std::uint64_t{1} << 20;
              t.programs = {"analyzer-i16", "analyzer-f32"};
          },
-         {}, ""},
+         {},
+         ""},
     };
     for (const FindingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,8 +250,10 @@ TEST(SystemContext, ProcessorNameOnEachArchitecture)
         {"riscv64 board", "processor\t: 0\nisa\t\t: rv64imafdc\n", "StarFive VisionFive 2 v1.3B",
          "StarFive VisionFive 2 v1.3B"},
         {"riscv64 alone", "processor\t: 0\nisa\t\t: rv64imafdc_zicsr\n", "", "rv64imafdc_zicsr"},
-        {"s390x", "vendor_id       : IBM/S390\n# processors    : 2\n"
-                  "processor 0: version = FF,  identification = 0133E8,  machine = 8561\n", "", "IBM/S390"},
+        {"s390x",
+         "vendor_id       : IBM/S390\n# processors    : 2\n"
+         "processor 0: version = FF,  identification = 0133E8,  machine = 8561\n",
+         "", "IBM/S390"},
         {"nothing known", "processor\t: 0\n", "", ""},
     };
     for (const Case& c : cases)

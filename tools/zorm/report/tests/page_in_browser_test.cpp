@@ -67,9 +67,15 @@ ProgramRun open_in_chromium(const std::string& chromium, const std::filesystem::
 {
     const std::filesystem::path profile = folder.path / ("profile" + std::to_string(closed_local_port()));
     std::filesystem::create_directories(profile);
-    std::vector<std::string> command = {chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                        "--disable-background-networking", "--disable-component-update",
-                                        "--disable-sync", "--user-data-dir=" + profile.string(),
+    std::vector<std::string> command = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--user-data-dir=" + profile.string(),
                                         "--proxy-server=127.0.0.1:" + std::to_string(closed_local_port()),
                                         "--host-resolver-rules=MAP * ~NOTFOUND",
                                         "--window-size=" + std::to_string(window_width) + "," +
@@ -133,7 +139,7 @@ Drawn measure(const Screenshot& shot)
 struct PageCase {
     const char* name;
     std::vector<std::string> results;
-    int lowest;  // the least content height that holds the page's pictures and tables
+    int lowest;                     // the least content height that holds the page's pictures and tables
     std::vector<std::string> texts; // in the page's DOM
 };
 
@@ -154,10 +160,14 @@ protected:
 TEST_F(ReportInBrowser, PagesRenderWholeWithoutTheNetwork)
 {
     const PageCase cases[] = {
-        {"one result", {fixture_result}, 2000,
+        {"one result",
+         {fixture_result},
+         2000,
          {"1000906355", "needs 6 counted runs", "1165223102", "bench-host", "L1d 32 KiB", "L2 1 MiB",
           "memory limited: the sweep ended here", "Valid: every run"}},
-        {"a comparison", {compare_a, compare_b}, 5000,
+        {"a comparison",
+         {compare_a, compare_b},
+         5000,
          {"885000000", "1.0994", "inconclusive", "about 4 per side", "alpha", "beta", "L2 512 KiB"}},
     };
     for (const PageCase& c : cases) {
@@ -210,7 +220,8 @@ TEST_F(ReportInBrowser, TextsFromTheResultStayText)
     ASSERT_EQ(dom.exit_status, 0) << dom.err;
     expect_only_escaped(dom.out);
     EXPECT_NE(dom.out.find("&lt;script&gt;alert(1)&lt;/script&gt; | pipe"), std::string::npos);
-    EXPECT_NE(dom.out.find("&lt;b&gt;bold&lt;/b&gt; &amp;amp; &lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;"), std::string::npos);
+    EXPECT_NE(dom.out.find("&lt;b&gt;bold&lt;/b&gt; &amp;amp; &lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;"),
+              std::string::npos);
     EXPECT_NE(dom.out.find("<footer id=\"end\">"), std::string::npos);
 }
 

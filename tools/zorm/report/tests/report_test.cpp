@@ -106,10 +106,14 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"one result", {fixture_result}, 1,
+        {"one result",
+         {fixture_result},
+         1,
          {"| analyzer-f64 | 1000906355 | needs 6 counted runs | 0.07 % | 1000552487 – 1001260223 | 2 of 2 | memory "
           "limited, disturbed (2 re-timings) |"}},
-        {"a comparison", {compare_a, compare_b}, 3,
+        {"a comparison",
+         {compare_a, compare_b},
+         3,
          {"| analyzer-f64 | B | 885000000 | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive "
           "| about 4 per side |",
           "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – |"}},
@@ -117,7 +121,8 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandOutcome outcome = report_files(c.results, {.output = {}, .markdown = true, .made_by = "zorm test"});
+        const CommandOutcome outcome =
+            report_files(c.results, {.output = {}, .markdown = true, .made_by = "zorm test"});
         ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
         EXPECT_EQ(outcome.messages, "");
         expect_tables_parse(outcome.text, c.tables);
@@ -137,7 +142,8 @@ TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
     const CommandOutcome outcome = report_files({a6, b6}, {.output = {}, .markdown = true, .made_by = {}});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
     expect_tables_parse(outcome.text, 3);
-    const std::regex headline(R"(\| analyzer-f64 \| 805000500 \| 800000000 – 810001000 \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
+    const std::regex headline(
+        R"(\| analyzer-f64 \| 805000500 \| 800000000 – 810001000 \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, headline)) << outcome.text;
     const std::regex verdict(
         R"(\| analyzer-f64 \| B \| 885000500 \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}\) \| 0\.0022 \| faster \| – \|)");
@@ -148,7 +154,8 @@ TEST(ReportMarkdown, RefersToThePictureItDraws)
 {
     ScratchFolder folder;
     const std::string picture = (folder.path / "my (best) run.svg").string();
-    const CommandOutcome outcome = report_files({compare_a, compare_b}, {.output = picture, .markdown = true, .made_by = {}});
+    const CommandOutcome outcome =
+        report_files({compare_a, compare_b}, {.output = picture, .markdown = true, .made_by = {}});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
     EXPECT_NE(outcome.text.find("![QUIPS against memory](<" + markdown_cell(picture) + ">)"), std::string::npos)
         << outcome.text;
@@ -161,29 +168,30 @@ TEST(ReportPage, OneResultInTheIssuesOrder)
 {
     ScratchFolder folder;
     const std::string page_path = (folder.path / "report.html").string();
-    const CommandOutcome outcome = report_files({fixture_result}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
+    const CommandOutcome outcome =
+        report_files({fixture_result}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
     EXPECT_EQ(outcome.text, "");
     const std::string page = read_file(page_path);
     ASSERT_TRUE(page.find("<!DOCTYPE html>") < 20) << page.substr(0, 200);
     // The sections come in this order, each once.
     std::size_t at = 0;
-    for (const char* heading : {"<h3>Headline</h3>", "<h3>QUIPS against memory</h3>", "<h3>Verification</h3>",
-                                "<h3>Machine and build</h3>", "<h3>Settings</h3>", "<h3>Environment</h3>",
-                                "<h3>Data lines</h3>", "<footer"}) {
+    for (const char* heading :
+         {"<h3>Headline</h3>", "<h3>QUIPS against memory</h3>", "<h3>Verification</h3>", "<h3>Machine and build</h3>",
+          "<h3>Settings</h3>", "<h3>Environment</h3>", "<h3>Data lines</h3>", "<footer"}) {
         const std::size_t found = page.find(heading, at);
         ASSERT_NE(found, std::string::npos) << heading;
         at = found;
     }
     EXPECT_EQ(page.find("id=\"comparison\""), std::string::npos);
-    for (const char* text : {"1000906355", "1000552487 – 1001260223", "2 of 2", "memory limited",
-                             "L1d 32 KiB, L2 1 MiB", "Valid: every run", "performance on every CPU",
-                             "Finished with 1000552486.755593 net QUIPs", "0.0357142857"})
+    for (const char* text :
+         {"1000906355", "1000552487 – 1001260223", "2 of 2", "memory limited", "L1d 32 KiB, L2 1 MiB",
+          "Valid: every run", "performance on every CPU", "Finished with 1000552486.755593 net QUIPs", "0.0357142857"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     // One picture per program, each inline with ids of its own.
     const std::vector<std::string> lines = lines_of(page);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("<svg"); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("<svg"); }), 2);
     EXPECT_NE(page.find("id='picture1-gpPt6'"), std::string::npos);
     EXPECT_NE(page.find("id='picture2-gpPt6'"), std::string::npos);
     EXPECT_EQ(page.find("<details open"), std::string::npos) << "data lines are folded away";
@@ -194,16 +202,19 @@ TEST(ReportPage, SeveralResultsAddTheComparison)
 {
     ScratchFolder folder;
     const std::string page_path = (folder.path / "compare.html").string();
-    const CommandOutcome outcome = report_files({compare_a, compare_b}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
+    const CommandOutcome outcome =
+        report_files({compare_a, compare_b}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
     const std::string page = read_file(page_path);
     const std::size_t comparison = page.find("<section id=\"comparison\">");
     ASSERT_NE(comparison, std::string::npos);
     EXPECT_LT(comparison, page.find("<section class=\"result\" id=\"result-A\">"));
-    EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"), page.find("<section class=\"result\" id=\"result-B\">"));
-    for (const char* text : {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
-                             "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
-                             "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
+    EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"),
+              page.find("<section class=\"result\" id=\"result-B\">"));
+    for (const char* text :
+         {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
+          "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
+          "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     // The comparison's picture, then each result's three programs.
     EXPECT_NE(page.find("id='picture7-gpPt6'"), std::string::npos);
@@ -215,7 +226,8 @@ TEST(ReportPage, ResultsFromOutsideShowAsText)
     ScratchFolder folder;
     const std::string hostile = write_hostile_result(folder.path / hostile_folder_name);
     const std::string page_path = (folder.path / "report.html").string();
-    const CommandOutcome outcome = report_files({hostile}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
+    const CommandOutcome outcome =
+        report_files({hostile}, {.output = page_path, .markdown = false, .made_by = "zorm test"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
     const std::string page = read_file(page_path);
     expect_only_escaped(page);
@@ -241,10 +253,20 @@ TEST(ReportFiles, RefusesOrSaysWhatIsMissing)
     const std::string page = (folder.path / "report.html").string();
     const FailingReport cases[] = {
         {"no result", {}, {}, 2, "zorm report: name at least one result; usage: zorm report RESULT..."},
-        {"a Markdown picture of another kind", {fixture_result}, {"quips.jpg", true, {}}, 2,
+        {"a Markdown picture of another kind",
+         {fixture_result},
+         {"quips.jpg", true, {}},
+         2,
          "zorm report: -o quips.jpg: the picture's name must end in .png or .svg"},
-        {"nothing readable", {(folder.path / "broken").string()}, {page, false, {}}, 1, "zorm report: no result could be read"},
-        {"a page that cannot be written", {fixture_result}, {(folder.path / "none/report.html").string(), false, {}}, 1,
+        {"nothing readable",
+         {(folder.path / "broken").string()},
+         {page, false, {}},
+         1,
+         "zorm report: no result could be read"},
+        {"a page that cannot be written",
+         {fixture_result},
+         {(folder.path / "none/report.html").string(), false, {}},
+         1,
          "zorm report: "},
     };
     for (const FailingReport& c : cases) {
@@ -264,7 +286,8 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
     const std::string page = (folder.path / "report.html").string();
     const CommandOutcome outcome = report_files({(folder.path / "broken").string(), fixture_result}, {page, false, {}});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_NE(outcome.messages.find("broken/result.json:1: not a result.json: not JSON"), std::string::npos) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("broken/result.json:1: not a result.json: not JSON"), std::string::npos)
+        << outcome.messages;
     EXPECT_NE(read_file(page).find("1000906355"), std::string::npos);
 }
 
@@ -272,8 +295,8 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
 TEST(ReportFiles, WithoutGnuplotThePageSaysWhyItHasNoPictures)
 {
     ScratchFolder folder;
-    const ProgramRun run =
-        run_program({ZORM, "report", fixture_result, "-o", "report.html"}, folder.path, {"PATH=" + folder.path.string()});
+    const ProgramRun run = run_program({ZORM, "report", fixture_result, "-o", "report.html"}, folder.path,
+                                       {"PATH=" + folder.path.string()});
     EXPECT_EQ(run.exit_status, 3) << run.err;
     EXPECT_EQ(run.err, "zorm report: a picture not drawn: gnuplot not found: install the Debian package gnuplot-nox "
                        "(apt-get install gnuplot-nox)\n");

@@ -159,9 +159,21 @@ Result result_with_every_field_set()
     result.interrupted = true;
     result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
     result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs"};
-    result.context = {"AMD EPYC", "fpu sse2 avx2", "2994 MHz", 15, 2, 4, 2, 3, {{1, "Data", "32K"}}, 25000000000,
+    result.context = {"AMD EPYC",
+                      "fpu sse2 avx2",
+                      "2994 MHz",
+                      15,
+                      2,
+                      4,
+                      2,
+                      3,
+                      {{1, "Data", "32K"}},
+                      25000000000,
                       "Debian GNU/Linux 12",
-                      "Linux 6.1.0 x86_64", "/usr/bin/c++", "c++ (Debian 12.2.0-14) 12.2.0", "Release",
+                      "Linux 6.1.0 x86_64",
+                      "/usr/bin/c++",
+                      "c++ (Debian 12.2.0-14) 12.2.0",
+                      "Release",
                       "-O3 -DNDEBUG -std=c++20"};
     result.environment = {{"hypervisor", "a virtual machine", "repeat"}};
     result.runs = {run};
@@ -229,7 +241,7 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
 }
 
 struct BrokenCase {
-    const char* pointer; // JSON pointer of the field to change
+    const char* pointer;  // JSON pointer of the field to change
     nlohmann::json value; // null json with remove = true removes it
     bool remove;
     std::string problem;
@@ -249,9 +261,11 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/context/memory_bytes", -1, false, "result.json:context.memory_bytes: out of range"},
         {"/environment/0/advice", {}, true, "result.json:environment[0].advice: missing"},
         {"/runs/1/net_quips", "824", false, "result.json:runs[1].net_quips: expected a number or null"},
-        {"/runs/1/outcome", "done", false, "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted, timed out"},
+        {"/runs/1/outcome", "done", false,
+         "result.json:runs[1].outcome: \"done\" is none of completed, failed, interrupted, timed out"},
         {"/runs/0/mode", "tsv", false, "result.json:runs[0].mode: \"tsv\" is none of column, csv or null"},
-        {"/runs/0/lines/1/subintervals", 2.5, false, "result.json:runs[0].lines[1].subintervals: expected a whole number"},
+        {"/runs/0/lines/1/subintervals", 2.5, false,
+         "result.json:runs[0].lines[1].subintervals: expected a whole number"},
         {"/runs/0/lines/0/bytes", 18446744073709551615ull, false, "result.json:runs[0].lines[0].bytes: out of range"},
         {"/runs/2/limit_lines", "none", false, "result.json:runs[2].limit_lines: expected an array"},
         {"/runs/2", 3, false, "result.json:runs[2]: expected an object"},
@@ -261,7 +275,8 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/runs/0/binary/sha256", 5, false, "result.json:runs[0].binary.sha256: expected a text"},
         {"/runs/0/usage/minor_page_faults", {}, true, "result.json:runs[0].usage.minor_page_faults: missing"},
         {"/command_line", "zorm run", false, "result.json:command_line: expected an array"},
-        {"/programs/0/median_interval", 3, false, "result.json:programs[0].median_interval: expected an object or null"},
+        {"/programs/0/median_interval", 3, false,
+         "result.json:programs[0].median_interval: expected an object or null"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);

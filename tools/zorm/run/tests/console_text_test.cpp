@@ -6,12 +6,12 @@ namespace zorm {
 
 TEST(ConsoleText, AMemoryLimitedRunWithRetimingsAndAForcedTime)
 {
-    const ConsoleFindings found = read_console(
-        "Linux build\nUsing original output mode\nGrid: 1073741824 wide by 1073741824 high.\n"
-        "Memory is not sufficient for > 0.5 second runs.\n.....\n"
-        "This run was memory limited at 245651688 subintervals -> 16391088924 bytes\n\n"
-        "Done with first pass. Now computing net QUIPS\n###### Forcing a time for 12 subintervals\n#\n"
-        "Finished with 974026070.925480 net QUIPs\n");
+    const ConsoleFindings found =
+        read_console("Linux build\nUsing original output mode\nGrid: 1073741824 wide by 1073741824 high.\n"
+                     "Memory is not sufficient for > 0.5 second runs.\n.....\n"
+                     "This run was memory limited at 245651688 subintervals -> 16391088924 bytes\n\n"
+                     "Done with first pass. Now computing net QUIPS\n###### Forcing a time for 12 subintervals\n#\n"
+                     "Finished with 974026070.925480 net QUIPs\n");
     EXPECT_EQ(found.mode, OutputMode::column);
     EXPECT_EQ(found.final_line, "Finished with 974026070.925480 net QUIPs");
     EXPECT_EQ(found.net_quips, 974026070.925480);
@@ -44,7 +44,8 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     EXPECT_EQ(garbled.final_line, "Finished with 12x4 net QUIPs");
     EXPECT_EQ(garbled.net_quips, std::nullopt);
     // "#" before the second pass is not a re-timing; Windows line ends are read too.
-    const ConsoleFindings early = read_console("Using original output mode\r\n#..\r\n\r\nFinished with 5.000000 net QUIPs\r\n");
+    const ConsoleFindings early =
+        read_console("Using original output mode\r\n#..\r\n\r\nFinished with 5.000000 net QUIPs\r\n");
     EXPECT_EQ(early.mode, OutputMode::column);
     EXPECT_EQ(early.retimings, 0);
     EXPECT_EQ(early.net_quips, 5.0);

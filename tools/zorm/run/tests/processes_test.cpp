@@ -35,25 +35,50 @@ TEST(ZormRunProcesses, NothingOfAProgramOutlivesItsRunOrZorm)
 {
     const OrphanReaper reaper;
     const ProcessCase cases[] = {
-        {"a background child holds the console of a completed run", "background+complete", {}, Sent::nothing, 0,
-         Outcome::completed, "zorm: analyzer-f64 run 1 of 1 completed: "},
-        {"SIGTERM while a background child holds the console", "background+hang", {}, Sent::sigterm, 143,
-         Outcome::interrupted, "zorm: interrupted by SIGTERM; result.json holds the runs so far\n"},
-        {"SIGINT while a background child holds the console", "background+hang", {}, Sent::sigint, 130,
-         Outcome::interrupted, "zorm: interrupted by SIGINT; result.json holds the runs so far\n"},
+        {"a background child holds the console of a completed run",
+         "background+complete",
+         {},
+         Sent::nothing,
+         0,
+         Outcome::completed,
+         "zorm: analyzer-f64 run 1 of 1 completed: "},
+        {"SIGTERM while a background child holds the console",
+         "background+hang",
+         {},
+         Sent::sigterm,
+         143,
+         Outcome::interrupted,
+         "zorm: interrupted by SIGTERM; result.json holds the runs so far\n"},
+        {"SIGINT while a background child holds the console",
+         "background+hang",
+         {},
+         Sent::sigint,
+         130,
+         Outcome::interrupted,
+         "zorm: interrupted by SIGINT; result.json holds the runs so far\n"},
         {"SIGKILL of zorm, the program silent", "hang", {}, Sent::sigkill, -SIGKILL, std::nullopt, ""},
-        {"sleeping forever, past --timeout", "hang", {"--timeout", "1"}, Sent::nothing, 1, Outcome::timed_out,
+        {"sleeping forever, past --timeout",
+         "hang",
+         {"--timeout", "1"},
+         Sent::nothing,
+         1,
+         Outcome::timed_out,
          "zorm: analyzer-f64 run 1 of 1 timed out (signal 15, Terminated): "},
-        {"a background child, past --timeout", "background+hang", {"--timeout", "1"}, Sent::nothing, 1,
-         Outcome::timed_out, "zorm: failed: analyzer-f64 run 1\n"},
+        {"a background child, past --timeout",
+         "background+hang",
+         {"--timeout", "1"},
+         Sent::nothing,
+         1,
+         Outcome::timed_out,
+         "zorm: failed: analyzer-f64 run 1\n"},
     };
     for (const ProcessCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         const std::filesystem::path programs = make_standins(folder);
         const std::filesystem::path out = folder.path / "out";
-        std::vector<std::string> arguments = {"run", "analyzer-f64", "--cpu", "none", "--out", out.string(),
-                                              "--programs-dir", programs.string()};
+        std::vector<std::string> arguments = {"run",   "analyzer-f64", "--cpu",          "none",
+                                              "--out", out.string(),   "--programs-dir", programs.string()};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const std::filesystem::path captured = folder.path / "captured";
         const pid_t zorm =
@@ -62,8 +87,8 @@ TEST(ZormRunProcesses, NothingOfAProgramOutlivesItsRunOrZorm)
         const pid_t group = started_group(out / "analyzer-f64/1/started");
         ASSERT_GT(group, 0);
         EXPECT_NE(group, ::getpgid(0)) << "the program runs in a process group of its own";
-        const int signal_number = c.sent == Sent::sigterm  ? SIGTERM
-                                  : c.sent == Sent::sigint ? SIGINT
+        const int signal_number = c.sent == Sent::sigterm   ? SIGTERM
+                                  : c.sent == Sent::sigint  ? SIGINT
                                   : c.sent == Sent::sigkill ? SIGKILL
                                                             : 0;
         if (signal_number != 0)

@@ -47,9 +47,8 @@ TEST(RunSummary, GivesTheStatisticsAndHowToGetAComparableResult)
 
 TEST(RunSummary, EnoughRunsNeedNoAdviceAndSixGiveTheMediansInterval)
 {
-    const std::string text =
-        summary_text(summarize_programs(completed_runs("analyzer-f64", {1000, 1001, 1002, 1003, 1004, 1005}),
-                                        {"analyzer-f64"}));
+    const std::string text = summary_text(
+        summarize_programs(completed_runs("analyzer-f64", {1000, 1001, 1002, 1003, 1004, 1005}), {"analyzer-f64"}));
     EXPECT_NE(text.find("; 95 % interval of the median: 1000 to 1005\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("--repeat"), std::string::npos) << text;
 }

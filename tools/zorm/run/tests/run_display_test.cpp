@@ -59,8 +59,8 @@ ProgramRun run_standins(const ScratchFolder& folder, const std::vector<std::stri
                         const std::string& behaviours, const RunOptions& given = {})
 {
     const std::filesystem::path programs = make_standins(folder);
-    std::vector<std::string> command = {"run", "--cpu", "none", "--out", (folder.path / "out").string(),
-                                        "--programs-dir", programs.string()};
+    std::vector<std::string> command = {
+        "run", "--cpu", "none", "--out", (folder.path / "out").string(), "--programs-dir", programs.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     RunOptions options = given;
     options.environment = standin_environment(behaviours);

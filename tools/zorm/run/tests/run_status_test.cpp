@@ -89,13 +89,22 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
         {"more sizes than expected", runs_of({f64}), 0, 20.0, size_10, 8, {0.0, 0.0, true}},
         {"the second pass, nothing known", runs_of({f64}), 0, 90.0, after_40, 40, {std::nullopt, 0.0, false}},
         // Once a run of the program has completed, its time is the measure.
-        {"the first run's time", runs_of({f64_took_100, f64, f64, i64}), 1, 30.0, size_10, 40,
-         {70.0, 170.0, false}},
-        {"the mean of completed runs", runs_of({f64_took_100, f64_took_120, f64}), 2, 10.0, after_40, 40,
+        {"the first run's time", runs_of({f64_took_100, f64, f64, i64}), 1, 30.0, size_10, 40, {70.0, 170.0, false}},
+        {"the mean of completed runs",
+         runs_of({f64_took_100, f64_took_120, f64}),
+         2,
+         10.0,
+         after_40,
+         40,
          {100.0, 100.0, true}},
         {"longer than the runs before", runs_of({f64_took_100, f64}), 1, 130.0, size_10, 40, {0.0, 0.0, true}},
         {"a failed run is no measure", runs_of({f64_failed, f64}), 1, 20.0, size_10, 40, {60.0, 60.0, true}},
-        {"a known program ahead", runs_of({f64_took_100, i64, f64}), 1, 0.0, starting, 40,
+        {"a known program ahead",
+         runs_of({f64_took_100, i64, f64}),
+         1,
+         0.0,
+         starting,
+         40,
          {std::nullopt, 100.0, false}},
         {"no run left", runs_of({f64_took_100}), 1, 0.0, starting, 40, {std::nullopt, 0.0, true}},
     };
@@ -213,8 +222,7 @@ TEST(ConsoleView, ElsewhereTheStatusIsAPlainLineEveryTenthSize)
     EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(20)) + "\n");
     // Sizes that came together, the sweep's end with them, each have their line.
     show_status(view, {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false});
-    EXPECT_EQ(captured.taken(),
-              "zorm: " + status_text(sweeping(30)) + "\nzorm: " + status_text(sweeping(40)) + "\n");
+    EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(30)) + "\nzorm: " + status_text(sweeping(40)) + "\n");
     end_console(view);
     EXPECT_EQ(captured.taken(), ".........\n");
     // The next run counts its sizes afresh.
@@ -247,12 +255,18 @@ TEST(RunConsole, TheBannerAndProbeOnceAProgram)
         std::string shown;
     };
     const Case cases[] = {
-        {"the first run shows everything", "", {"ZORM\nUsing", " original output mode\nGrid: 2", " wide by 2 high.\n.."},
+        {"the first run shows everything",
+         "",
+         {"ZORM\nUsing", " original output mode\nGrid: 2", " wide by 2 high.\n.."},
          head + ".."},
-        {"later runs leave the same head out", head, {"ZORM\nUsing", " original output mode\nGrid: 2", " wide by 2 high.\n.."},
+        {"later runs leave the same head out",
+         head,
+         {"ZORM\nUsing", " original output mode\nGrid: 2", " wide by 2 high.\n.."},
          ".."},
         {"the head in one piece with more", head, {head + "...\n"}, "...\n"},
-        {"a head that differs is shown", head, {"ZORM\nUsing CSV output mode\nGrid: 2 wide by 2 high.\n.."},
+        {"a head that differs is shown",
+         head,
+         {"ZORM\nUsing CSV output mode\nGrid: 2 wide by 2 high.\n.."},
          "ZORM\nUsing CSV output mode\nGrid: 2 wide by 2 high.\n.."},
         {"a run that died before its grid line", head, {"ZORM\nUsing orig"}, "ZORM\nUsing orig"},
     };

@@ -67,8 +67,9 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
                                   "2", "--memory", "300M", "--out", out.string(), "--programs-dir", programs.string()}),
                     folder.path, standin_environment("analyzer-i16=too-small,analyzer-i32=crash,analyzer-f32=exit3"));
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("zorm: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(complete_console("analyzer-f64", 1)), std::string::npos) << run.err;
@@ -118,8 +119,9 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         char final_line[64];
         std::snprintf(final_line, sizeof final_line, "Finished with %lf net QUIPs", 2750.0 + 10.0 * (i + 1));
         EXPECT_EQ(f64.final_line, final_line);
-        EXPECT_EQ(f64.limit_lines, (std::vector<std::string>{"This run was memory limited at 5 subintervals -> 336 bytes",
-                                                             "Forcing a time for 3 subintervals"}));
+        EXPECT_EQ(f64.limit_lines,
+                  (std::vector<std::string>{"This run was memory limited at 5 subintervals -> 336 bytes",
+                                            "Forcing a time for 3 subintervals"}));
         EXPECT_TRUE(f64.memory_limited);
         EXPECT_EQ(f64.memory_limited_at, 5);
         EXPECT_FALSE(f64.too_small);
@@ -202,11 +204,11 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         const std::filesystem::path programs = make_standins(folder);
         const std::filesystem::path out = folder.path / "out";
         const std::string captured = (folder.path / "captured").string();
-        const pid_t pid = start_zorm({"run", "analyzer-f64", "analyzer-i64", "analyzer-i32", "--out", out.string(),
-                                      "--programs-dir", programs.string()},
-                                     standin_environment("analyzer-f64=replay,analyzer-i64=hang",
-                                                         std::string(ZORM_FIXTURES) + "/analyzer-f64"),
-                                     captured);
+        const pid_t pid = start_zorm(
+            {"run", "analyzer-f64", "analyzer-i64", "analyzer-i32", "--out", out.string(), "--programs-dir",
+             programs.string()},
+            standin_environment("analyzer-f64=replay,analyzer-i64=hang", std::string(ZORM_FIXTURES) + "/analyzer-f64"),
+            captured);
         ASSERT_GT(pid, 0);
 
         // The hanging stand-in marks when it is running; nothing here is timed.

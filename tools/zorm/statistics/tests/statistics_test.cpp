@@ -42,11 +42,20 @@ TEST(MannWhitney, MatchesReferenceValuesExactWithTiesAndApproximate)
         {"separated 4 vs 4", {100, 101, 102, 103}, {110, 111, 112, 113}, 16, 0.0285714285714286, true},
         {"separated 5 vs 5", {100, 101, 102, 103, 104}, {110, 111, 112, 113, 114}, 25, 0.00793650793650794, true},
         {"interleaved 5 vs 5", {10, 12, 14, 16, 18}, {11, 13, 15, 17, 19}, 15, 0.69047619047619, true},
-        {"overlapping 6 vs 6", {96, 99, 100, 101, 103, 104}, {98, 102, 105, 106, 107, 109}, 29, 0.0930735930735931, true},
+        {"overlapping 6 vs 6",
+         {96, 99, 100, 101, 103, 104},
+         {98, 102, 105, 106, 107, 109},
+         29,
+         0.0930735930735931,
+         true},
         {"4 vs 7", {50, 52, 57, 61}, {55, 58, 60, 63, 64, 66, 70}, 24, 0.0727272727272727, true},
         {"2 vs 3", {5, 7}, {6, 8, 9}, 5, 0.4, true},
-        {"separated 8 vs 8", {1000, 1004, 1008, 1012, 1016, 1020, 1024, 1028},
-         {1100, 1104, 1108, 1112, 1116, 1120, 1124, 1128}, 64, 0.000155400155400155, true},
+        {"separated 8 vs 8",
+         {1000, 1004, 1008, 1012, 1016, 1020, 1024, 1028},
+         {1100, 1104, 1108, 1112, 1116, 1120, 1124, 1128},
+         64,
+         0.000155400155400155,
+         true},
         {"ties 3 vs 3", {1, 2, 2}, {2, 3, 3}, 8, 0.3, true},
         {"ties 4 vs 5", {10, 10, 11, 12}, {11, 12, 12, 13, 14}, 17.5, 0.0793650793650794, true},
         {"ties 5 vs 5", {3, 3, 4, 5, 5}, {4, 5, 5, 6, 6}, 20.5, 0.142857142857143, true},
@@ -86,18 +95,35 @@ TEST(HodgesLehmannRatio, MatchesReferenceValues)
         // Neither reaches 95 %: even the extremes hold only 90 % and 80 %.
         {"separated 3 vs 3", {100, 101, 102}, {110, 111, 112}, 1.0990099009901, std::nullopt},
         {"2 vs 3", {5, 7}, {6, 8, 9}, 1.24211800681624, std::nullopt},
-        {"separated 4 vs 4", {100, 101, 102, 103}, {110, 111, 112, 113}, 1.09852445112279,
+        {"separated 4 vs 4",
+         {100, 101, 102, 103},
+         {110, 111, 112, 113},
+         1.09852445112279,
          ConfidenceInterval{1.06796116504854, 1.13, 0.971428571428571}},
-        {"separated 5 vs 5", {100, 101, 102, 103, 104}, {110, 111, 112, 113, 114}, 1.09803921568627,
+        {"separated 5 vs 5",
+         {100, 101, 102, 103, 104},
+         {110, 111, 112, 113, 114},
+         1.09803921568627,
          ConfidenceInterval{1.06796116504854, 1.12871287128713, 0.968253968253968}},
-        {"interleaved 5 vs 5", {10, 12, 14, 16, 18}, {11, 13, 15, 17, 19}, 1.07142857142857,
+        {"interleaved 5 vs 5",
+         {10, 12, 14, 16, 18},
+         {11, 13, 15, 17, 19},
+         1.07142857142857,
          ConfidenceInterval{0.722222222222222, 1.583333333333333, 0.968253968253968}},
-        {"overlapping 6 vs 6", {96, 99, 100, 101, 103, 104}, {98, 102, 105, 106, 107, 109}, 1.0438318447099,
+        {"overlapping 6 vs 6",
+         {96, 99, 100, 101, 103, 104},
+         {98, 102, 105, 106, 107, 109},
+         1.0438318447099,
          ConfidenceInterval{0.98989898989899, 1.09, 0.958874458874459}},
-        {"4 vs 7", {50, 52, 57, 61}, {55, 58, 60, 63, 64, 66, 70}, 1.1351066334546,
+        {"4 vs 7",
+         {50, 52, 57, 61},
+         {55, 58, 60, 63, 64, 66, 70},
+         1.1351066334546,
          ConfidenceInterval{0.983606557377049, 1.28, 0.957575757575758}},
-        {"separated 8 vs 8", {1000, 1004, 1008, 1012, 1016, 1020, 1024, 1028},
-         {1100, 1104, 1108, 1112, 1116, 1120, 1124, 1128}, 1.09861969582966,
+        {"separated 8 vs 8",
+         {1000, 1004, 1008, 1012, 1016, 1020, 1024, 1028},
+         {1100, 1104, 1108, 1112, 1116, 1120, 1124, 1128},
+         1.09861969582966,
          ConfidenceInterval{1.08661417322835, 1.11067193675889, 0.95011655011655}},
     };
     for (const ShiftCase& c : cases) {
@@ -132,8 +158,8 @@ TEST(MedianInterval, TakesTheOrderStatisticsTheBinomialAllows)
         double coverage;
     };
     const std::vector<Case> cases = {
-        {6, 1, 0.96875}, {7, 1, 0.984375}, {8, 1, 0.9921875}, {9, 2, 0.9609375}, {10, 2, 0.978515625},
-        {20, 6, 0.958610534667969},
+        {6, 1, 0.96875},   {7, 1, 0.984375},     {8, 1, 0.9921875},
+        {9, 2, 0.9609375}, {10, 2, 0.978515625}, {20, 6, 0.958610534667969},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -190,8 +216,8 @@ TEST(RunsToReachAlpha, IsTheFirstCountWhoseMostExtremeArrangementIsBelowAlpha)
 {
     // 2 / C(2n, n): n = 3 gives 2/20 = 0.1, 4 gives 2/70, 5 gives 2/252,
     // 6 gives 2/924, 7 gives 2/3432.
-    const std::vector<std::pair<double, int>> cases = {
-        {0.2, 3}, {0.1, 4}, {0.05, 4}, {0.01, 5}, {0.005, 6}, {0.001, 7}, {0.5, 2}};
+    const std::vector<std::pair<double, int>> cases = {{0.2, 3},   {0.1, 4},   {0.05, 4}, {0.01, 5},
+                                                       {0.005, 6}, {0.001, 7}, {0.5, 2}};
     for (const auto& [alpha, runs] : cases)
         EXPECT_EQ(runs_to_reach_alpha(alpha), runs) << alpha;
 }
@@ -214,8 +240,10 @@ TEST(CompareSamples, VerdictTable)
         // Significant, but the interval reaches into the noise band.
         {"separated 5 vs 5, about 1 % apart", base, {1009, 1011, 1013, 1015, 1017}, Verdict::inconclusive},
         // Significant and clear of the noise band, but smaller than it: no difference that matters.
-        {"separated 8 vs 8, 0.3 % apart", {1000, 1000.1, 1000.2, 1000.3, 1000.4, 1000.5, 1000.6, 1000.7},
-         {1003, 1003.1, 1003.2, 1003.3, 1003.4, 1003.5, 1003.6, 1003.7}, Verdict::no_difference},
+        {"separated 8 vs 8, 0.3 % apart",
+         {1000, 1000.1, 1000.2, 1000.3, 1000.4, 1000.5, 1000.6, 1000.7},
+         {1003, 1003.1, 1003.2, 1003.3, 1003.4, 1003.5, 1003.6, 1003.7},
+         Verdict::no_difference},
         {"the same single run", {1000}, {1000}, Verdict::no_difference},
         {"the same runs", base, base, Verdict::no_difference},
         {"no runs on one side", base, {}, Verdict::not_comparable},
