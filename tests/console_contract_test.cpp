@@ -9,7 +9,7 @@
 #include "driver/startup.h"
 #include "driver/sweep.h"
 #include "tests/scripted_timing.h"
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 
 #include <string>
 #include <utility>

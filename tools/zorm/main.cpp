@@ -7,10 +7,9 @@
 #include "driver/run_values.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/build_info.h"
-#include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/completion.h"
 #include "tools/zorm/draw/plot_commands.h"
@@ -19,6 +18,7 @@
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <CLI/CLI.hpp>
 

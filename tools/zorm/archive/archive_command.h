@@ -6,9 +6,9 @@
 #pragma once
 
 #include "tools/zorm/archive/store.h"
-#include "tools/zorm/check/verify.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/gnuplot.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
 

@@ -1,7 +1,7 @@
 // The QUIPS curves of data files against memory, as a gnuplot script.
 #pragma once
 
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/draw/picture_marks.h"
 #include "tools/zorm/result/records.h"

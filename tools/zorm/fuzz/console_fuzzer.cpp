@@ -2,7 +2,7 @@
 // any executable in --programs-dir may print: the findings, the progress,
 // the banner and probe left out of a later run's display, the console
 // taken in two pieces.
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 #include "tools/zorm/run/console_view.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // same bytes, shown as zorm shows texts from files, must come out as text a
 // terminal does not obey, and stay so when shown again.
 #include "tools/common/text.h"
-#include "tools/zorm/check/verify.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // reference, which every kernel call fills, stays empty). The work arrays are
 // capped so that the inputs that pass cost little. The path lies in a folder
 // that does not exist, so no run folder is looked for beside it.
-#include "tools/zorm/check/verify.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <cstddef>
 #include <cstdint>

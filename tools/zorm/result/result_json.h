@@ -6,7 +6,7 @@
 #pragma once
 
 #include "tools/common/problem.h"
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/result/records.h"
 
 #include <cstddef>

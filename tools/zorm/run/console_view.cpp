@@ -1,7 +1,7 @@
 #include "tools/zorm/run/console_view.h"
 
 #include "tools/common/files.h"
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 
 #include <cstdio>
 #include <sys/ioctl.h>

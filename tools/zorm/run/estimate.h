@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/element_types.h"
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 
 #include <cstddef>
 #include <cstdint>

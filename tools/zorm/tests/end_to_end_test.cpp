@@ -2,9 +2,9 @@
 // machine, and analyzer-f64 under an address-space cap that ends its sweep as
 // memory limited after a minute or two; each twice. result.json must hold
 // exactly what their consoles and RESULTS files hold.
-#include "tools/results/results_file.h"
+#include "tools/program_output/console_text.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/result/result_json.h"
-#include "tools/zorm/run/console_text.h"
 #include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 

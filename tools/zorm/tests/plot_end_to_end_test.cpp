@@ -4,7 +4,7 @@
 // command.
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 
 #include <gtest/gtest.h>
 

@@ -74,7 +74,8 @@ inline std::vector<std::string> attribute_values(const std::string& html, const 
 {
     std::vector<std::string> values;
     for (const std::string& tag : html_tags(html))
-        for (std::size_t at = tag.find(attribute + "="); at != std::string::npos; at = tag.find(attribute + "=", at + 1)) {
+        for (std::size_t at = tag.find(attribute + "="); at != std::string::npos;
+             at = tag.find(attribute + "=", at + 1)) {
             if (at > 0 && tag[at - 1] != ' ' && tag[at - 1] != ':' && tag[at - 1] != '\n' && tag[at - 1] != '\t')
                 continue;
             std::size_t start = at + attribute.size() + 1;

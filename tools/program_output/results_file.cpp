@@ -1,4 +1,4 @@
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 
 #include "driver/net_quips.h"
 #include "driver/run_values.h"

@@ -8,8 +8,8 @@
 // figure.
 #pragma once
 
-#include "tools/results/results_file.h"
-#include "tools/zorm/check/kernel_reference.h"
+#include "tools/program_output/results_file.h"
+#include "tools/zorm/verify/kernel_reference.h"
 
 #include <cstdint>
 #include <optional>

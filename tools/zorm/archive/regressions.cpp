@@ -71,7 +71,7 @@ std::string baseline_text(const ProgramCheck& check, const CheckRequest& request
     return results + " before it of its build (" + runs + ")";
 }
 
-std::string check_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
+std::string regression_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
 {
     const ProgramPoint& point = check.newest;
     std::string line =
@@ -110,7 +110,7 @@ std::string checks_text(const std::vector<ProgramCheck>& checks, const CheckRequ
     int improvements = 0;
     int unchecked = 0;
     for (const ProgramCheck& check : checks) {
-        text += check_line(check, request, criteria);
+        text += regression_line(check, request, criteria);
         const CheckFinding finding = finding_of(check);
         regressions += finding == CheckFinding::regression;
         improvements += finding == CheckFinding::improvement;

@@ -1,4 +1,4 @@
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 
 #include "driver/console_lines.h"
 #include "driver/run_values.h"

@@ -1,5 +1,5 @@
 #include "tests/support/files.h"
-#include "tools/results/results_file.h"
+#include "tools/program_output/results_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/zorm/check/verify.h"
+#include "tools/zorm/verify/verify.h"
 
 #include "tools/zorm/result/summary.h"
 

@@ -1,4 +1,4 @@
-#include "tools/zorm/check/line_checks.h"
+#include "tools/zorm/verify/line_checks.h"
 
 #include "driver/sweep.h"
 #include "tools/common/text.h"

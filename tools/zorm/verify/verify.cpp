@@ -1,11 +1,11 @@
-#include "tools/zorm/check/verify.h"
+#include "tools/zorm/verify/verify.h"
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
-#include "tools/zorm/check/line_checks.h"
-#include "tools/zorm/check/run_checks.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/line_checks.h"
+#include "tools/zorm/verify/run_checks.h"
 
 #include <algorithm>
 #include <cmath>

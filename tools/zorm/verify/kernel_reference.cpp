@@ -1,4 +1,4 @@
-#include "tools/zorm/check/kernel_reference.h"
+#include "tools/zorm/verify/kernel_reference.h"
 
 #include "core/kernel.h"
 #include "driver/sweep.h"

@@ -6,9 +6,9 @@
 // first, and a file with a fault there is not run through the kernel.
 #pragma once
 
-#include "tools/zorm/check/kernel_reference.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/verify/kernel_reference.h"
 
 #include <cstdint>
 #include <string>

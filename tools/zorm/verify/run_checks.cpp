@@ -1,10 +1,10 @@
-#include "tools/zorm/check/run_checks.h"
+#include "tools/zorm/verify/run_checks.h"
 
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
-#include "tools/zorm/run/console_text.h"
+#include "tools/program_output/console_text.h"
 
 #include <algorithm>
 #include <csignal>
