@@ -157,7 +157,7 @@ std::vector<PlannedRun> planned_runs(const RunPlan& plan)
 
 // One run, its console shown as it comes and its status kept up to date.
 ChildRun run_shown(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
-                   RunConsole& console, RunStatus& status, const std::vector<PlannedRun>& runs, std::size_t current,
+                   RunConsole& console, StatusLine& status, const std::vector<PlannedRun>& runs, std::size_t current,
                    ConsoleView& view)
 {
     timespec start{};
@@ -254,7 +254,7 @@ int run_command(const RunRequest& request)
             const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
             std::error_code error;
             std::filesystem::create_directories(folder, error);
-            RunStatus status{program, i, plan.repeat, cpu, {}, expected_sizes, 0.0, {}, current + 1 < runs.size()};
+            StatusLine status{program, i, plan.repeat, cpu, {}, expected_sizes, 0.0, {}, current + 1 < runs.size()};
             status.left = estimate_time_left(runs, current, 0.0, status.progress, expected_sizes);
             if (!plan.quiet)
                 show_line(view, run_beginning(status, seconds_since(start)));
