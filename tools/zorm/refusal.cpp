@@ -67,21 +67,22 @@ std::string subcommand_names(const CLI::App& command)
 }
 
 // The words a command left untaken, in their order: options ("--fast" of
-// "--fast=yes") and, once "--" ends the options or for any other word, arguments.
+// "--fast=yes") and, once "--" ends the options or for any other word,
+// arguments; whether an argument came before any option.
 struct Untaken {
     std::vector<std::string> options;
     std::vector<std::string> arguments;
     bool argument_first = false;
+    bool options_ended = false; // by a "--" that no command took
 };
 
 Untaken untaken_words(const CLI::App& command)
 {
     Untaken untaken;
-    bool options_ended = false;
     for (const std::string& word : command.remaining(false)) {
-        if (!options_ended && word == "--") {
-            options_ended = true;
-        } else if (!options_ended && word.size() > 1 && word[0] == '-') {
+        if (!untaken.options_ended && word == "--") {
+            untaken.options_ended = true;
+        } else if (!untaken.options_ended && word.size() > 1 && word[0] == '-') {
             untaken.options.push_back(word.substr(0, word.find('=')));
         } else {
             untaken.argument_first = untaken.argument_first || untaken.options.empty();
@@ -96,7 +97,9 @@ Untaken untaken_words(const CLI::App& command)
 std::optional<Fault> untaken_fault(const Chain& chain)
 {
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        const Untaken untaken = untaken_words(*chain[i]);
+        Untaken untaken = untaken_words(*chain[i]);
+        if (untaken.options.empty() && untaken.arguments.empty() && untaken.options_ended)
+            untaken.arguments.push_back("--");
         if (untaken.options.empty() && untaken.arguments.empty())
             continue;
         const CLI::App& command = *chain[said_of(chain, i, "").command];
@@ -135,11 +138,12 @@ std::optional<Fault> value_count_fault(const Chain& chain, const CommandWords& w
 {
     const std::string last = words.empty() ? std::string() : words.back();
     const std::string name = last.substr(0, last.find('='));
-    for (std::size_t i = chain.size(); i-- > 0 && name.starts_with('-') && (last == name || last == name + "=");) {
-        const CLI::Option* option = chain[i]->get_option_no_throw(name);
-        if (option != nullptr && !option->get_positional() && option->get_items_expected_max() > 0)
-            return said_of(chain, i, option->get_name() + " needs a value, " + option->get_type_name());
-    }
+    if (name.starts_with('-') && (last == name || last == name + "="))
+        for (std::size_t i = chain.size(); i-- > 0;) {
+            const CLI::Option* option = chain[i]->get_option_no_throw(name);
+            if (option != nullptr && !option->get_positional() && option->get_items_expected_max() > 0)
+                return said_of(chain, i, option->get_name() + " needs a value, " + option->get_type_name());
+        }
     for (std::size_t i = 0; i < chain.size(); ++i)
         for (const CLI::Option* option : chain[i]->get_options())
             if (option->get_items_expected_max() > 0 &&

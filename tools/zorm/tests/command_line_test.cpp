@@ -251,6 +251,7 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
         {{"frobnicate", "--colour"},
          "zorm: unknown subcommand \"frobnicate\": " + zorm_subcommands + " (see zorm --help)"},
+        {{"--", "run"}, "zorm: unexpected argument \"--\" (see zorm --help)"},
         {{"again", "verify", "r.json"},
          "zorm: unknown subcommand \"again\": " + zorm_subcommands + " (see zorm --help)"},
         {{"run", "--colour", "--fast=yes", "--programs-dir", "EMPTY"},
