@@ -8,6 +8,7 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
