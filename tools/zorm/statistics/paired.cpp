@@ -32,7 +32,8 @@ struct CountedSignedRankTest {
 
 // The doubled ranks of n blocks sum to n (n + 1), whatever the ties; the
 // statistic's null distribution is symmetric about half that, so counting
-// up to the middle is enough: about n³ (n / 32 + 1) / 2 limb additions.
+// up to the middle is enough: n · n (n + 1) / 2 additions of counts of
+// n / 32 + 1 limbs.
 CountedSignedRankTest counted_signed_rank(const std::vector<double>& first, const std::vector<double>& second)
 {
     // A zero log ratio (the two figures equal, or too close for a log to tell

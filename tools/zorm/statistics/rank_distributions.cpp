@@ -33,11 +33,17 @@ void subtract_from(std::uint32_t* to, const std::uint32_t* from, std::size_t wid
     }
 }
 
+// The limbs that hold every count of a table whose counts add up to `all`.
+std::size_t width_for(const WholeNumber& all)
+{
+    return std::max<std::size_t>(1, all.limbs.size());
+}
+
 // A table of counts 0..most, every count 0 but the first, which is 1.
 CountTable table_of_one(std::size_t most, const WholeNumber& all)
 {
     CountTable table;
-    table.width = std::max<std::size_t>(1, all.limbs.size());
+    table.width = width_for(all);
     table.limbs.assign((most + 1) * table.width, 0);
     table.limbs[0] = 1;
     return table;
@@ -63,6 +69,16 @@ std::vector<std::size_t> largest_first(std::vector<std::size_t> sizes)
 }
 
 } // namespace
+
+std::size_t CountTable::size() const
+{
+    return limbs.size() / width;
+}
+
+WholeNumber CountTable::count(std::size_t i) const
+{
+    return whole_number(limbs.data() + i * width, width);
+}
 
 void accumulate(CountTable& table)
 {
@@ -158,8 +174,7 @@ CountTable subsets_of_size_by_sum(const std::vector<std::size_t>& scores, std::s
     for (std::size_t score : scores)
         most += score;
     // Row j of the work table counts the subsets of j scores; the answer is row `size`.
-    const CountTable one = table_of_one(most, arrangements({size, scores.size() - size}));
-    const std::size_t width = one.width, row = (most + 1) * width;
+    const std::size_t width = width_for(arrangements({size, scores.size() - size})), row = (most + 1) * width;
     std::vector<std::uint32_t> work((size + 1) * row, 0);
     work[0] = 1;
     std::size_t reached = 0;

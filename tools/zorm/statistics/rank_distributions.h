@@ -16,8 +16,8 @@ struct CountTable {
     std::size_t width = 1;            // limbs per count: enough for the count of all arrangements
     std::vector<std::uint32_t> limbs; // count i in limbs [i · width, (i + 1) · width)
 
-    std::size_t size() const { return limbs.size() / width; }
-    WholeNumber count(std::size_t i) const { return whole_number(limbs.data() + i * width, width); }
+    std::size_t size() const;
+    WholeNumber count(std::size_t i) const;
 };
 
 // Each count becomes the sum of it and those before it: the arrangements

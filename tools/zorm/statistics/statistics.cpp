@@ -73,8 +73,10 @@ MedianCut floating_median_cut(int n, double level)
 
 MedianCut median_cut(int n, double level)
 {
+    // Per step a product, a quotient, a sum and the comparison's products:
+    // about eight passes over the limbs.
     const double limbs = std::floor(n / 32.0) + 1.0;
-    if (n / 2.0 * limbs * 8.0 <= most_exact_additions)
+    if (affordable({n / 2.0 * limbs * 8.0, 4.0 * limbs}))
         return exact_median_cut(n, complement_of(decimal_fraction(level)));
     return floating_median_cut(n, level);
 }

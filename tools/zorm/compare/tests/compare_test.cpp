@@ -78,7 +78,7 @@ TEST(CompareVerdict, SaysHowSureItIs)
          {1008, 997, 1015, 992, 1010, 1001},
          Verdict::inconclusive,
          "p < 0.05 needs at least 4 runs per side; no difference larger than 1 % is in sight: the interval holds 1 "
-         "and lies within 3 %\n"},
+         "and lies within ±3 %\n"},
         {"one run each",
          {1000},
          {1100},
