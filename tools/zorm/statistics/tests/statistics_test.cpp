@@ -244,7 +244,7 @@ TEST(HodgesLehmannRatio, LargeCountsTakeTheNormalCutAndReachTheLevel)
 }
 
 // The address space this process has mapped now.
-rlim_t mapped_bytes()
+[[maybe_unused]] rlim_t mapped_bytes()
 {
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
