@@ -207,8 +207,8 @@ void insert_runs(Connection& connection, std::int64_t result_id, const Result& r
         insert.bind(1, result_id).bind(2, run.program).bind(3, std::int64_t{run.run});
         insert.bind(4, std::string(outcome_name(run.outcome)));
         // Only a counted run's figure enters the statistics.
-        if (run.outcome == Outcome::completed && run.net_quips)
-            insert.bind(5, run.net_quips);
+        if (run.outcome == Outcome::completed && run.console.net_quips)
+            insert.bind(5, run.console.net_quips);
         insert.run();
     }
 }
@@ -402,10 +402,10 @@ ProgramSummary summary_row(const Statement& row, int first_column, const std::st
     ProgramSummary figures;
     figures.program = program;
     figures.runs = static_cast<int>(row.integer(first_column));
-    figures.counted_runs = static_cast<int>(row.integer(first_column + 1));
-    figures.median_net_quips = row.real(first_column + 2);
-    figures.min_net_quips = row.real(first_column + 3);
-    figures.max_net_quips = row.real(first_column + 4);
+    figures.sample.count = static_cast<int>(row.integer(first_column + 1));
+    figures.sample.median = row.real(first_column + 2);
+    figures.sample.min = row.real(first_column + 3);
+    figures.sample.max = row.real(first_column + 4);
     figures.spread_percent = row.real(first_column + 5);
     return figures;
 }
@@ -537,8 +537,8 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
-            figures.bind(4, std::int64_t{program.counted_runs}).bind(5, program.median_net_quips);
-            figures.bind(6, program.min_net_quips).bind(7, program.max_net_quips).bind(8, program.spread_percent);
+            figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
+            figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);
             figures.run();
         }
         insert_runs(connection, outcome.id, result);

@@ -5,13 +5,16 @@
 #include "tools/common/text.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace zorm {
@@ -66,16 +69,17 @@ std::string binary_text(const RunRecord& run)
 // different sizes cannot be compared without.
 std::string sweep_end_text(const RunRecord& run)
 {
-    if (run.too_small)
+    if (run.console.too_small)
         return "too small: no size timed";
     std::int64_t largest = 0;
     for (const DataLine& line : run.lines)
         largest = std::max(largest, line.subintervals);
     const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
-    if (run.memory_limited)
+    if (run.console.memory_limited)
         return "memory limited" +
-               (run.memory_limited_at ? " at " + std::to_string(*run.memory_limited_at) + " subintervals"
-                                      : std::string()) +
+               (run.console.memory_limited_at
+                    ? " at " + std::to_string(*run.console.memory_limited_at) + " subintervals"
+                    : std::string()) +
                ", " + largest_text;
     if (run.outcome != Outcome::completed)
         return std::string(outcome_name(run.outcome)) + ", " + largest_text;
@@ -88,10 +92,18 @@ struct Item {
     std::string text;
 };
 
-// The context fields that describe the programs' build.
-bool is_build_field(std::string_view name)
+// The context fields that describe the programs' build, and the one that
+// only says which CPU the others describe.
+constexpr std::array<std::string_view, 4> build_fields = {
+    field_name(&Context::compiler), field_name(&Context::compiler_version), field_name(&Context::build_type),
+    field_name(&Context::compile_flags)};
+constexpr std::string_view incidental_field = field_name(&Context::caches_of_cpu);
+
+DifferenceKind kind_of(const ContextField& field)
 {
-    return name == "compiler" || name == "compiler_version" || name == "build_type" || name == "compile_flags";
+    if (std::find(build_fields.begin(), build_fields.end(), field.name) != build_fields.end())
+        return DifferenceKind::build;
+    return field.name == incidental_field ? DifferenceKind::incidental : DifferenceKind::machine;
 }
 
 // Everything compare sets side by side about one result, each under its kind.
@@ -120,12 +132,9 @@ std::vector<Item> items_of(const Result& result)
         items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
     }
     items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
-    items.push_back({DifferenceKind::machine, "host", result.host});
+    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back({is_build_field(field.name)      ? DifferenceKind::build
-                         : field.name == "caches_of_cpu" ? DifferenceKind::incidental
-                                                         : DifferenceKind::machine,
-                         field.name, field.text});
+        items.push_back({kind_of(field), field.name, field.text});
     for (const Finding& finding : result.environment)
         items.push_back({DifferenceKind::environment, finding.check, finding.finding});
     if (settings.cpu)
@@ -161,12 +170,12 @@ std::string range_text(const ResultFigures& result)
     const ProgramSummary& figures = result.figures;
     if (!result.present)
         return "not run in this result";
-    if (!figures.median_net_quips)
+    if (!figures.sample.median)
         return "no counted run (" + std::to_string(figures.runs) + " runs)";
-    std::string text = whole_figure(*figures.median_net_quips) + " net QUIPs, median of " +
-                       std::to_string(figures.counted_runs) + " counted of " + std::to_string(figures.runs) + " runs";
-    if (figures.counted_runs > 1)
-        text += " (" + whole_figure(*figures.min_net_quips) + " to " + whole_figure(*figures.max_net_quips) + ")";
+    std::string text = whole_figure(*figures.sample.median) + " net QUIPs, median of " +
+                       std::to_string(figures.sample.count) + " counted of " + std::to_string(figures.runs) + " runs";
+    if (figures.sample.count > 1)
+        text += " (" + whole_figure(*figures.sample.min) + " to " + whole_figure(*figures.sample.max) + ")";
     return text;
 }
 
@@ -177,7 +186,7 @@ std::string not_comparable_reason(const ResultFigures& first, const ResultFigure
     for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
         if (!result->present)
             return "not run in " + name;
-        if (result->figures.counted_runs == 0) {
+        if (result->figures.sample.count == 0) {
             std::string notes;
             for (const std::string& note : result->figures.notes)
                 notes += ", " + note;
@@ -201,7 +210,7 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
                 ratio_text(comparison.ratio.interval->high);
     else
         text += ", no " + level + " interval";
-    text += " from " + std::to_string(result.figures.counted_runs) + " against " + std::to_string(first.counted_runs) +
+    text += " from " + std::to_string(result.figures.sample.count) + " against " + std::to_string(first.sample.count) +
             " runs; p = " + significant_figure(comparison.test.p, 2) +
             (comparison.test.exact ? " (exact Mann-Whitney U)\n" : " (Mann-Whitney U, normal approximation)\n");
     if (comparison.verdict != Verdict::inconclusive)
@@ -258,9 +267,9 @@ const RunRecord* median_run(const Result& result, const std::string& program)
     const ProgramSummary summary = summarize_programs(result.runs, {program}).front();
     const RunRecord* nearest = nullptr;
     for (const RunRecord& run : result.runs)
-        if (run.program == program && run.outcome == Outcome::completed && run.net_quips &&
-            (nearest == nullptr || std::fabs(*run.net_quips - *summary.median_net_quips) <
-                                       std::fabs(*nearest->net_quips - *summary.median_net_quips)))
+        if (run.program == program && run.outcome == Outcome::completed && run.console.net_quips &&
+            (nearest == nullptr || std::fabs(*run.console.net_quips - *summary.sample.median) <
+                                       std::fabs(*nearest->console.net_quips - *summary.sample.median)))
             nearest = &run;
     return nearest;
 }
@@ -373,9 +382,8 @@ Comparison compare_results(const std::vector<LoadedResult>& results, const Compa
                                   {}};
             if (r > 0) {
                 const ResultFigures& first = row.results.front();
-                if (first.figures.median_net_quips && figures.figures.median_net_quips &&
-                    *first.figures.median_net_quips != 0.0)
-                    figures.ratio = *figures.figures.median_net_quips / *first.figures.median_net_quips;
+                if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
+                    figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
                 figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
                                                      counted_figures(result.runs, program), criteria);
                 figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r));
@@ -442,14 +450,14 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
                 {{"name", result_name(r)},
                  {"present", result.present},
                  {"runs", figures.runs},
-                 {"counted_runs", figures.counted_runs},
-                 {"median_net_quips", optional_number(figures.median_net_quips)},
-                 {"min_net_quips", optional_number(figures.min_net_quips)},
-                 {"max_net_quips", optional_number(figures.max_net_quips)},
-                 {"mean_net_quips", optional_number(figures.mean_net_quips)},
-                 {"standard_deviation", optional_number(figures.standard_deviation)},
-                 {"coefficient_of_variation", optional_number(figures.coefficient_of_variation)},
-                 {"median_interval", interval_json(figures.median_interval)},
+                 {"counted_runs", figures.sample.count},
+                 {"median_net_quips", optional_number(figures.sample.median)},
+                 {"min_net_quips", optional_number(figures.sample.min)},
+                 {"max_net_quips", optional_number(figures.sample.max)},
+                 {"mean_net_quips", optional_number(figures.sample.mean)},
+                 {"standard_deviation", optional_number(figures.sample.standard_deviation)},
+                 {"coefficient_of_variation", optional_number(figures.sample.coefficient_of_variation)},
+                 {"median_interval", interval_json(figures.sample.median_interval)},
                  {"ratio_to_first", optional_number(result.ratio)},
                  {"verdict", compared ? Json(std::string(verdict_name(result.comparison->verdict))) : Json(nullptr)},
                  {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
@@ -497,8 +505,8 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
         sources.push_back(picture_source(results[r].result, result_name(r)));
     std::vector<double> memory;
     for (const Curve& curve : curves)
-        for (const ResultsLine& line : curve.lines)
-            memory.push_back(line.memory);
+        for (const DataLine& line : curve.lines)
+            memory.push_back(static_cast<double>(line.bytes));
 
     std::string script = script_header(picture) + memory_range_command(memory, sources) + cache_mark_commands(sources) +
                          curve_data_blocks(curves);

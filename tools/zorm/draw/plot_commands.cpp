@@ -69,7 +69,7 @@ void read_results_curve(Report& command, const std::string& path, const std::str
     Curve curve{results.label, net_quips(results.lines), results.lines};
     std::optional<std::size_t> machine;
     if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
-        curve.memory_limited = run->loaded.result.runs[run->run].memory_limited;
+        curve.memory_limited = run->loaded.result.runs[run->run].console.memory_limited;
         machine = machine_index(reading, run->loaded);
     }
     reading.curves.push_back(curve);
@@ -94,8 +94,8 @@ void read_result_curves(Report& command, const std::string& path, const std::str
             reading.some_left_out = true;
             continue;
         }
-        const std::vector<ResultsLine> lines = results_lines_of(run);
-        reading.curves.push_back({label, net_quips(lines), lines, NetFigure::recomputed, run.memory_limited});
+        reading.curves.push_back(
+            {label, net_quips(run.lines), run.lines, NetFigure::recomputed, run.console.memory_limited});
         reading.sources.push_back(reading.results.size());
         reading.machine_of.push_back(machine_index(reading, *loaded.value));
     }

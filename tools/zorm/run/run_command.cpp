@@ -60,21 +60,11 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.peak_rss_bytes = child.peak_rss_bytes;
     record.binary = binary;
     record.usage = child.usage;
-    const ConsoleFindings console = read_console(child.console);
-    record.mode = console.mode;
-    record.net_quips = console.net_quips;
-    record.final_line = console.final_line;
-    record.limit_lines = console.limit_lines;
-    record.memory_limited = console.memory_limited;
-    record.memory_limited_at = console.memory_limited_at;
-    record.too_small = console.too_small;
-    record.retimings = console.retimings;
-    record.forced_times = console.forced_times;
+    record.console = read_console(child.console);
 
     const Checked<ResultsFile> results = read_results_file((std::filesystem::path(folder) / results_name).string());
     if (results.value && check_results(*results.value).empty())
-        for (const ResultsLine& line : results.value->lines)
-            record.lines.push_back(data_line_of(line));
+        record.lines = results.value->lines;
     return record;
 }
 
@@ -100,8 +90,8 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 {
     if (!plan.pin)
         return std::nullopt;
-    if (plan.cpu)
-        return plan.cpu;
+    if (plan.settings.cpu)
+        return plan.settings.cpu;
     const auto idle = pick_idle_cpu(plan.allowed_cpus, sample.before, sample.after, read_siblings(plan.allowed_cpus));
     if (idle)
         return idle;
@@ -163,22 +153,19 @@ std::optional<RunSession> start_result(const RunRequest& request, const RunPlan&
     result.date = utc_now();
     result.host = host_name();
     result.command_line = request.command_line;
-    result.settings.programs = plan.programs;
-    result.settings.repeat = plan.repeat;
-    result.settings.memory_bytes = plan.memory_bytes;
-    if (!request.programs_dir.empty())
-        result.settings.programs_dir = request.programs_dir;
+    result.settings = plan.settings;
     const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
     session.cpu = choose_cpu(plan, sample);
     result.settings.cpu = session.cpu;
     result.context =
         gather_context(session.cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
                                                 [](const Binary& binary) { return binary.built_with_zorm; }));
-    const EnvironmentTexts environment = gather_environment(session.cpu, sample, plan.memory_bytes, plan.programs);
+    const EnvironmentTexts environment =
+        gather_environment(session.cpu, sample, plan.settings.memory_bytes, plan.settings.programs);
     result.environment = environment_findings(environment);
     for (const Finding& finding : result.environment)
         observer.line("check: " + finding.finding + "; " + finding.advice);
-    session.memory = {environment.available_memory, plan.memory_bytes};
+    session.memory = {environment.available_memory, plan.settings.memory_bytes};
     if (const Problem problem =
             write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(), system_text(result));
         !problem.empty()) {
@@ -211,7 +198,7 @@ ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, c
 bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks, RunSession& session,
              RunObserver& observer)
 {
-    const std::string& program = plan.programs[p];
+    const std::string& program = plan.settings.programs[p];
     const std::string folder_name = run_folder_name(program, i);
     const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
     std::error_code error;
@@ -226,7 +213,7 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     if (!hash.value)
         observer.line(hash.problem);
     const ChildRun child =
-        run_watched({binary.path, program, folder, session.cpu, plan.memory_bytes, plan.timeout_seconds},
+        run_watched({binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
                     (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
     if (child.console_cut)
         observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
@@ -243,8 +230,8 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
 // False when a run could not all be recorded: the runs stop there.
 bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session, RunObserver& observer)
 {
-    for (std::size_t p = 0; p < plan.programs.size(); ++p)
-        for (int i = 1; i <= plan.repeat; ++i) {
+    for (std::size_t p = 0; p < plan.settings.programs.size(); ++p)
+        for (int i = 1; i <= plan.settings.repeat; ++i) {
             if (stop_requested(masks))
                 return true;
             bool all_written = run_one(plan, p, i, masks, session, observer);

@@ -10,8 +10,8 @@ namespace {
 std::vector<PlannedRun> planned_runs(const RunPlan& plan)
 {
     std::vector<PlannedRun> runs;
-    for (const std::string& program : plan.programs)
-        for (int i = 1; i <= plan.repeat; ++i)
+    for (const std::string& program : plan.settings.programs)
+        for (int i = 1; i <= plan.settings.repeat; ++i)
             runs.push_back({program, std::nullopt, false});
     return runs;
 }
@@ -19,7 +19,7 @@ std::vector<PlannedRun> planned_runs(const RunPlan& plan)
 } // namespace
 
 RunDisplay::RunDisplay(const RunPlan& plan, const timespec& command_start)
-    : command_start_(command_start), repeat_(plan.repeat), runs_(planned_runs(plan))
+    : command_start_(command_start), repeat_(plan.settings.repeat), runs_(planned_runs(plan))
 {
     view_.settings = view_settings(plan.quiet);
 }

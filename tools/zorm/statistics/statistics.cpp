@@ -255,8 +255,8 @@ SampleSummary summarize_sample(const std::vector<double>& figures, double level)
     const Spread spread = spread_of(ordered);
     summary.mean = spread.mean;
     summary.standard_deviation = spread.deviation;
-    if (spread.deviation && summary.mean != 0.0)
-        summary.coefficient_of_variation = *spread.deviation / summary.mean;
+    if (spread.deviation && spread.mean != 0.0)
+        summary.coefficient_of_variation = *spread.deviation / spread.mean;
     summary.median_interval = median_confidence_interval(ordered, level);
     return summary;
 }

@@ -23,16 +23,19 @@ struct ConfidenceInterval {
     bool operator==(const ConfidenceInterval&) const = default;
 };
 
+// The figures none describe are those of no figures at all.
 struct SampleSummary {
     int count = 0;
-    double median = 0.0;
-    double mean = 0.0;
-    double min = 0.0;
-    double max = 0.0;
+    std::optional<double> median;
+    std::optional<double> mean;
+    std::optional<double> min;
+    std::optional<double> max;
     std::optional<double> standard_deviation;          // from two figures on, with count − 1
     std::optional<double> coefficient_of_variation;    // standard deviation over mean, for a mean that is not 0
     std::optional<ConfidenceInterval> median_interval; // when the count reaches median_interval_count
     int median_interval_count = 0;                     // the smallest count with an interval at the level
+
+    bool operator==(const SampleSummary&) const = default;
 };
 
 inline constexpr double median_interval_level = 0.95;
@@ -41,7 +44,7 @@ inline constexpr double median_interval_level = 0.95;
 // not be in order, and there is at least one.
 double median_of(const std::vector<double>& figures);
 
-// All zero for no figures.
+// A count of 0 and no figures for no figures.
 SampleSummary summarize_sample(const std::vector<double>& figures, double level = median_interval_level);
 
 // The distribution-free interval of the median from order statistics: the

@@ -21,7 +21,7 @@ namespace zorm {
 
 struct DataLines {
     std::string source;              // the lines as a whole, for messages: "FILE" or "FILE:runs[0].lines"
-    std::vector<ResultsLine> lines;  // largest size first, as printed
+    std::vector<DataLine> lines;     // largest size first, as printed
     std::vector<std::string> places; // where each line is, for messages: "FILE:LINE"
 };
 

@@ -196,7 +196,7 @@ TEST(ArchiveCommand, FleetViewKeepsProcessorModelsApartAndNeedsThreeHosts)
         point.host = name;
         point.processor = processor;
         point.figures.program = "analyzer-i64";
-        point.figures.median_net_quips = median;
+        point.figures.sample.median = median;
         newest.push_back(point);
     };
     // Identical figures have no spread: only the noise floor decides.

@@ -28,7 +28,7 @@ LoadedResult result_with(const std::string& name,
             run.program = program;
             run.run = static_cast<int>(i) + 1;
             run.outcome = Outcome::completed;
-            run.net_quips = figures[i];
+            run.console.net_quips = figures[i];
             loaded.result.runs.push_back(run);
         }
     }
@@ -122,7 +122,7 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     small.program = "analyzer-i32";
     small.run = 1;
     small.outcome = Outcome::completed;
-    small.too_small = true;
+    small.console.too_small = true;
     b.result.runs.push_back(small);
     const std::vector<LoadedResult> results = {a, b};
     const Comparison comparison = compare_results(results, {});
@@ -159,8 +159,8 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
         result.context.processor = "Same CPU";
         result.environment = {{"frequency", "CPU " + std::to_string(r + 3) + " has no cpufreq", ""}};
         RunRecord& run = result.runs.front();
-        run.memory_limited = true;
-        run.memory_limited_at = caps[r] >> 20;
+        run.console.memory_limited = true;
+        run.console.memory_limited_at = caps[r] >> 20;
         run.lines = {{0.004, 2000.0, 8.0, 4, 336}, {0.001, 1000.0, 1.0, 2, 168}};
         run.binary = {"/usr/bin/analyzer-f64", r == 0 ? "aa" : "bb", r == 0};
     }

@@ -330,10 +330,11 @@ TEST(SummarizeSample, CountsCentreSpreadAndExtremes)
     // By hand: mean 40 / 8 = 5, squares 32, standard deviation sqrt(32 / 7).
     const SampleSummary summary = summarize_sample({9, 4, 2, 4, 5, 4, 7, 5});
     EXPECT_EQ(summary.count, 8);
-    EXPECT_DOUBLE_EQ(summary.median, 4.5);
-    EXPECT_DOUBLE_EQ(summary.mean, 5.0);
-    EXPECT_DOUBLE_EQ(summary.min, 2.0);
-    EXPECT_DOUBLE_EQ(summary.max, 9.0);
+    ASSERT_TRUE(summary.median && summary.mean && summary.min && summary.max);
+    EXPECT_DOUBLE_EQ(*summary.median, 4.5);
+    EXPECT_DOUBLE_EQ(*summary.mean, 5.0);
+    EXPECT_DOUBLE_EQ(*summary.min, 2.0);
+    EXPECT_DOUBLE_EQ(*summary.max, 9.0);
     ASSERT_TRUE(summary.standard_deviation);
     EXPECT_DOUBLE_EQ(*summary.standard_deviation, std::sqrt(32.0 / 7.0));
     EXPECT_DOUBLE_EQ(*summary.coefficient_of_variation, std::sqrt(32.0 / 7.0) / 5.0);
@@ -347,11 +348,17 @@ TEST(SummarizeSample, OneFigureHasNoSpreadAndNoneHasNothing)
 {
     const SampleSummary one = summarize_sample({3.5});
     EXPECT_EQ(one.count, 1);
-    EXPECT_DOUBLE_EQ(one.median, 3.5);
+    EXPECT_EQ(one.median, 3.5);
+    EXPECT_EQ(one.mean, 3.5);
+    EXPECT_EQ(one.min, 3.5);
+    EXPECT_EQ(one.max, 3.5);
     EXPECT_FALSE(one.standard_deviation);
     EXPECT_FALSE(one.coefficient_of_variation);
     EXPECT_FALSE(one.median_interval);
-    EXPECT_EQ(summarize_sample({}).count, 0);
+    const SampleSummary none = summarize_sample({});
+    EXPECT_EQ(none.count, 0);
+    EXPECT_FALSE(none.median || none.mean || none.min || none.max || none.standard_deviation);
+    EXPECT_EQ(none.median_interval_count, 6);
 }
 
 TEST(RunsToReachAlpha, IsTheFirstCountWhoseMostExtremeArrangementIsBelowAlpha)
