@@ -59,9 +59,10 @@ std::optional<std::vector<Element>> sweep_bracket_widths(const std::vector<Index
     if (rising_sizes.empty())
         return widths;
 
-    // The live entries, oldest first, in a ring. After split k the queue
-    // holds at most k + 1 of them, so the largest size is room enough. Its
-    // pages are touched only as the queue grows into them.
+    // The live entries, oldest first, in a ring. Each split takes one entry
+    // and appends at most two, so after split k at most k + 1 are live, and
+    // room for the largest size is enough. Its pages are touched only as the
+    // queue grows into them.
     const auto capacity = static_cast<std::size_t>(sweep_pass_bytes(rising_sizes.back()) / sizeof(LeftEnd));
     const std::unique_ptr<LeftEnd[]> left_ends(new (std::nothrow) LeftEnd[capacity]);
     if (!left_ends)
@@ -72,8 +73,9 @@ std::optional<std::vector<Element>> sweep_bracket_widths(const std::vector<Index
     left_ends[0] = 0;
 
     // Breadth first: the queue holds the entries of one level of halving,
-    // then those of the next. The level changes when the splits reach the
-    // first position written by the level before.
+    // then those of the next, all of a level one width. The width halves when
+    // the splits reach the first entry that a split of the level before
+    // appended.
     std::int64_t splits = 0;
     std::int64_t queue_length = 1; // positions written and kept, taken ones included
     std::int64_t next_level_from = 1;
@@ -107,9 +109,25 @@ std::optional<std::vector<Element>> sweep_bracket_widths(const std::vector<Index
         const Element old_upper_area = splits == 0 ? row.max_whole : stored_area(left_end.high, width);
         const Element old_lower_area = splits == 0 ? Element{0} : stored_area(right_end.low, width);
 
-        const Interval<Element> left{0, 0, half, left_end.high, left_end.low, point.high, point.low, left_x, middle};
-        const Interval<Element> right{0,      0,      half, point.high, point.low, right_end.high, right_end.low,
-                                      middle, right_x};
+        // The two halves as the error rule reads them, which is not their areas.
+        const Interval<Element> left{.upper_area = 0,
+                                     .lower_area = 0,
+                                     .width = half,
+                                     .left_high = left_end.high,
+                                     .left_low = left_end.low,
+                                     .right_high = point.high,
+                                     .right_low = point.low,
+                                     .left_x = left_x,
+                                     .right_x = middle};
+        const Interval<Element> right{.upper_area = 0,
+                                      .lower_area = 0,
+                                      .width = half,
+                                      .left_high = point.high,
+                                      .left_low = point.low,
+                                      .right_high = right_end.high,
+                                      .right_low = right_end.low,
+                                      .left_x = middle,
+                                      .right_x = right_x};
         const auto left_error = static_cast<Element>(interval_error(left));
         const W right_error = interval_error(right);
         const bool right_first = right_error > left_error;

@@ -62,12 +62,12 @@ struct SweepWidthsTest : testing::Test {
 };
 TYPED_TEST_SUITE(SweepWidthsTest, ElementTestTypes);
 
-// Up to 2^17 the floating and integer grids have long parted (analyzer-f64's
+// Up to 2^20 the floating and integer grids have long parted (analyzer-f64's
 // coarser grid shows from about 12000 subintervals), and the kernel's calls
 // at every size still cost well under a second under the sanitizers.
 TYPED_TEST(SweepWidthsTest, MatchesTheKernelAtEverySizeOfTheSweep)
 {
-    expect_kernel_widths<TypeParam>(sweep_sizes_up_to<TypeParam>(1 << 17));
+    expect_kernel_widths<TypeParam>(sweep_sizes_up_to<TypeParam>(1 << 20));
 }
 
 TYPED_TEST(SweepWidthsTest, GivesTheKnownResults)
