@@ -246,8 +246,10 @@ void compute_other_kernels(const DataLines& data, const ProgramFacts& program, K
         if (expected.computed && !quality_matches(line.quality, expected.quality))
             differing.push_back(size_of(line));
     }
+    if (differing.empty())
+        return;
     for (const ProgramFacts& other : program_table)
-        if (!differing.empty() && &other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval)
+        if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval)
             compute_qualities(reference, other, differing);
 }
 

@@ -43,6 +43,15 @@ Element stored_area(Element value, Element width)
     return static_cast<Element>(arith::mul<Wide<Element>>(value, width));
 }
 
+// A half of a split as the error rule reads it: its width and its ends,
+// not its areas.
+template <ElementType Element>
+Interval<Element> half_for_error(Element width, CurvePoint<Element> left_end, CurvePoint<Element> right_end,
+                                 Element left_x, Element right_x)
+{
+    return {0, 0, width, left_end.high, left_end.low, right_end.high, right_end.low, left_x, right_x};
+}
+
 } // namespace
 
 std::uint64_t sweep_pass_bytes(Index largest)
@@ -109,25 +118,8 @@ std::optional<std::vector<Element>> sweep_bracket_widths(const std::vector<Index
         const Element old_upper_area = splits == 0 ? row.max_whole : stored_area(left_end.high, width);
         const Element old_lower_area = splits == 0 ? Element{0} : stored_area(right_end.low, width);
 
-        // The two halves as the error rule reads them, which is not their areas.
-        const Interval<Element> left{.upper_area = 0,
-                                     .lower_area = 0,
-                                     .width = half,
-                                     .left_high = left_end.high,
-                                     .left_low = left_end.low,
-                                     .right_high = point.high,
-                                     .right_low = point.low,
-                                     .left_x = left_x,
-                                     .right_x = middle};
-        const Interval<Element> right{.upper_area = 0,
-                                      .lower_area = 0,
-                                      .width = half,
-                                      .left_high = point.high,
-                                      .left_low = point.low,
-                                      .right_high = right_end.high,
-                                      .right_low = right_end.low,
-                                      .left_x = middle,
-                                      .right_x = right_x};
+        const Interval<Element> left = half_for_error(half, left_end, point, left_x, middle);
+        const Interval<Element> right = half_for_error(half, point, right_end, middle, right_x);
         const auto left_error = static_cast<Element>(interval_error(left));
         const W right_error = interval_error(right);
         const bool right_first = right_error > left_error;
