@@ -6,10 +6,10 @@
 // on request, a picture or the same as JSON.
 #pragma once
 
+#include "tools/zorm/command.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/statistics/statistics.h"
-#include "tools/zorm/verify/verify.h"
 
 #include <optional>
 #include <string>

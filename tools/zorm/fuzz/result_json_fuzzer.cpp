@@ -2,6 +2,7 @@
 // result it accepts. The path lies in a folder that does not exist, so no
 // run's RESULTS is found beside it.
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <cstddef>
 #include <cstdint>
