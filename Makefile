@@ -2,6 +2,8 @@
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
 # `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
+# `make verify-bench` zorm verify's, on three results in $(BUILD)/verify-bench (made
+# by zorm run when missing, which takes many minutes and much memory),
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
@@ -33,7 +35,7 @@ configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench archive-bench package test odr test-win32 win32 cross $(CROSS_TARGETS) \
+.PHONY: all build bench kernel-bench archive-bench verify-bench package test odr test-win32 win32 cross $(CROSS_TARGETS) \
         test-cross fuzz clean
 
 all: build
@@ -56,6 +58,10 @@ kernel-bench: build
 archive-bench: build
 	$(call compile,release,--target archive_bench)
 	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
+
+verify-bench: build
+	$(call compile,release,--target verify_bench)
+	'$(BUILD)/release/tools/zorm/verify/verify_bench' '$(BUILD)/release/zorm' '$(BUILD)/verify-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.

@@ -113,7 +113,16 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     // The programs that share a figure of bytes part within the first few
     // thousand sizes (analyzer-f64's coarser grid shows from about 12000
     // subintervals); larger sizes would cost much and tell nothing more.
+    // Each candidate's kernel gives them all in one pass.
     constexpr double largest_telling_size = 1 << 20;
+    if (candidates.size() > 1) {
+        std::vector<std::int32_t> telling_sizes;
+        for (const DataLine& line : data.lines)
+            if (integ_of(line) <= largest_telling_size)
+                telling_sizes.push_back(size_of(line));
+        for (const ProgramFacts* program : candidates)
+            compute_qualities(reference, *program, telling_sizes);
+    }
     bool all_matched = true;
     for (auto line = data.lines.rbegin();
          line != data.lines.rend() && candidates.size() > 1 && integ_of(*line) <= largest_telling_size; ++line) {
@@ -237,6 +246,24 @@ std::vector<std::string> fault_texts(const DataLines& data, std::vector<Fault> f
     return texts;
 }
 
+// A Quality that the program's kernel does not give may be what another
+// program's kernel of the same bytes gives (the fault says so): those
+// programs' kernels at all such lines in one pass each.
+void compute_other_kernels(const DataLines& data, const ProgramFacts& program, KernelReference& reference)
+{
+    std::vector<std::int32_t> differing;
+    for (const DataLine& line : data.lines) {
+        const ReferenceQuality& expected = reference_quality(reference, program, size_of(line));
+        if (expected.computed && !quality_matches(line.quality, expected.quality))
+            differing.push_back(size_of(line));
+    }
+    if (differing.empty())
+        return;
+    for (const ProgramFacts& other : program_table)
+        if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval)
+            compute_qualities(reference, other, differing);
+}
+
 // What one line shows: its faults, and its size when its Quality could not be checked.
 struct LineFindings {
     std::vector<Fault> faults;
@@ -290,6 +317,14 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
 
 } // namespace
 
+std::vector<std::int32_t> sizes_of(const DataLines& data)
+{
+    std::vector<std::int32_t> sizes;
+    for (const DataLine& line : data.lines)
+        sizes.push_back(size_of(line));
+    return sizes;
+}
+
 std::vector<std::string> check_lines_before_kernel(const DataLines& data)
 {
     if (data.lines.size() > longest_sweep)
@@ -315,10 +350,8 @@ LinesVerdict check_lines_with_kernel(const DataLines& data, KernelReference& ref
     for (std::size_t c = 1; c < candidates.size(); ++c)
         verdict.also_matching.push_back(candidates[c]->program);
 
-    std::vector<std::int32_t> sizes;
-    for (const DataLine& line : data.lines)
-        sizes.push_back(size_of(line));
-    compute_qualities(reference, *verdict.program, sizes);
+    compute_qualities(reference, *verdict.program, sizes_of(data));
+    compute_other_kernels(data, *verdict.program, reference);
 
     std::vector<Fault> faults;
     for (std::size_t i = 0; i < data.lines.size(); ++i) {
@@ -356,7 +389,7 @@ std::string describe_unchecked(const LinesVerdict& verdict)
                                   : std::to_string(verdict.unchecked.size()) + " sizes from " +
                                         std::to_string(smallest.size) + " to " + std::to_string(largest.size) +
                                         " subintervals";
-    return "Quality not checked at " + sizes + ": the kernel's work arrays need " +
+    return "Quality not checked at " + sizes + ": recomputing it needs " +
            format_bytes(static_cast<double>(smallest.bytes_needed)) +
            (verdict.unchecked.size() == 1 ? "" : " to " + format_bytes(static_cast<double>(largest.bytes_needed))) +
            ", more than this machine can give";

@@ -38,6 +38,9 @@ struct LinesVerdict {
     double net_quips = 0.0;
 };
 
+// The lines' sizes as the programs count them, 0 where none could time it.
+std::vector<std::int32_t> sizes_of(const DataLines& data);
+
 // The lines must have passed check_results (positive times, whole sizes in
 // falling order). Returns "PLACE: what is wrong" for each fault, in the
 // order of the lines.

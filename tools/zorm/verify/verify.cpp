@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -280,6 +281,17 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         return sorted(
             {Validity::not_valid, false,
              notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
+
+    // Each program's kernel at the sizes of all its runs, in one pass.
+    std::map<std::string, std::vector<std::int32_t>> sizes_by_program;
+    for (const RunLines& run : lines) {
+        const std::vector<std::int32_t> sizes = sizes_of(run.data);
+        std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
+        all.insert(all.end(), sizes.begin(), sizes.end());
+    }
+    for (const auto& [name, sizes] : sizes_by_program)
+        if (const ProgramFacts* program = program_named(name))
+            compute_qualities(reference, *program, sizes);
 
     bool any_unchecked = false;
     for (const RunLines& run : lines) {

@@ -25,9 +25,10 @@ Command register_verify(CLI::App& parent)
         "the order of the times, and in a result.json its runs against its settings, each other and their "
         "folders. Only a file without a fault there is run through the kernel.\n\n"
         "A RESULTS file (either mode): which program wrote it, every line's Quality against the program's own "
-        "kernel, Memory against the type's bytes, Time x QUIPS against the kernel's Quality and the net figure; "
-        "sizes whose arrays this machine cannot hold are reported as not checked, and the file is then valid as "
-        "far as checked.\n\n"
+        "kernel, Memory against the type's bytes, Time x QUIPS against the kernel's Quality and the net figure. "
+        "The kernel's widths at all sizes come from one pass at the largest, in 4 bytes a subinterval; sizes "
+        "whose pass needs more memory than this machine can give are reported as not checked, and the file is "
+        "then valid as far as checked.\n\n"
         "A result.json: every run numbered as zorm run numbers them, its outcome against its exit status or "
         "signal, its console.txt and RESULTS against what it says it printed and wrote, its lines as above, its "
         "printed net figure and final line, and the per-program figures against the runs.\n\n" +

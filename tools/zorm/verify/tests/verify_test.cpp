@@ -284,15 +284,16 @@ struct UncheckedCase {
     const char* text; // a line of what verify prints
 };
 
-// Sizes whose arrays cannot be had are reported, with what they would need,
-// and the file is still checked everywhere else: valid as far as checked,
-// or under --require-all not valid.
+// Sizes whose recomputation cannot have its memory are reported, with what
+// they would need, and the file is still checked everywhere else: valid as
+// far as checked, or under --require-all not valid. The limit lets the pass
+// reach 97865 subintervals (391460 bytes) but not 123202.
 TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
 {
     const std::string results = fixtures + "/analyzer-f64/RESULTS";
     const std::string result = fixtures + "/result";
-    const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the "
-                                      "kernel's work arrays need 11.3 MiB to 179 MiB, more than this machine can give";
+    const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: "
+                                      "recomputing it needs 481 KiB to 7.45 MiB, more than this machine can give";
     const UncheckedCase cases[] = {
         {results, false, exit_valid_as_far_as_checked,
          "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
@@ -308,7 +309,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     };
     for (const UncheckedCase& c : cases) {
         const CommandOutcome outcome =
-            verify_files({c.named}, {.work_bytes_limit = 10'000'000, .require_all = c.require_all});
+            verify_files({c.named}, {.work_bytes_limit = 400'000, .require_all = c.require_all});
         EXPECT_EQ(outcome.exit_status, c.exit_status) << c.named << "\n" << outcome.text;
         EXPECT_NE(outcome.text.find(c.text), std::string::npos) << c.text << "\n" << outcome.text;
     }
