@@ -142,7 +142,7 @@ bool draw_runs(const std::string& out, const Result& result, ConsoleView& view)
     }
     if (!problem.empty())
         show_line(view, "no picture drawn: " + problem + " (the runs are complete)");
-    return problem.empty() || problem == gnuplot_missing;
+    return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
 // Every run of the plan in the order they run, none of them ended yet.
