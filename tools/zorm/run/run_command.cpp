@@ -16,6 +16,7 @@
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/console_view.h"
+#include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
 #include "tools/zorm/run/progress.h"
