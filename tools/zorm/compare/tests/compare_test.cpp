@@ -1,4 +1,8 @@
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
+#include "tools/zorm/compare/comparison_json.h"
+#include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_text.h"
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
