@@ -4,8 +4,8 @@
 #include "tools/zorm/compare/comparison_picture.h"
 #include "tools/zorm/compare/comparison_text.h"
 
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
