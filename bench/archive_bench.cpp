@@ -11,6 +11,8 @@
 #include "harness/files.h"
 #include "harness/run_program.h"
 #include "harness/synthetic_results.h"
+#include "tools/zorm/archive/store.h"
+#include "tools/zorm/result/result_json.h"
 
 #include <algorithm>
 #include <chrono>
