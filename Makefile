@@ -13,7 +13,7 @@
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 #
-# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64, s390x) is a preset of
+# Every configuration (release, sanitize, odr, fuzz, win32, arm64, riscv64, s390x) is a preset of
 # CMakePresets.json, built in $(BUILD)/<preset>. The folders are named here
 # too, so that BUILD can move them all: the presets' own build presets know
 # only build/<preset>.
@@ -33,7 +33,7 @@ configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 cross $(CROSS_TARGETS) \
+.PHONY: all build bench kernel-bench archive-bench package test odr test-win32 win32 cross $(CROSS_TARGETS) \
         test-cross fuzz clean
 
 all: build
@@ -68,14 +68,23 @@ package: cross
 endif
 
 # The release build runs every test; a second build runs the unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; a third links zorm and the
+# programs with link-time optimisation, which fails on a name defined twice.
 test: build
 	$(call run_tests,release)
 	$(call configure,sanitize)
 	$(call compile,sanitize)
 	$(call run_tests,sanitize)
+	@$(MAKE) --no-print-directory odr
 	@$(MAKE) --no-print-directory test-win32
 	@$(MAKE) --no-print-directory test-cross
+
+# zorm and the five programs linked by GCC with link-time optimisation and
+# -Werror=odr: two different definitions of one name (a type, a function) in
+# the same program fail the link, naming both.
+odr:
+	$(call configure,odr)
+	$(call compile,odr,--target zorm programs)
 
 fuzz:
 	tools/zorm/fuzz/run.sh '$(CURDIR)' '$(BUILD)/fuzz' -max_total_time=60

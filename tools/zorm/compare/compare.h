@@ -4,8 +4,8 @@
 #pragma once
 
 #include "tools/common/problem.h"
+#include "tools/zorm/command.h"
 #include "tools/zorm/statistics/statistics.h"
-#include "tools/zorm/verify/verify.h"
 
 #include <string>
 #include <vector>

@@ -41,6 +41,10 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
         return text;
     text += "     p < " + significant_figure(criteria.alpha) + " needs at least " +
             std::to_string(comparison.runs_to_reach_alpha) + " runs per side; ";
+    if (!comparison.difference_in_sight)
+        return text + "no difference larger than " + percent_text(criteria.threshold) +
+               " is in sight: the interval holds 1 and lies within ±" +
+               percent_text(thresholds_in_sight * criteria.threshold) + "\n";
     if (!comparison.runs_to_resolve)
         return text + "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n";
     const std::string runs = std::to_string(*comparison.runs_to_resolve);

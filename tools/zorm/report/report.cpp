@@ -11,6 +11,7 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
@@ -324,7 +325,9 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
                                                  : " (no interval: too few runs)");
     row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
     if (comparison.verdict == Verdict::inconclusive) {
-        if (!comparison.runs_to_resolve)
+        if (!comparison.difference_in_sight)
+            row["runs_needed"] = "none: no difference larger than " + percent_text(criteria.threshold) + " in sight";
+        else if (!comparison.runs_to_resolve)
             row["runs_needed"] = "unknown: one run per side shows no spread";
         else if (*comparison.runs_to_resolve >= most_runs_estimated)
             row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";

@@ -42,7 +42,7 @@ namespace {
 // "; estimate 0:01:30 left, 0:04:00+ in all": the time left in this run
 // (for, before it starts), then in all runs where others follow; "+" where
 // some run has no estimate yet, so that the sum is a least.
-std::string estimate_text(const RunStatus& status, const char* this_run_word)
+std::string estimate_text(const StatusLine& status, const char* this_run_word)
 {
     const TimeLeft& left = status.left;
     std::string text = left.this_run ? "; estimate " + elapsed_text(*left.this_run) + " " + this_run_word
@@ -53,7 +53,7 @@ std::string estimate_text(const RunStatus& status, const char* this_run_word)
     return text;
 }
 
-std::string phase_text(const RunStatus& status)
+std::string phase_text(const StatusLine& status)
 {
     const RunProgress& progress = status.progress;
     switch (progress.phase) {
@@ -93,7 +93,7 @@ std::string statistics_line(const ProgramSummary& summary)
 
 } // namespace
 
-std::string run_beginning(const RunStatus& status, double elapsed_in_all)
+std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 {
     return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
            (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
@@ -101,7 +101,7 @@ std::string run_beginning(const RunStatus& status, double elapsed_in_all)
            estimate_text(status, "for this run");
 }
 
-std::string status_text(const RunStatus& status)
+std::string status_text(const StatusLine& status)
 {
     return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
            phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");

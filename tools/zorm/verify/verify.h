@@ -6,7 +6,7 @@
 // first, and a file with a fault there is not run through the kernel.
 #pragma once
 
-#include "tools/zorm/exit_status.h"
+#include "tools/zorm/command.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/verify/kernel_reference.h"
 
@@ -22,13 +22,6 @@ struct VerifyOptions {
     std::uint64_t work_bytes_limit = UINT64_MAX;
     // A size whose Quality could not be recomputed is a fault, not a note.
     bool require_all = false;
-};
-
-// What a command prints and the status it ends with.
-struct CommandOutcome {
-    int exit_status = exit_done;
-    std::string text;     // standard output: the verdicts, the comparison
-    std::string messages; // standard error: a bad command line, files that could not be read
 };
 
 // Valid as far as checked: valid wherever the kernel could be run, with sizes

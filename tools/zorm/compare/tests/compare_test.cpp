@@ -77,6 +77,12 @@ TEST(CompareVerdict, SaysHowSureItIs)
          Verdict::no_difference,
          "1.001 × A: no difference larger than 1 %\n     ratio 1.0010, 95 % interval 0.9950 to 1.0070 from 5 against 5 "
          "runs; p = 0.69 (exact Mann-Whitney U)\n"},
+        {"a build against itself, the estimate wandering about the threshold",
+         {1000, 1012, 995, 1020, 1003, 990},
+         {1008, 997, 1015, 992, 1010, 1001},
+         Verdict::inconclusive,
+         "p < 0.05 needs at least 4 runs per side; no difference larger than 1 % is in sight: the interval holds 1 "
+         "and lies within ±3 %\n"},
         {"one run each",
          {1000},
          {1100},

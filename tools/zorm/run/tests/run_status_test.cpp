@@ -119,7 +119,7 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
 
 TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 {
-    RunStatus status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
     EXPECT_EQ(status_text(status),
               "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all");
     EXPECT_EQ(run_beginning(status, 151.0),
@@ -169,7 +169,7 @@ struct CapturedView {
     }
 };
 
-RunStatus sweeping(int sizes)
+StatusLine sweeping(int sizes)
 {
     return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false};
 }
