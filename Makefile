@@ -57,11 +57,11 @@ kernel-bench: build
 
 archive-bench: build
 	$(call compile,release,--target archive_bench)
-	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
+	'$(BUILD)/release/bench/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
 
 verify-bench: build
 	$(call compile,release,--target verify_bench)
-	'$(BUILD)/release/tools/zorm/verify/verify_bench' '$(BUILD)/release/zorm' '$(BUILD)/verify-bench'
+	'$(BUILD)/release/bench/verify_bench' '$(BUILD)/release/zorm' '$(BUILD)/verify-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.

@@ -2,10 +2,10 @@
 // console on a terminal (so that stdio buffers by line, as it does for a user).
 #include "core/element_types.h"
 #include "driver/results_format.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "platform/linux/memory_budget.h"
-#include "tests/support/files.h"
 #include "tests/support/probe_lines.h"
-#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 

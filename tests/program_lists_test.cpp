@@ -2,7 +2,7 @@
 // start-up script's and the fleet role's) name the programs of the table of
 // element types, in its order, with the probe's figures where they carry them.
 #include "core/element_types.h"
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tests/support/probe_lines.h"
 
 #include <gtest/gtest.h>

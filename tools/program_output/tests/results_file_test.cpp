@@ -1,4 +1,4 @@
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/program_output/results_file.h"
 
 #include <gtest/gtest.h>

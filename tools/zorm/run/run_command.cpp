@@ -15,6 +15,7 @@
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/child_process.h"
+#include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
 #include "tools/zorm/run/run_display.h"
@@ -131,7 +132,7 @@ bool draw_runs(const std::string& out, const Result& result, RunObserver& observ
     }
     if (!problem.empty())
         observer.line("no picture drawn: " + problem + " (the runs are complete)");
-    return problem.empty() || problem == gnuplot_missing;
+    return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
 // What the runs share: the result they add to, the CPU they are pinned to

@@ -1,9 +1,9 @@
 // zorm archive as a whole: its command line, eight zorm processes adding to
 // one store at once, and a store that cannot be written (a read-only or a
 // full file system) left as it was with exit status 1.
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>

@@ -159,7 +159,9 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     const Checked<ResultsFile> read = present ? read_results_file(path) : Checked<ResultsFile>{};
-    const Problem problem = !present ? path + ": missing" : read.value ? check_results(*read.value) : read.problem;
+    const Problem problem = !present     ? Problem(path + ": missing")
+                            : read.value ? check_results(*read.value)
+                                         : read.problem;
     const std::vector<DataLine> on_disk = problem.empty() ? read.value->lines : std::vector<DataLine>{};
     if (on_disk.size() != run.lines.size()) {
         if (on_disk.empty() && !problem.empty())

@@ -1,9 +1,9 @@
 // The store: what is added comes back byte for byte and only once; the
 // figures, filters and history queries; an older layout brought forward; and
 // files that are not archives, damaged or newer refused and left as they are.
-#include "tests/support/files.h"
+#include "harness/files.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/archive/store.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
 
 #include <sqlite3.h>
 

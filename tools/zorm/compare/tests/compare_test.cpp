@@ -1,7 +1,11 @@
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
+#include "tools/zorm/compare/comparison_json.h"
+#include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_text.h"
 
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

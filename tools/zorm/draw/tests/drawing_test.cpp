@@ -1,5 +1,5 @@
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "tools/zorm/draw/quips_plot.h"
 
 #include <gtest/gtest.h>

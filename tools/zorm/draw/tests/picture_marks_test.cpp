@@ -1,4 +1,4 @@
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/zorm/draw/picture_marks.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/result/result_json.h"

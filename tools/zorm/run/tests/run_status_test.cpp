@@ -2,7 +2,7 @@
 // durations and consoles: the sizes a sweep is expected to reach, the time
 // left, the status and start lines, how the view shows them on a terminal
 // and elsewhere, and which part of a console it shows.
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/zorm/run/console_view.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/progress.h"

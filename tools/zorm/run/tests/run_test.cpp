@@ -237,4 +237,42 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
     }
 }
 
+// Without gnuplot the picture is only left out; a gnuplot that fails to draw
+// it is a file not written, and fails the run.
+TEST(ZormRun, AMissingGnuplotLeavesThePictureOutAndAFailingOneFails)
+{
+#ifdef ANALYZER_TESTS_UNDER_QEMU
+    GTEST_SKIP() << "qemu-user runs posix_spawn's child as a plain fork, which cannot report that gnuplot is missing";
+#endif
+    struct Case {
+        const char* gnuplot; // the script standing for gnuplot in PATH; none when null
+        int exit_status;
+        const char* says;
+    };
+    for (const Case& c : {Case{nullptr, 0,
+                               "zorm: no picture drawn: gnuplot not found: install the Debian package "
+                               "gnuplot-nox (apt-get install gnuplot-nox) (the runs are complete)\n"},
+                          Case{"#!/bin/sh\nexit 1\n", 1,
+                               "zorm: no picture drawn: OUT/quips.png: gnuplot did not draw the picture (see its "
+                               "messages above) (the runs are complete)\n"}}) {
+        SCOPED_TRACE(c.gnuplot == nullptr ? "no gnuplot" : "a failing gnuplot");
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        const std::filesystem::path bin = folder.path / "bin";
+        std::filesystem::create_directories(bin);
+        if (c.gnuplot != nullptr) {
+            write_file(bin / "gnuplot", c.gnuplot);
+            std::filesystem::permissions(bin / "gnuplot", std::filesystem::perms::owner_all);
+        }
+        const ProgramRun run = run_program(zorm_command({"run", "analyzer-i16", "--cpu", "none", "--out", out.string(),
+                                                         "--programs-dir", programs.string()}),
+                                           folder.path, {"PATH=" + bin.string(), "ZORM_STANDIN=analyzer-i16=complete"});
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        EXPECT_NE(run.err.find(with_folders(c.says, out, programs)), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out / "quips.png"));
+        EXPECT_EQ(read_result(out).runs.size(), 1u);
+    }
+}
+
 } // namespace zorm

@@ -3,8 +3,8 @@
 #include "tools/zorm/result/summary.h"
 
 #include "driver/results_format.h"
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 //
 // Usage: verify_bench ZORM FOLDER [REPETITIONS] (default 3)
 #include "driver/sweep.h"
-#include "tests/support/run_program.h"
+#include "harness/run_program.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/verify/kernel_calls.h"

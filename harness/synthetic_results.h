@@ -1,6 +1,7 @@
-// Results made for the archive's tests through result.json's own records and
-// writer: hosts, dates and each run's net figure chosen by the test. They
-// carry no data lines, so they are added without verifying.
+// Results made to order for the archive's tests and its benchmark, through
+// result.json's own records and writer: hosts, dates and each run's net
+// figure chosen by the caller. They carry no data lines, so they are added
+// without verifying.
 #pragma once
 
 #include "tools/common/text.h"
