@@ -96,37 +96,62 @@ if(TARGET zorm_bash_completion)
   install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 
-# What Debian expects of every package in its documentation folder: the
-# copyright and, for a package that is its own upstream, changelog.gz.
+# What Debian expects in every package's documentation folder: the copyright,
+# the upstream changelog (CHANGELOG.md, as changelog.gz) and the Debian
+# changelog, made from it with an entry for each release.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZORM developers <maintainers@users.noreply.c-seed-9045ca4a.example>"
     CACHE STRING "Maintainer of the Debian package, as Name <address>")
-string(TIMESTAMP package_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_BINARY_DIR}/packaging/changelog
-          -DOUTPUT=${PROJECT_BINARY_DIR}/packaging/changelog.gz -P ${gzip_script}
-  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog ${gzip_script}
-  COMMENT "Compressing the package's changelog")
-add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+# The Debian revision of the package: 1 for each new version, raised only for
+# a package that changes while the version does not.
+set(ZORM_DEBIAN_REVISION 1)
+set(ZORM_PACKAGE_VERSION ${PROJECT_VERSION}-${ZORM_DEBIAN_REVISION})
+set(changelog_dir ${PROJECT_BINARY_DIR}/packaging)
+set(changelog_script ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake)
+add_custom_command(OUTPUT ${changelog_dir}/changelog.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          -DENTRY=${PROJECT_SOURCE_DIR}/packaging/changelog.in -DPACKAGE=${package_name}
+          -DVERSION=${PROJECT_VERSION} -DREVISION=${ZORM_DEBIAN_REVISION}
+          -DMAINTAINER=${CPACK_DEBIAN_PACKAGE_MAINTAINER} -DOUTPUT=${changelog_dir}/changelog.Debian
+          -P ${changelog_script}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${changelog_dir}/changelog.Debian -DOUTPUT=${changelog_dir}/changelog.Debian.gz
+          -P ${gzip_script}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/changelog.in ${changelog_script}
+          ${gzip_script}
+  COMMENT "Writing the package's Debian changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_command(OUTPUT ${changelog_dir}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${changelog_dir}/changelog.gz
+          -P ${gzip_script}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${gzip_script}
+  COMMENT "Compressing CHANGELOG.md"
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${changelog_dir}/changelog.Debian.gz ${changelog_dir}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_dir}/changelog.gz
+              ${changelog_dir}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian may say of the package and why that stands, where lintian
+# finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides RENAME ${package_name}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
-# The Debian package: `make package` leaves zorm_<version>_<architecture>.deb
+# The Debian package: `make package` leaves zorm_<version>-<revision>_<architecture>.deb
 # in the build folder (this machine's architecture, or a cross build's).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZORM_DEBIAN_REVISION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips, once staged; a cross build's dependencies come
+# from the cross libraries, by way of cmake/cross_package_depends.cmake.
+set(CPACK_ZORM_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package_programs.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# A cross build's dependencies come from the cross libraries, by way of
-# cmake/cross_package_depends.cmake.
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZORM_DEBIAN_ARCHITECTURE})
   set(CPACK_ZORM_CROSS_SYSROOT ${ZORM_CROSS_SYSROOT})
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cross_package_depends.cmake)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cross_package_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
@@ -145,7 +170,7 @@ else()
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 set(ZORM_PACKAGE_TEST_DEB
-    ${PROJECT_BINARY_DIR}/package-test/${package_name}_${PROJECT_VERSION}_${ZORM_PACKAGE_ARCHITECTURE}.deb)
+    ${PROJECT_BINARY_DIR}/package-test/${package_name}_${ZORM_PACKAGE_VERSION}_${ZORM_PACKAGE_ARCHITECTURE}.deb)
 if(ANALYZER_BUILD_TESTS)
   add_subdirectory(tests/package)
 endif()

@@ -2,13 +2,14 @@
 # Checks the Debian package without installing it into the machine.
 # Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
 # The environment (set by tests/package/CMakeLists.txt) names the package
-# (PACKAGE_DEB, PACKAGE_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
+# (PACKAGE_DEB, zorm's version PACKAGE_VERSION and the package's
+# PACKAGE_DEBIAN_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
 # BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
-# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs, or a
-# package that holds it.
+# (CANNOT_EMULATE), for the checks that need zorm's pages or the programs,
+# or a package that holds them.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -54,9 +55,10 @@ expected_tree() {
         echo "f share/man/man1/zorm.1.gz"
         echo "f share/bash-completion/completions/zorm"
     fi
-    for file in README.md copyright changelog.gz; do
+    for file in README.md copyright changelog.gz changelog.Debian.gz; do
         echo "f share/doc/zorm/$file"
     done
+    echo "f share/lintian/overrides/zorm"
     (cd "$SOURCE_DIR" && find docs -type f -printf 'f share/doc/zorm/%p\n')
 }
 
@@ -102,7 +104,7 @@ control_field() {
 check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
-    [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
+    [ "$(control_field Version)" = "$PACKAGE_DEBIAN_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
     # and SQLite and libcrypto for zorm's archive), naming the target's
@@ -224,9 +226,23 @@ $long_lines"
     fi
 }
 
+# lintian with every check it has, the pedantic and experimental ones too,
+# finds nothing: every tag it may report is either mended or justified in
+# the package's overrides (packaging/lintian-overrides), which it reads from
+# the package itself. An override that no longer applies is reported as a
+# tag too, and fails, but for the one of zorm's spelling: which pieces of
+# text lintian takes for words changes with the code and the architecture,
+# and a package without zorm has none.
 check_lintian() {
     need lintian lintian
-    lintian --fail-on error,warning --display-info "$PACKAGE_DEB"
+    local found tags
+    found=$(lintian --display-experimental --display-info --pedantic --verbose --fail-on none "$PACKAGE_DEB") ||
+        fail "lintian failed on $PACKAGE_DEB"
+    printf '%s\n' "$found"
+    tags=$(grep -E '^[A-Z]: ' <<<"$found" |
+        grep -vE '^I: zorm: unused-override spelling-error-in-binary \* \[usr/bin/zorm\]( |$)' || true)
+    [ -z "$tags" ] || fail "lintian's tags, neither mended nor justified in packaging/lintian-overrides:
+$tags"
 }
 
 case ${1:-} in
