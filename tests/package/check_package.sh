@@ -369,7 +369,8 @@ check_lintian() {
     found=$(lintian --display-experimental --display-info --pedantic --verbose --fail-on none "$PACKAGE_DEB") ||
         fail "lintian failed on $PACKAGE_DEB"
     printf '%s\n' "$found"
-    tags=$(grep -E '^[A-Z]: ' <<<"$found" |
+    # Every line of a tag, but lintian's notes (N:).
+    tags=$(grep -E '^[A-MO-Z]: ' <<<"$found" |
         grep -vE '^I: zorm: unused-override spelling-error-in-binary \* \[usr/bin/zorm\]( |$)' || true)
     [ -z "$tags" ] || fail "lintian's tags, neither mended nor justified in packaging/lintian-overrides:
 $tags"
