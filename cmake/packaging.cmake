@@ -1,7 +1,8 @@
 # Installing and packaging. On Linux: install rules for the five programs and
 # zorm (bin/), their manual pages (share/man/man1/, gzipped as Debian wants),
-# zorm's completion for bash (share/bash-completion/completions/) and the
-# documentation (share/doc/zorm/), and a Debian package of that tree
+# zorm's completion for bash (share/bash-completion/completions/), the
+# documentation (share/doc/zorm/) and lintian's overrides
+# (share/lintian/overrides/), and a Debian package of that tree
 # (`make package`, CPack's DEB generator). The Win32 build installs nothing; it
 # packs the five .exe files and a text README into a zip instead.
 set(package_name zorm)
@@ -115,6 +116,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZORM developers <maintainers@users.noreply.
 set(ZORM_DEBIAN_REVISION 1)
 set(ZORM_PACKAGE_VERSION ${PROJECT_VERSION}-${ZORM_DEBIAN_REVISION})
 set(changelog_dir ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${changelog_dir})
 set(changelog_script ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake)
 add_custom_command(OUTPUT ${changelog_dir}/changelog.Debian.gz
   COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
