@@ -47,8 +47,11 @@ build:
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
 # results/system.txt and results/quips.png (README: zorm run). One run per
 # program keeps this quick; a result that can be compared needs at least four
-# (zorm run --repeat 4), which the summary at the end says too.
-bench: build
+# (zorm run --repeat 4), which the summary at the end says too. Only what runs
+# is built first (the benchmark target: the programs and zorm), not the tests.
+bench:
+	$(call configure,release)
+	$(call compile,release,--target benchmark)
 	'$(BUILD)/release/zorm' run --out results
 
 kernel-bench: build

@@ -1,6 +1,7 @@
 // zorm's command line, good and bad, as one table: a bad one is refused with
 // one line on standard error, in zorm's own words, and exit status 2 before
 // anything runs.
+#include "tools/zorm/build_info.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
@@ -402,7 +403,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_TRUE(version.out.starts_with("zorm 1.0 (revision ")) << version.out;
+    EXPECT_TRUE(version.out.starts_with(std::string("zorm ") + build_version + " (revision ")) << version.out;
 }
 
 namespace {

@@ -163,7 +163,7 @@ struct CapturedView {
     std::string taken()
     {
         const std::string text = read_file(folder.path / "view");
-        ::ftruncate(view.fd, 0);
+        EXPECT_EQ(::ftruncate(view.fd, 0), 0);
         ::lseek(view.fd, 0, SEEK_SET);
         return text;
     }

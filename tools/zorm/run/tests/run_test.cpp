@@ -1,6 +1,7 @@
 // zorm run against the stand-in: result.json checked field by field against
 // what the stand-in printed and wrote, a crash and a non-zero exit among the
 // runs, and an interruption by SIGINT and by SIGTERM, whose result verifies.
+#include "tools/zorm/build_info.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -87,7 +88,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(result.context.caches_of_cpu, result.settings.cpu);
     EXPECT_FALSE(result.context.flags.empty());
     EXPECT_EQ(result.tool.name, "zorm");
-    EXPECT_EQ(result.tool.version, "1.0");
+    EXPECT_EQ(result.tool.version, build_version);
     EXPECT_FALSE(result.tool.revision.empty());
     EXPECT_EQ(result.date.size(), 20u);
     EXPECT_FALSE(result.interrupted);
