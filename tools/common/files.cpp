@@ -33,6 +33,11 @@ std::string file_kind(mode_t mode)
     return "not a file";
 }
 
+std::string beyond_read_limit()
+{
+    return "larger than " + whole_bytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
+}
+
 namespace {
 
 std::string cannot(const char* what, const std::string& path, const std::string& reason)
@@ -43,11 +48,6 @@ std::string cannot(const char* what, const std::string& path, const std::string&
 std::string not_regular(const mode_t mode)
 {
     return file_kind(mode) + ", not a regular file";
-}
-
-std::string too_large()
-{
-    return "larger than " + whole_bytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
 }
 
 } // namespace
@@ -72,7 +72,7 @@ Checked<std::string> read_whole_file(const std::string& path)
     } else if (!S_ISREG(status.st_mode)) {
         read.problem = cannot("read", path, not_regular(status.st_mode));
     } else if (static_cast<std::uintmax_t>(status.st_size) > read_limit_bytes) {
-        read.problem = cannot("read", path, too_large());
+        read.problem = cannot("read", path, beyond_read_limit());
     } else {
         // Files of /proc and /sys say they are empty, and a file may grow
         // while it is read: the limit holds for what is read, too.
@@ -88,7 +88,7 @@ Checked<std::string> read_whole_file(const std::string& path)
                 else if (count == 0)
                     break;
                 else if (text.size() + static_cast<std::size_t>(count) > read_limit_bytes)
-                    read.problem = cannot("read", path, too_large());
+                    read.problem = cannot("read", path, beyond_read_limit());
                 else
                     text.append(buffer.data(), static_cast<std::size_t>(count));
             }

@@ -21,6 +21,9 @@ namespace zorm {
 // take the machine's memory.
 inline constexpr std::size_t read_limit_bytes = std::size_t{64} << 20;
 
+// Why a file above read_limit_bytes is not read: "larger than 64 MiB, ...".
+std::string beyond_read_limit();
+
 // "a directory", "a FIFO", "a symbolic link", ... for a message.
 std::string file_kind(mode_t mode);
 

@@ -7,6 +7,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/compare/comparison_text.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -168,8 +169,7 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
         document["checks"].push_back(entry);
     }
     document["regressions"] = regressions;
-    // Replacement, not an exception, for text that is not UTF-8: it came from the results.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace

@@ -45,6 +45,5 @@ std::string status_text(const StatusLine& status);
 // peak and notes; the statistics of its counted runs; and, while a program
 // has fewer counted runs than a comparison needs, how to get enough.
 std::string summary_text(const std::vector<ProgramSummary>& programs);
-void print_summary(const std::vector<ProgramSummary>& programs);
 
 } // namespace zorm

@@ -18,6 +18,7 @@
 #include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
+#include "tools/zorm/run/progress.h"
 #include "tools/zorm/run/run_display.h"
 
 #include <algorithm>
@@ -252,11 +253,12 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
     result.interrupted = received_stop_signal() != 0;
     all_written = write_result(plan.out, result, observer) && all_written;
     all_written = draw_runs(plan.out, result, observer) && all_written;
-    observer.runs_ended(result.programs);
+    // The summary goes out with the command's outcome, whose writing is checked.
+    const std::string summary = summary_text(result.programs);
     if (result.interrupted) {
         observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
                       "; result.json holds the runs so far");
-        return {exit_interrupted_by(received_stop_signal()), {}, {}};
+        return {exit_interrupted_by(received_stop_signal()), summary, {}};
     }
     std::string failed;
     for (const RunRecord& record : result.runs)
@@ -266,7 +268,7 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
         observer.line("failed: " + failed);
     if (!all_written)
         observer.line("not every file could be written: see above");
-    return {failed.empty() && all_written ? exit_done : exit_failed, {}, {}};
+    return {failed.empty() && all_written ? exit_done : exit_failed, summary, {}};
 }
 
 CommandOutcome refused(int exit_status, const Problem& problem)
