@@ -128,6 +128,19 @@ Problem check_replaceable(const std::string& path)
     return shown_text(path) + ": not replaced: " + not_regular(status.st_mode);
 }
 
+Problem check_not_an_input(const std::string& output, const std::vector<std::string>& inputs)
+{
+    struct stat written {};
+    if (::stat(output.c_str(), &written) != 0)
+        return {};
+    for (const std::string& input : inputs) {
+        struct stat read {};
+        if (::stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+            return shown_text(output) + ": not replaced: it is " + shown_text(input) + ", which the command reads";
+    }
+    return {};
+}
+
 Problem replace_file(const std::string& path, const std::function<Problem(int fd)>& fill)
 {
     if (Problem refused = check_replaceable(path); !refused.empty())

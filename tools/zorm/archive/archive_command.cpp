@@ -101,6 +101,14 @@ CommandOutcome archive_failure(const Problem& problem)
     return {exit_failed, {}, prefix + problem + "\n"};
 }
 
+CommandOutcome refused_output(const std::string& archive, const std::string& output)
+{
+    const std::string store = archive.empty() ? default_archive_path() : archive;
+    if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
+        return {exit_bad_command_line, {}, prefix + refused + "\n"};
+    return {};
+}
+
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::add);
@@ -165,6 +173,8 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
+    if (CommandOutcome refused = refused_output(archive, output); !refused.messages.empty())
+        return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
         return archive_failure(found.problem);

@@ -82,6 +82,8 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         if (!format.value)
             return {exit_bad_command_line, {}, "zorm archive trend: -o " + format.problem + "\n"};
         picture.format = *format.value;
+        if (CommandOutcome refused = refused_output(archive, request.picture); !refused.messages.empty())
+            return refused;
     }
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)

@@ -12,6 +12,7 @@
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
@@ -431,6 +432,18 @@ std::string picture_problems(const ReportPictures& pictures)
     return messages;
 }
 
+// What a report reads: the results named and, for the verdicts, the files of
+// their runs.
+std::vector<std::string> files_read(const std::vector<std::string>& named, const std::vector<LoadedResult>& results)
+{
+    std::vector<std::string> files = result_paths(named);
+    for (const LoadedResult& loaded : results) {
+        const std::vector<std::string> of_runs = files_of_runs(loaded);
+        files.insert(files.end(), of_runs.begin(), of_runs.end());
+    }
+    return files;
+}
+
 // The one picture the Markdown refers to: all runs of one result on one axis,
 // as zorm run draws them, or the comparison of several.
 Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Comparison& comparison,
@@ -533,6 +546,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;
     }
+    if (const Problem refused = check_not_an_input(output, files_read(paths, results)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
 
     KernelReference reference;
     std::vector<ResultVerification> verdicts;

@@ -434,6 +434,14 @@ std::string result_path(const std::string& named)
                                                        : named;
 }
 
+std::vector<std::string> result_paths(const std::vector<std::string>& named)
+{
+    std::vector<std::string> paths;
+    for (const std::string& name : named)
+        paths.push_back(result_path(name));
+    return paths;
+}
+
 Checked<LoadedResult> read_result_file(const std::string& named)
 {
     const std::string path = result_path(named);

@@ -65,6 +65,8 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
+// result_path of each, in their order.
+std::vector<std::string> result_paths(const std::vector<std::string>& named);
 
 // Every result that reads, in the order named, and a line for each that does not.
 struct ResultsReading {

@@ -73,7 +73,7 @@ void note_child_change(int)
     if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
         ::dup2(output_fd, STDERR_FILENO) < 0)
         ::_exit(127);
-    if (::chdir(setup.folder.c_str()) != 0)
+    if ((setup.folder_fd >= 0 ? ::fchdir(setup.folder_fd) : ::chdir(setup.folder.c_str())) != 0)
         fail("zorm: cannot enter the run's folder\n");
     if (setup.cpu) {
         cpu_set_t set;

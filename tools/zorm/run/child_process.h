@@ -66,6 +66,7 @@ struct ChildSetup {
     std::optional<std::int64_t> memory_bytes;
     std::optional<int> timeout_seconds;
     std::size_t console_limit = console_limit_bytes;
+    int folder_fd = -1; // the folder, opened: the program starts there, whatever its name leads to by then
 };
 
 // What run_child tells as the program runs: each piece of its console as it

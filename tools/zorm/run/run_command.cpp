@@ -203,8 +203,11 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     const std::string& program = plan.settings.programs[p];
     const std::string folder_name = run_folder_name(program, i);
     const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const Checked<int> folder_fd = make_run_folder(plan.out, folder_name);
+    if (!folder_fd.value) {
+        observer.line(folder_fd.problem);
+        return false;
+    }
     const ProgramFacts* facts = program_named(program);
     observer.run_starting({session.result.runs.size(), program, i, session.cpu,
                            facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory)});
@@ -214,9 +217,11 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     binary.sha256 = hash.value.value_or("");
     if (!hash.value)
         observer.line(hash.problem);
+    ChildSetup setup{binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds};
+    setup.folder_fd = *folder_fd.value;
     const ChildRun child =
-        run_watched({binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
-                    (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+        run_watched(setup, (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+    ::close(*folder_fd.value);
     if (child.console_cut)
         observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
                       format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
@@ -289,6 +294,8 @@ CommandOutcome run_command(const RunRequest& request)
     // Held until zorm ends; the descriptor is closed in every program it starts.
     if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value)
         return refused(exit_bad_command_line, lock.problem);
+    if (const Problem problem = check_outputs_are_not_programs(plan); !problem.empty())
+        return refused(exit_bad_command_line, problem);
     if (const Problem problem = clear_out_folder(plan); !problem.empty())
         return refused(exit_failed, problem);
     const SignalMasks masks = catch_stop_signals();

@@ -27,7 +27,11 @@
 //              what zorm records verifies against the real kernel
 // "background+" before a behaviour first writes "started" and leaves a child
 // behind that holds the console open and waits forever, as a program's stray
-// helper might.
+// helper might. "plant-run+" first plants the folder of its own next run,
+// ../N+1, with RESULTS in it a link to the file "victim" beside the output
+// folder; "plant-program+" first puts a link where analyzer-i16's folders go,
+// ../../analyzer-i16, to the folder "victims" beside the output folder: what
+// a hostile process could do to the output folder while the runs go on.
 // Every behaviour but replay first prints a banner line, the mode line and
 // the grid line, as the programs end their banner and probe.
 #include "core/element_types.h"
@@ -150,6 +154,17 @@ int main(int, char** argv)
     using namespace zorm;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     std::string behaviour = behaviour_of(program);
+    if (behaviour.starts_with("plant-run+")) {
+        behaviour.erase(0, std::string_view("plant-run+").size());
+        const std::string next = "../" + std::to_string(run_number() + 1);
+        std::filesystem::create_directory(next);
+        std::filesystem::create_symlink("../../../victim", next + "/" + results_name);
+    }
+    if (behaviour.starts_with("plant-program+")) {
+        behaviour.erase(0, std::string_view("plant-program+").size());
+        std::filesystem::remove_all("../../analyzer-i16");
+        std::filesystem::create_directory_symlink("../victims", "../../analyzer-i16");
+    }
     if (behaviour.starts_with("background+")) {
         behaviour.erase(0, std::string_view("background+").size());
         note_started();

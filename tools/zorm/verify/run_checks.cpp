@@ -177,6 +177,21 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     return faults;
 }
 
+// Each run's console, as zorm run keeps it in the run's folder.
+constexpr const char* console_name = "console.txt";
+
+std::filesystem::path result_folder_of(const LoadedResult& loaded)
+{
+    const std::filesystem::path folder = std::filesystem::path(loaded.path).parent_path();
+    return folder.empty() ? "." : folder;
+}
+
+// Where a run's folder lies, as its result.json names it.
+std::filesystem::path run_folder_of(const LoadedResult& loaded, const RunRecord& run)
+{
+    return (result_folder_of(loaded) / run.folder).lexically_normal();
+}
+
 // The run's folder: below the result.json's, named as zorm run names it,
 // and, where the result.json lies in a folder, there with what the run says
 // it holds.
@@ -193,17 +208,14 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
         return {place + "." + field_name(&RunRecord::folder) + ": " + quoted(run.folder) + " is not " +
                 quoted(expected) + ", where zorm run puts that run"};
 
-    std::filesystem::path result_folder = std::filesystem::path(loaded.path).parent_path();
-    if (result_folder.empty())
-        result_folder = ".";
     std::error_code error;
-    if (!std::filesystem::is_directory(result_folder, error))
+    if (!std::filesystem::is_directory(result_folder_of(loaded), error))
         return {};
-    const std::filesystem::path run_folder = (result_folder / folder).lexically_normal();
+    const std::filesystem::path run_folder = run_folder_of(loaded, run);
     if (!std::filesystem::is_directory(run_folder, error))
         return {place + "." + field_name(&RunRecord::folder) + ": " + shown_text(run_folder.string()) +
                 " does not exist beside the result.json"};
-    std::vector<std::string> faults = check_console(run, place, (run_folder / "console.txt").string());
+    std::vector<std::string> faults = check_console(run, place, (run_folder / console_name).string());
     const std::vector<std::string> results = check_results_file(run, place, (run_folder / results_name).string());
     faults.insert(faults.end(), results.begin(), results.end());
     return faults;
@@ -315,6 +327,15 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     const std::vector<std::string> folder = check_folder(loaded, run, place);
     faults.insert(faults.end(), folder.begin(), folder.end());
     return faults;
+}
+
+std::vector<std::string> files_of_runs(const LoadedResult& loaded)
+{
+    std::vector<std::string> files;
+    for (const RunRecord& run : loaded.result.runs)
+        for (const char* name : {console_name, results_name})
+            files.push_back((run_folder_of(loaded, run) / name).string());
+    return files;
 }
 
 } // namespace zorm
