@@ -278,7 +278,8 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
 
 CommandOutcome refused(int exit_status, const Problem& problem)
 {
-    return {exit_status, {}, "zorm run: " + problem + "\n"};
+    // One line, whatever the command line's words in it hold.
+    return {exit_status, {}, "zorm run: " + shown_text(problem) + "\n"};
 }
 
 } // namespace
