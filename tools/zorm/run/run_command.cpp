@@ -100,12 +100,18 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
     return plan.allowed_cpus.empty() ? std::nullopt : std::optional<int>(plan.allowed_cpus.front());
 }
 
-// False, having said why, when result.json could not be written.
+// False, having said why, when result.json could not be written. What zorm
+// run writes stays within what zorm reads: a result its readers would refuse
+// is not written, and the runs stop there (the runs' folders keep them).
 bool write_result(const std::string& out, Result& result, RunObserver& observer)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
-    const Problem problem =
-        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+    const std::string path = (std::filesystem::path(out) / "result.json").string();
+    const std::string text = result_to_json_text(result);
+    Problem problem = beyond_reading_limits(text);
+    problem = problem.empty() ? write_file_atomically(path, text)
+                              : Problem(shown_text(path) + ": not written: " + problem +
+                                        "; zorm's readers would refuse it, so it keeps the runs before");
     if (!problem.empty())
         observer.line(problem);
     return problem.empty();
@@ -229,6 +235,10 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     if (!child.console_problem.empty())
         observer.line(child.console_problem);
     session.result.runs.push_back(record_run(program, i, folder_name, folder, session.cpu, binary, child));
+    if (const int left_out = session.result.runs.back().console.limit_lines_left_out; left_out > 0)
+        observer.line("its console held " + std::to_string(left_out) + " more lines saying the run was limited than " +
+                      "any run prints: result.json keeps the first " + std::to_string(kept_limit_lines) + ", " +
+                      console_file_name + " all of them");
     observer.run_ended(session.result.runs.back());
     return child.console_problem.empty();
 }

@@ -2,7 +2,10 @@
 // destroy what it was given, through the real binary: a result nested deeper
 // than any stack holds, for every reader; two results of 45,000 runs each,
 // compared under a limit on the address space; an output that is one of the
-// command's inputs, for every command that writes one.
+// command's inputs, for every command that writes one; a console that floods
+// with lines a run records.
+#include "tools/program_output/console_text.h"
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +162,41 @@ TEST(ZormBounds, AnOutputThatIsAnInputIsRefused)
         EXPECT_EQ(read_file(at / "store.sqlite"), store);
         EXPECT_EQ(read_file(at / "programs/analyzer-f64"), program);
     }
+}
+
+// A program whose console floods with lines that say the run was limited
+// (more of them than result.json could hold as values) leaves a result.json
+// that zorm reads: its record keeps the first ones and counts the rest, the
+// summary and the run's end say so, and console.txt holds every line.
+TEST(ZormBounds, AFloodedConsoleLeavesAResultThatZormReads)
+{
+    ScratchFolder folder;
+    const ProgramRun run = run_zorm_with_folders(
+        folder, {"run", "analyzer-f64", "--quiet", "--cpu", "none", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+        "analyzer-f64=limit-flood");
+    EXPECT_EQ(run.exit_status, 0) << run.err.substr(0, 2000);
+    // The flood, the stand-in's own forced time and its memory-limited line.
+    const std::size_t printed = result_value_limit + 1;
+    const std::size_t left_out = printed + 1 - kept_limit_lines;
+    EXPECT_NE(run.err.find("zorm: its console held " + std::to_string(left_out) +
+                           " more lines saying the run was limited than any run prints: result.json keeps the first " +
+                           std::to_string(kept_limit_lines) + ", console.txt all of them\n"),
+              std::string::npos)
+        << run.err.substr(0, 2000);
+    EXPECT_NE(run.out.find(std::to_string(left_out) + " limit lines in console.txt only"), std::string::npos)
+        << run.out;
+    const Checked<LoadedResult> reading = read_result_file((folder.path / "out").string());
+    ASSERT_TRUE(reading.value) << reading.problem;
+    const ConsoleFindings& console = reading.value->result.runs.at(0).console;
+    EXPECT_EQ(console.limit_lines.size(), kept_limit_lines);
+    EXPECT_EQ(console.limit_lines_left_out, static_cast<int>(left_out));
+    EXPECT_EQ(console.forced_times, static_cast<int>(printed));
+    const std::string kept = read_file(folder.path / "out/analyzer-f64/1/console.txt");
+    std::size_t forced_lines = 0;
+    for (std::size_t at = kept.find("Forcing a time"); at != std::string::npos;
+         at = kept.find("Forcing a time", at + 1))
+        ++forced_lines;
+    EXPECT_EQ(forced_lines, printed);
 }
 
 } // namespace zorm

@@ -15,6 +15,8 @@
 //              ended
 //   flood      a complete run whose sweep prints 1 MiB more "." marks than
 //              zorm shows of a console (console_limit_bytes)
+//   limit-flood a complete run whose second pass says it forced a time more
+//              often than result.json could hold lines (result_value_limit)
 //   no-results a banner, then exit status 1 without creating RESULTS, as a
 //              program does that cannot create it
 //   sweep      a sweep over the program's real sizes that requests each
@@ -40,6 +42,7 @@
 #include "driver/sweep.h"
 #include "timing/work_arrays.h"
 #include "tools/common/files.h"
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 
 #include <cstdio>
@@ -206,6 +209,9 @@ int main(int, char** argv)
     }
     if (behaviour == "flood")
         flood_console(console_limit_bytes + (std::size_t{1} << 20));
+    if (behaviour == "limit-flood")
+        for (std::size_t i = 0; i < result_value_limit; ++i)
+            std::printf(forced_time_format, 3);
     const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
     std::printf(memory_limited_format, memory_limited_size(behaviour), 4 * bytes);
     std::fputs(second_pass_line, stdout);

@@ -133,6 +133,9 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
             shown(written.net_quips, six_decimal_figure), shown(console.net_quips, six_decimal_figure));
     compare(console_field(&ConsoleFindings::limit_lines), written.limit_lines == console.limit_lines,
             listed(written.limit_lines), listed(console.limit_lines));
+    compare(console_field(&ConsoleFindings::limit_lines_left_out),
+            written.limit_lines_left_out == console.limit_lines_left_out, std::to_string(written.limit_lines_left_out),
+            std::to_string(console.limit_lines_left_out));
     compare(console_field(&ConsoleFindings::memory_limited), written.memory_limited == console.memory_limited,
             boolean_text(written.memory_limited), boolean_text(console.memory_limited));
     compare(console_field(&ConsoleFindings::too_small), written.too_small == console.too_small,
