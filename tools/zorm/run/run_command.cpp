@@ -14,6 +14,7 @@
 #include "tools/zorm/machine/system_context.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/run/cgroup.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
@@ -142,12 +143,14 @@ bool draw_runs(const std::string& out, const Result& result, RunObserver& observ
     return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
-// What the runs share: the result they add to, the CPU they are pinned to
-// and the memory their work arrays may take.
+// What the runs share: the result they add to, the CPU they are pinned to,
+// the memory their work arrays may take and, with --contain, the cgroup
+// their programs' cgroups are made in.
 struct RunSession {
     Result result;
     std::optional<int> cpu;
     WorkMemory memory;
+    std::string cgroup;
 };
 
 // The result before the first run: the settings, the machine, the
@@ -185,6 +188,17 @@ std::optional<RunSession> start_result(const RunRequest& request, const RunPlan&
         return std::nullopt;
     }
     return session;
+}
+
+// What a program left that its run did not end, said: zorm leaves it be.
+void tell_what_was_left(const ChildRun& child, RunObserver& observer)
+{
+    if (!child.console_holders.empty())
+        observer.line("its console is still held open by " + processes_text(child.console_holders) +
+                      ", left running outside its process group: zorm does not end it; zorm run --contain ends "
+                      "such processes with their run");
+    if (!child.cgroup_problem.empty())
+        observer.line(child.cgroup_problem);
 }
 
 // The program run with its console passed on as it comes.
@@ -225,9 +239,19 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
         observer.line(hash.problem);
     ChildSetup setup{binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds};
     setup.folder_fd = *folder_fd.value;
+    if (!session.cgroup.empty()) {
+        const Checked<std::string> cgroup = make_cgroup(session.cgroup, program + "-" + std::to_string(i));
+        if (!cgroup.value) {
+            ::close(*folder_fd.value);
+            observer.line(cgroup.problem);
+            return false;
+        }
+        setup.cgroup = *cgroup.value;
+    }
     const ChildRun child =
         run_watched(setup, (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
     ::close(*folder_fd.value);
+    tell_what_was_left(child, observer);
     if (child.console_cut)
         observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
                       format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
@@ -309,13 +333,23 @@ CommandOutcome run_command(const RunRequest& request)
         return refused(exit_bad_command_line, problem);
     if (const Problem problem = clear_out_folder(plan); !problem.empty())
         return refused(exit_failed, problem);
+    Checked<std::string> containing{std::string()};
+    if (plan.contain)
+        if (containing = make_containing_cgroup(); !containing.value)
+            return refused(exit_bad_command_line,
+                           "--contain: cgroups cannot contain the programs here: " + containing.problem);
     const SignalMasks masks = catch_stop_signals();
     RunDisplay display(plan, start);
     std::optional<RunSession> session = start_result(request, plan, display);
-    if (!session)
-        return {exit_failed, {}, {}};
-    const bool all_written = run_all(plan, masks, *session, display);
-    return finish_runs(plan, session->result, all_written, display);
+    CommandOutcome outcome{exit_failed, {}, {}};
+    if (session) {
+        session->cgroup = *containing.value;
+        const bool all_written = run_all(plan, masks, *session, display);
+        outcome = finish_runs(plan, session->result, all_written, display);
+    }
+    if (plan.contain)
+        remove_cgroup(*containing.value);
+    return outcome;
 }
 
 } // namespace zorm

@@ -29,7 +29,9 @@
 //              what zorm records verifies against the real kernel
 // "background+" before a behaviour first writes "started" and leaves a child
 // behind that holds the console open and waits forever, as a program's stray
-// helper might. "plant-run+" first plants the folder of its own next run,
+// helper might. "setsid+" first leaves such a child in a session of its own
+// (outside the program's process group), and names it in a file "stray".
+// "plant-run+" first plants the folder of its own next run,
 // ../N+1, with RESULTS in it a link to the file "victim" beside the output
 // folder; "plant-program+" first puts a link where analyzer-i16's folders go,
 // ../../analyzer-i16, to the folder "victims" beside the output folder: what
@@ -45,6 +47,7 @@
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +113,29 @@ void flood_console(std::size_t bytes)
             std::exit(1);
 }
 
+// A child in a session of its own that holds the console and waits
+// forever; named in the file "stray" once it has left the program's group.
+void leave_session_child()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        std::exit(1);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setsid();
+        ::close(ready[1]);
+        wait_forever();
+    }
+    ::close(ready[1]);
+    char ignored = 0;
+    while (::read(ready[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    write_file_atomically("stray", std::to_string(child) + "\n");
+}
+
 int replay()
 {
     const char* folder = std::getenv("ZORM_STANDIN_REPLAY");
@@ -167,6 +193,10 @@ int main(int, char** argv)
         behaviour.erase(0, std::string_view("plant-program+").size());
         std::filesystem::remove_all("../../analyzer-i16");
         std::filesystem::create_directory_symlink("../victims", "../../analyzer-i16");
+    }
+    if (behaviour.starts_with("setsid+")) {
+        behaviour.erase(0, std::string_view("setsid+").size());
+        leave_session_child();
     }
     if (behaviour.starts_with("background+")) {
         behaviour.erase(0, std::string_view("background+").size());
