@@ -26,26 +26,6 @@ const std::string hostile_name("\nforged: valid\x1b[2J\xc2\x9b"
                                "31m ]]> <&' \xef\xbf\xbf");
 const std::string hostile = hostile_name + " @user https://example.org www.example.org";
 
-// Every free text of the JSON value with the hostile text after it; the
-// names of a table (outcome, mode) and the programs' names stay readable, so
-// that the runs are still compared and drawn.
-void add_to_every_text(nlohmann::json& value, const std::string& added)
-{
-    if (value.is_string()) {
-        value = value.get<std::string>() + added;
-        return;
-    }
-    if (value.is_array())
-        for (nlohmann::json& element : value)
-            add_to_every_text(element, added);
-    if (value.is_object())
-        for (auto& [key, element] : value.items()) {
-            const bool names = key == "programs" && element.is_array() && element.front().is_string();
-            if (key != "outcome" && key != "mode" && key != "program" && !names)
-                add_to_every_text(element, added);
-        }
-}
-
 // Text a terminal shows as it is, line by line as zorm made them: no control
 // character but the line breaks, no C1 control, no line a file made.
 bool safe_on_a_terminal(const std::string& output)
@@ -89,7 +69,7 @@ void make_hostile_inputs(const std::filesystem::path& at)
 {
     for (const char* name : {"a", "b"}) {
         nlohmann::json result = nlohmann::json::parse(read_file(fixtures + "/compare/" + name + "/result.json"));
-        add_to_every_text(result, hostile);
+        add_to_every_text(result, hostile, TextsKept::table_and_program_names);
         write_file(at / (std::string("hostile-") + name) / "result.json", result.dump(1));
     }
     std::filesystem::copy(fixtures + "/result", at / ("named" + hostile_name),
@@ -168,9 +148,11 @@ TEST(ZormShownTexts, HostileTextsOnEveryOutputStayText)
         if (c.picture != nullptr && python) {
             EXPECT_TRUE(well_formed_xml(at / c.picture));
         }
-        if (c.arguments[0] == "report" && c.shown == Shown::terminal && python)
-            for (const std::filesystem::path& picture : inline_pictures(read_file(at / "report.html"), at))
+        if (c.arguments[0] == "report" && c.shown == Shown::terminal && python) {
+            for (const std::filesystem::path& picture : inline_pictures(read_file(at / "report.html"), at)) {
                 EXPECT_TRUE(well_formed_xml(picture));
+            }
+        }
     }
     if (!python)
         GTEST_SKIP() << "/usr/bin/python3 not found: the pictures were not parsed as XML";
