@@ -99,7 +99,7 @@ std::vector<std::string> expect_banner_and_mode(const std::string& console, cons
         ADD_FAILURE() << "console too short:\n" << console;
         return {};
     }
-    for (int logo = 0; logo < 6; ++logo)
+    for (std::size_t logo = 0; logo < 6; ++logo)
         EXPECT_FALSE(lines[logo].empty()) << "logo line " << logo;
     EXPECT_EQ(lines[6], "");
     EXPECT_EQ(lines[7], "*** The  ZORM  PERFORMANCE ANALYZER ***");

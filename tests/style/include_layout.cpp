@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace zorm {
@@ -133,6 +132,25 @@ std::optional<std::string> broken_rule(const std::filesystem::path& top, const L
     return rule_text(row);
 }
 
+// The name a line includes in quotes ("tools/common/text.h" of
+// `#include "tools/common/text.h"`), or none for any other line.
+std::optional<std::string> quoted_include(std::string_view line)
+{
+    line = trimmed(line);
+    if (!line.starts_with('#'))
+        return std::nullopt;
+    line = trimmed(line.substr(1));
+    if (!line.starts_with("include"))
+        return std::nullopt;
+    line = trimmed(line.substr(std::string_view("include").size()));
+    if (!line.starts_with('"'))
+        return std::nullopt;
+    const std::size_t end = line.find('"', 1);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return std::string(line.substr(1, end - 1));
+}
+
 } // namespace
 
 std::vector<LayoutRow> layout_rows(std::string_view markdown)
@@ -176,7 +194,6 @@ std::vector<std::string> layout_violations(const std::filesystem::path& top, con
                                      ", which is not in the tree");
     }
 
-    static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
     for (const std::string& source : sources_under(top)) {
         const LayoutRow* row = row_of(rows, source);
         if (row == nullptr) {
@@ -186,11 +203,11 @@ std::vector<std::string> layout_violations(const std::filesystem::path& top, con
         std::ifstream text(top / source);
         std::string line;
         for (int number = 1; std::getline(text, line); ++number) {
-            std::smatch match;
-            if (!std::regex_search(line, match, include_line))
+            const std::optional<std::string> included = quoted_include(line);
+            if (!included)
                 continue;
-            if (const auto broken = broken_rule(top, *row, source, match[1].str()))
-                violations.push_back(source + ":" + std::to_string(number) + ": #include \"" + match[1].str() +
+            if (const auto broken = broken_rule(top, *row, source, *included))
+                violations.push_back(source + ":" + std::to_string(number) + ": #include \"" + *included +
                                      "\": " + *broken + " (" + document + ", Layout)");
         }
     }
