@@ -3,7 +3,7 @@
 # Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
 # The environment (set by tests/package/CMakeLists.txt) names the package
 # (PACKAGE_DEB, PACKAGE_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
-# BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
+# BUILD_DIR), the programs' names (PROGRAMS), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
@@ -43,10 +43,10 @@ unpack() {
 # What the install rules promise, relative to the prefix: "f PATH" for a
 # file, "l PATH -> TARGET" for a symbolic link, sorted.
 expected_tree() {
-    local type file
-    for type in $PROGRAM_TYPES; do
-        echo "f bin/analyzer-$type"
-        echo "l share/man/man1/analyzer-$type.1.gz -> analyzer.1.gz"
+    local program file
+    for program in $PROGRAMS; do
+        echo "f bin/$program"
+        echo "l share/man/man1/$program.1.gz -> analyzer.1.gz"
     done
     echo "f share/man/man1/analyzer.1.gz"
     if [ "$WITH_ZORM" = 1 ]; then
