@@ -45,9 +45,13 @@ build:
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
 # results/system.txt and results/quips.png (README: zorm run). One run per
 # program keeps this quick; a result that can be compared needs at least four
-# (zorm run --repeat 4), which the summary at the end says too.
+# (zorm run --repeat 4), which the summary at the end says too. The standard
+# programs are the benchmark; the last line names the fine-clock builds for
+# those whose element type was too small, keeping zorm's exit status.
 bench: build
-	'$(BUILD)/release/zorm' run --out results
+	'$(BUILD)/release/zorm' run --out results; status=$$?; \
+	echo 'A program that ended "too small" can be measured with the fine clock, apart from these figures: zorm run --clock fine'; \
+	exit $$status
 
 kernel-bench: build
 	$(call compile,release,--target kernel_bench)

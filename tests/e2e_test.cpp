@@ -275,6 +275,21 @@ std::vector<DataLine> data_lines(const std::string& results)
     return lines;
 }
 
+// A run that ended by itself with status 0 and its final line, which holds a
+// net figure.
+void expect_completed_run_with_net_figure(const RunResult& run)
+{
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::size_t final_line = run.console.rfind("\nFinished with ");
+    ASSERT_NE(final_line, std::string::npos) << run.console;
+    EXPECT_TRUE(run.console.ends_with(" net QUIPs\n")) << run.console;
+    double net_quips = 0;
+    EXPECT_EQ(std::sscanf(run.console.c_str() + final_line, "\nFinished with %lf net QUIPs", &net_quips), 1);
+    EXPECT_GT(net_quips, 0.0);
+}
+
 // With the fine clock the 16-bit program times its sizes and ends with its
 // net figure; its grid of 128 keeps the run short.
 TEST(FineClockRun, SixteenBitProgramEndsWithItsNetFigure)
@@ -283,16 +298,8 @@ TEST(FineClockRun, SixteenBitProgramEndsWithItsNetFigure)
 
     const RunResult run = run_analyzer(i16_fine, dir.path, {{}, short_run_address_space, {}, {}});
 
-    EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
+    expect_completed_run_with_net_figure(run);
     EXPECT_EQ(run.console.find(" is too small\n"), std::string::npos) << run.console;
-    const std::size_t final_line = run.console.rfind("\nFinished with ");
-    ASSERT_NE(final_line, std::string::npos) << run.console;
-    EXPECT_TRUE(run.console.ends_with(" net QUIPs\n")) << run.console;
-    double net_quips = 0;
-    EXPECT_EQ(std::sscanf(run.console.c_str() + final_line, "\nFinished with %lf net QUIPs", &net_quips), 1);
-    EXPECT_GT(net_quips, 0.0);
 
     const std::string results = read_file(dir.path / "RESULTS");
     ASSERT_TRUE(results.starts_with(column_header)) << results;
@@ -307,17 +314,9 @@ TEST(FineClockRun, SixteenBitProgramEndsWithItsNetFigure)
 // A completed run of analyzer-f64 that memory stopped, and its data file.
 void expect_memory_limited_run(const RunResult& run, const fs::path& dir)
 {
-    EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
+    expect_completed_run_with_net_figure(run);
     EXPECT_NE(run.console.find("\nMemory is not sufficient for > 0.5 second runs.\n"), std::string::npos);
     EXPECT_NE(run.console.find("\nDone with first pass. Now computing net QUIPS\n"), std::string::npos);
-    const std::size_t final_line = run.console.rfind("\nFinished with ");
-    ASSERT_NE(final_line, std::string::npos) << run.console;
-    EXPECT_TRUE(run.console.ends_with(" net QUIPs\n")) << run.console;
-    double net_quips = 0;
-    EXPECT_EQ(std::sscanf(run.console.c_str() + final_line, "\nFinished with %lf net QUIPs", &net_quips), 1);
-    EXPECT_GT(net_quips, 0.0);
 
     const std::string results = read_file(dir / "RESULTS");
     ASSERT_TRUE(results.starts_with(column_header)) << results;

@@ -2,33 +2,22 @@
 // compiled as the fine-clock programs compile it. And the reading of a
 // counter with a frequency of its own as nanoseconds.
 #include "platform/platform.h"
+#include "tests/support/scripted_counter.h"
 #include "timing/clock.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace zorm {
 
 namespace {
 
-std::vector<std::uint64_t> scripted_nanoseconds;
-std::size_t counts_read = 0;
-
-void script_nanoseconds(std::vector<std::uint64_t> nanoseconds)
-{
-    scripted_nanoseconds = std::move(nanoseconds);
-    counts_read = 0;
-}
+ScriptedCounter nanoseconds;
 
 } // namespace
 
-// The last scripted count repeats once the script is used up.
 std::uint64_t platform_fine_tick_count()
 {
-    const std::size_t next =
-        counts_read < scripted_nanoseconds.size() ? counts_read++ : scripted_nanoseconds.size() - 1;
-    return scripted_nanoseconds[next];
+    return nanoseconds.read();
 }
 
 namespace {
@@ -44,7 +33,7 @@ TEST(FineClock, ReadsNanosecondsAsSeconds)
     };
     for (const Case& c : {Case{0, 0.0}, Case{1, 1e-9}, Case{1500, 1.5e-6}, Case{one_second, 1.0},
                           Case{86400 * one_second + 123, 86400.000000123}}) {
-        script_nanoseconds({c.nanoseconds});
+        nanoseconds.script({c.nanoseconds});
         EXPECT_DOUBLE_EQ(now_seconds(), c.seconds) << c.nanoseconds << " ns";
         EXPECT_EQ(now_seconds(), static_cast<double>(c.nanoseconds) / 1e9) << "the count's nearest double in seconds";
     }
@@ -53,7 +42,7 @@ TEST(FineClock, ReadsNanosecondsAsSeconds)
 // A year after boot a double still tells readings 100 ns apart.
 TEST(FineClock, ReadingsAYearAfterStartStaySubMicrosecond)
 {
-    script_nanoseconds({one_year, one_year + 100});
+    nanoseconds.script({one_year, one_year + 100});
     const double first = now_seconds();
     EXPECT_NEAR(now_seconds() - first, 1e-7, 1e-8);
 }
@@ -73,7 +62,7 @@ TEST(FineClock, ResolutionIsTheFirstStepOfTheCounter)
         {{10, 10, 10, 10, 10, 10, 10, 10, 1000010}, 1e-3, 1e-15}, // a counter that steps in milliseconds
     };
     for (const Case& c : cases) {
-        script_nanoseconds(c.nanoseconds);
+        nanoseconds.script(c.nanoseconds);
         const double resolution = measure_timer_resolution();
         EXPECT_NEAR(resolution, c.resolution, c.within) << c.nanoseconds.front() << " ns";
         EXPECT_GT(resolution, 0.0);
@@ -82,9 +71,9 @@ TEST(FineClock, ResolutionIsTheFirstStepOfTheCounter)
 
 TEST(FineClock, ResolutionWaitsForTheCounterToMove)
 {
-    script_nanoseconds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900, 1000});
+    nanoseconds.script({900, 900, 900, 900, 900, 900, 900, 900, 900, 900, 1000});
     EXPECT_DOUBLE_EQ(measure_timer_resolution(), 1e-7);
-    EXPECT_EQ(counts_read, scripted_nanoseconds.size()) << "every reading up to the change was taken";
+    EXPECT_EQ(nanoseconds.counts_read, nanoseconds.counts.size()) << "every reading up to the change was taken";
 }
 
 TEST(FineCounter, CountsOfItsOwnFrequencyReadAsNanoseconds)
