@@ -2,6 +2,8 @@
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
 # `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
+# `make verify-bench` zorm verify's, on three results in $(BUILD)/verify-bench (made
+# by zorm run when missing, which takes many minutes and much memory),
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
 # `make package` builds the Debian package $(BUILD)/release/zorm_<version>_<arch>.deb,
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
@@ -13,7 +15,7 @@
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 #
-# Every configuration (release, sanitize, fuzz, win32, arm64, riscv64, s390x) is a preset of
+# Every configuration (release, sanitize, odr, fuzz, win32, arm64, riscv64, s390x) is a preset of
 # CMakePresets.json, built in $(BUILD)/<preset>. The folders are named here
 # too, so that BUILD can move them all: the presets' own build presets know
 # only build/<preset>.
@@ -33,7 +35,7 @@ configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
 run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
 
-.PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 cross $(CROSS_TARGETS) \
+.PHONY: all build bench kernel-bench archive-bench verify-bench package test odr test-win32 win32 cross $(CROSS_TARGETS) \
         test-cross fuzz clean
 
 all: build
@@ -45,10 +47,14 @@ build:
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
 # results/system.txt and results/quips.png (README: zorm run). One run per
 # program keeps this quick; a result that can be compared needs at least four
-# (zorm run --repeat 4), which the summary at the end says too. The standard
-# programs are the benchmark; the last line names the fine-clock builds for
-# those whose element type was too small, keeping zorm's exit status.
-bench: build
+# (zorm run --repeat 4), which the summary at the end says too. Only what runs
+# is built first (the benchmark target: the programs and zorm), not the tests.
+# The standard programs are the benchmark; the last line names the fine-clock
+# builds for those whose element type was too small, keeping zorm's exit
+# status.
+bench:
+	$(call configure,release)
+	$(call compile,release,--target benchmark)
 	'$(BUILD)/release/zorm' run --out results; status=$$?; \
 	echo 'A program that ended "too small" can be measured with the fine clock, apart from these figures: zorm run --clock fine'; \
 	exit $$status
@@ -59,7 +65,11 @@ kernel-bench: build
 
 archive-bench: build
 	$(call compile,release,--target archive_bench)
-	'$(BUILD)/release/tools/zorm/archive/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
+	'$(BUILD)/release/bench/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
+
+verify-bench: build
+	$(call compile,release,--target verify_bench)
+	'$(BUILD)/release/bench/verify_bench' '$(BUILD)/release/zorm' '$(BUILD)/verify-bench'
 
 # CPack's DEB generator; it computes the library dependencies with
 # dpkg-shlibdeps (Debian: dpkg-dev). With ARCH, the package of that cross build.
@@ -72,14 +82,23 @@ package: cross
 endif
 
 # The release build runs every test; a second build runs the unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; a third links zorm and the
+# programs with link-time optimisation, which fails on a name defined twice.
 test: build
 	$(call run_tests,release)
 	$(call configure,sanitize)
 	$(call compile,sanitize)
 	$(call run_tests,sanitize)
+	@$(MAKE) --no-print-directory odr
 	@$(MAKE) --no-print-directory test-win32
 	@$(MAKE) --no-print-directory test-cross
+
+# zorm and the five programs linked by GCC with link-time optimisation and
+# -Werror=odr: two different definitions of one name (a type, a function) in
+# the same program fail the link, naming both.
+odr:
+	$(call configure,odr)
+	$(call compile,odr,--target zorm programs)
 
 fuzz:
 	tools/zorm/fuzz/run.sh '$(CURDIR)' '$(BUILD)/fuzz' -max_total_time=60

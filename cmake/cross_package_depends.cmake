@@ -13,7 +13,7 @@
 # file names none, and its cross package has no symbols file), the version
 # of the library linked against is the minimum: never lower than the programs
 # need.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.25)
 set(architecture ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
 
 set(scratch ${CPACK_TEMPORARY_DIRECTORY}/../shlibdeps)

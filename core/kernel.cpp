@@ -1,44 +1,8 @@
 #include "core/kernel.h"
 
+#include "core/kernel_rules.h"
+
 namespace zorm {
-
-namespace {
-
-template <ElementType Element>
-struct CurvePoint {
-    Element low;
-    Element high;
-};
-
-// The curve at a whole-number x, rounded down and up to whole numbers.
-template <ElementType Element>
-CurvePoint<Element> curve_value(Element x, Element grid_width, Element grid_height)
-{
-    using W = Wide<Element>;
-    const W dividend = arith::mul<W>(arith::sub<W>(grid_width, x), grid_height);
-    const W divisor = arith::add<W>(grid_width, x);
-    const Element low = arith::truncated_quotient<Element>(dividend, divisor);
-    const Element high =
-        arith::quotient_is_inexact(low, dividend, divisor) ? static_cast<Element>(arith::add<W>(low, 1)) : low;
-    return {low, high};
-}
-
-// The queue key of a subinterval: its bracket less the part of it that the
-// next level of halving cannot remove.
-template <ElementType Element>
-Wide<Element> interval_error(const Interval<Element>& part)
-{
-    using W = Wide<Element>;
-    W overlap = arith::mul<W>(arith::sub<W>(part.left_low, part.right_high), arith::sub<W>(part.width, 2));
-    if (overlap < 0)
-        overlap = 0;
-    const Element stored_overlap = static_cast<Element>(overlap);
-    const W end_spread =
-        arith::sub<W>(arith::sub<W>(arith::add<W>(part.left_high, part.left_low), part.right_high), part.right_low);
-    return arith::sub<W>(arith::mul<W>(arith::sub<W>(part.width, 1), end_spread), stored_overlap);
-}
-
-} // namespace
 
 template <ElementType Element>
 Element integrate(const Element& grid_width, const Element& grid_height, const Element& max_whole, const Index& n,
@@ -108,14 +72,7 @@ Element integrate(const Element& grid_width, const Element& grid_height, const E
     }
 
     status = RunStatus::valid;
-    if constexpr (std::is_same_v<Element, float>) {
-        // Single precision keeps its sums in double and rounds each once.
-        const double upper = static_cast<float>(upper_sum);
-        const double lower = static_cast<float>(lower_sum);
-        return static_cast<float>(upper - lower);
-    } else {
-        return arith::sub<W>(upper_sum, lower_sum);
-    }
+    return bracket_width<Element>(upper_sum, lower_sum);
 }
 
 FOR_EACH_ELEMENT_TYPE(INSTANTIATE_INTEGRATE)

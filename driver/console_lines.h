@@ -1,7 +1,7 @@
 // The console lines that tell what became of a run, as the programs print
 // them: the output mode, the grid, the limits met, the second pass and the
 // net figure.
-// zorm reads a run's console by these same formats (tools/zorm/run/
+// zorm reads a run's console by these same formats (tools/program_output/
 // console_text.cpp takes each line's fixed text from them), so a line
 // reworded here is reworded for both. Line breaks and blanks around a line
 // are part of its format; a format without a conversion is printed as it is.

@@ -4,10 +4,10 @@
 #include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/results_format.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "platform/linux/memory_budget.h"
-#include "tests/support/files.h"
 #include "tests/support/probe_lines.h"
-#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // of clock kinds does.
 #include "core/clock_kinds.h"
 #include "core/element_types.h"
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tests/support/probe_lines.h"
 
 #include <gtest/gtest.h>

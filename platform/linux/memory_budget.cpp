@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 
 namespace zorm {
 
@@ -104,6 +106,18 @@ void add_with_parents(std::vector<Cgroup>& cgroups, const CgroupMount& mount, st
     }
 }
 
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::uint64_t> read_limit(const std::string& path)
+{
+    const std::string text = read_file(path);
+    return text.empty() ? std::nullopt : cgroup_limit_bytes(text);
+}
+
 } // namespace
 
 std::optional<std::uint64_t> meminfo_available_bytes(std::string_view meminfo)
@@ -191,6 +205,23 @@ bool request_fits(std::uint64_t request, std::uint64_t outstanding, std::uint64_
         return false;
     const std::uint64_t usable = available - margin;
     return outstanding <= usable && request <= usable - outstanding;
+}
+
+std::uint64_t available_memory_bytes()
+{
+    std::uint64_t available = meminfo_available_bytes(read_file("/proc/meminfo")).value_or(UINT64_MAX);
+    const auto cgroups = memory_cgroups(read_file("/proc/self/cgroup"), read_file("/proc/self/mountinfo"));
+    for (const Cgroup& cgroup : cgroups) {
+        const std::string& dir = cgroup.directory;
+        const bool v2 = cgroup.version == 2;
+        const std::string stat = read_file(dir + "/memory.stat");
+        const auto headroom = cgroup_headroom(read_limit(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")),
+                                              read_limit(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")),
+                                              memory_stat_value(stat, v2 ? "inactive_file" : "total_inactive_file"));
+        if (headroom)
+            available = std::min(available, *headroom);
+    }
+    return available;
 }
 
 } // namespace zorm

@@ -1,6 +1,6 @@
 // How much memory a process on Linux can still have backed by real pages.
 // Parsing is kept apart from reading the files so that it can be tested on
-// fixed text.
+// fixed text; available_memory_bytes reads them.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,11 @@ std::vector<Cgroup> memory_cgroups(std::string_view proc_self_cgroup, std::strin
 // that the kernel can drop (inactive file pages) does not count as usage.
 std::optional<std::uint64_t> cgroup_headroom(std::optional<std::uint64_t> limit, std::optional<std::uint64_t> usage,
                                              std::optional<std::uint64_t> inactive_file);
+
+// What this process can have backed now: MemAvailable, or less where one of
+// its memory cgroups leaves less. Reads /proc and the cgroups' files on every
+// call, so that it follows what other processes take meanwhile.
+std::uint64_t available_memory_bytes();
 
 // Whether a request fits: the blocks of one timing are requested before any of
 // them is touched, so the memory figures do not yet show the blocks already

@@ -2,13 +2,14 @@
 # Checks the Debian package without installing it into the machine.
 # Usage: check_package.sh build|contents|control|programs|manual_pages|lintian
 # The environment (set by tests/package/CMakeLists.txt) names the package
-# (PACKAGE_DEB, PACKAGE_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
+# (PACKAGE_DEB, zorm's version PACKAGE_VERSION and the package's
+# PACKAGE_DEBIAN_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
 # BUILD_DIR), the programs' names (PROGRAMS), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
-# (CANNOT_EMULATE), for the checks that need zorm(1) or the programs, or a
-# package that holds it.
+# (CANNOT_EMULATE), for the checks that need zorm's pages or the programs,
+# or a package that holds them.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -41,9 +42,10 @@ unpack() {
 }
 
 # What the install rules promise, relative to the prefix: "f PATH" for a
-# file, "l PATH -> TARGET" for a symbolic link, sorted.
+# file, "l PATH -> TARGET" for a symbolic link, sorted. zorm's pages are its
+# own and one per subcommand its help lists.
 expected_tree() {
-    local program file
+    local program file subcommand
     for program in $PROGRAMS; do
         echo "f bin/$program"
         echo "l share/man/man1/$program.1.gz -> analyzer.1.gz"
@@ -52,11 +54,15 @@ expected_tree() {
     if [ "$WITH_ZORM" = 1 ]; then
         echo "f bin/zorm"
         echo "f share/man/man1/zorm.1.gz"
+        for subcommand in $(zorm_subcommands); do
+            echo "f share/man/man1/zorm-$subcommand.1.gz"
+        done
         echo "f share/bash-completion/completions/zorm"
     fi
-    for file in README.md copyright changelog.gz; do
+    for file in README.md copyright changelog.gz changelog.Debian.gz; do
         echo "f share/doc/zorm/$file"
     done
+    echo "f share/lintian/overrides/zorm"
     (cd "$SOURCE_DIR" && find docs -type f -printf 'f share/doc/zorm/%p\n')
 }
 
@@ -102,7 +108,7 @@ control_field() {
 check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
-    [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
+    [ "$(control_field Version)" = "$PACKAGE_DEBIAN_VERSION" ] || fail "Version: $(control_field Version)"
     [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
     # and SQLite and libcrypto for zorm's archive), naming the target's
@@ -187,19 +193,151 @@ check_zorm_finds_its_programs() {
         fail "the run's console.txt does not end \"too small\": $last_line"
 }
 
-# The subcommands that zorm's own help lists under "Subcommands:". The help
-# is read whole first: awk stops reading after the list, which could kill a
-# zorm still writing with SIGPIPE.
-zorm_subcommands() {
-    local help
-    help=$(run_packaged "$root/usr/bin/zorm" --help)
+# The help of `zorm WORDS...`, from the unpacked zorm, read once.
+zorm_help() {
+    local file IFS=-
+    file="$scratch/help/zorm-$*"
+    if [ ! -f "$file" ]; then
+        mkdir -p "$scratch/help"
+        run_packaged "$root/usr/bin/zorm" "$@" --help > "$file" || fail "zorm $* --help failed"
+    fi
+    cat "$file"
+}
+
+# The subcommands a help lists under "Subcommands:", up to the next empty
+# line. The help is read whole first: awk stops reading after the list,
+# which could kill a zorm still writing with SIGPIPE.
+subcommands_in() {
     awk 'tolower($0) ~ /^subcommands:[ \t]*$/ { listing = 1; next }
          listing && /^[ \t]+[a-z]/ { print $1; next }
-         listing { exit }' <<<"$help"
+         listing { exit }' <<<"$1"
+}
+
+zorm_subcommands() {
+    subcommands_in "$(zorm_help)"
+}
+
+# The options a help lists (its lines "  -h,--help  ..."), one name a line.
+options_in_help() {
+    awk '/^  -/ { count = split($1, names, ","); for (i = 1; i <= count; i++) print names[i] }' <<<"$1" |
+        LC_ALL=C sort -u
+}
+
+# A section of a page's source, ".SH HEADING", up to the next section; with
+# SS, a subsection, ".SS HEADING", up to the next.
+page_section() {
+    awk -v heading="$2" -v level="${3:-SH}" '
+        { line = $0; gsub(/"/, "", line) }
+        line == "." level " " heading { inside = 1; next }
+        inside && (/^\.SH/ || (level == "SS" && /^\.SS/)) { exit }
+        inside { print }' <<<"$1"
+}
+
+# The options a page's tagged paragraphs name: the words that begin with a
+# minus sign at the start of the tag (the line after .TP), as man shows them
+# ("-h, --help", "--repeat N"), from the page's source on standard input, one
+# name a line.
+options_on_page() {
+    awk 'tagged { line = $0; gsub(/\\f[BIRP]/, "", line); gsub(/\\-/, "-", line)
+                  count = split(line, words, " ")
+                  for (i = 1; i <= count && words[i] ~ /^-/; i++) { name = words[i]; sub(/,$/, "", name); print name } }
+         { tagged = ($0 == ".TP") }' |
+        LC_ALL=C sort -u
+}
+
+# The command lines of a page's examples (its .EX blocks), as man shows them.
+examples_on_page() {
+    awk '/^\.EE/ { example = 0 }
+         example { gsub(/\\-/, "-"); gsub(/\\e/, "\\"); print }
+         /^\.EX/ { example = 1 }'
+}
+
+# The same options on the page as in the help, or fail naming the others.
+same_options() {
+    local what=$1 help=$2 page_options=$3
+    diff <(options_in_help "$help") <(printf '%s\n' "$page_options") > "$scratch/options.diff" ||
+        fail "$what names other options than its --help (< only in the help, > only on the page):
+$(cat "$scratch/options.diff")"
+}
+
+# Each command line of a page's examples that starts zorm names subcommands
+# zorm has and, at each of them, only options of that subcommand's help;
+# words after a shell's pipe or redirection are not zorm's.
+check_examples() {
+    local page=$1 line word option options found
+    local -a words path
+    while IFS= read -r line; do
+        read -ra words <<<"$line"
+        while [[ ${words[0]:-} == [A-Z_]*=* ]]; do
+            words=("${words[@]:1}")
+        done
+        [ "${words[0]:-}" = zorm ] || continue
+        found=0
+        path=()
+        for word in "${words[@]:1}"; do
+            case $word in
+                '|' | '>' | '<' | ';' | '&&' | '||') break ;;
+                -*)
+                    option=${word%%=*}
+                    options=$(options_in_help "$(zorm_help "${path[@]}")")
+                    grep -qxF -- "$option" <<<"$options" ||
+                        fail "$page's example \"$line\" gives zorm ${path[*]} an option it does not have: $option"
+                    found=1 ;;
+                *)
+                    if grep -qxF -- "$word" <<<"$(subcommands_in "$(zorm_help "${path[@]}")")"; then
+                        path+=("$word")
+                        found=1
+                    fi ;;
+            esac
+        done
+        [ "$found" = 1 ] || fail "$page's example \"$line\" names no subcommand or option of zorm"
+    done < <(page_section "$2" EXAMPLES | examples_on_page)
+}
+
+# zorm's page and each subcommand's: the sections a manual page needs, the
+# options the help lists, examples of the command as it is; zorm(1) names
+# every subcommand's page.
+check_zorm_pages() {
+    local subcommands page name source heading description commands inner inner_options
+    local -a words
+    subcommands=$(zorm_subcommands)
+    [ -n "$subcommands" ] || fail "zorm --help lists no subcommand"
+    for page in zorm $subcommands; do
+        words=()
+        name=zorm
+        if [ "$page" != zorm ]; then
+            words=("$page")
+            name=zorm-$page
+        fi
+        [ -f "$root/usr/share/man/man1/$name.1.gz" ] || fail "zorm ${words[*]} has no page $name(1)"
+        source=$(zcat "$root/usr/share/man/man1/$name.1.gz")
+        MANWIDTH=80 man -l "$root/usr/share/man/man1/$name.1.gz" > "$scratch/page.txt"
+        for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+            grep -qxF "$heading" "$scratch/page.txt" || fail "$name(1) has no $heading section"
+        done
+        description=$(page_section "$source" DESCRIPTION)
+        [[ ${description%%$'\n'*} != *zorm:* ]] || fail "$name(1) begins its DESCRIPTION with the first line of the help"
+        same_options "$name(1)" "$(zorm_help "${words[@]}")" "$(page_section "$source" OPTIONS | options_on_page)"
+        check_examples "$name(1)" "$source"
+        # zorm(1) names each subcommand's page under COMMANDS; a subcommand's
+        # own subcommands are sections of its page there, each with its
+        # options.
+        commands=$(page_section "$source" COMMANDS)
+        for inner in $(subcommands_in "$(zorm_help "${words[@]}")"); do
+            if [ "$page" = zorm ]; then
+                grep -qxF ".BR zorm\\-$inner (1)" <<<"$commands" ||
+                    fail "zorm(1) does not name zorm-$inner(1) under COMMANDS"
+                continue
+            fi
+            grep -qxF ".SS \"zorm $page $inner\"" <<<"$commands" || fail "$name(1) has no section for zorm $page $inner"
+            inner_options=$(page_section "$commands" "zorm $page $inner" SS | options_on_page)
+            same_options "$name(1)'s section zorm $page $inner" "$(zorm_help "$page" "$inner")" "$inner_options"
+        done
+    done
 }
 
 # Every page and every link to one renders without a warning and within 80
-# columns; zorm(1) has a section for each subcommand.
+# columns; zorm has a page for itself and each subcommand, as its help is.
 check_manual_pages() {
     need man man-db
     unpack
@@ -214,19 +352,28 @@ check_manual_pages() {
 $long_lines"
     done
     if [ "$WITH_ZORM" = 1 ]; then
-        MANWIDTH=80 man -l "$root/usr/share/man/man1/zorm.1.gz" > "$scratch/zorm.txt"
-        local subcommands subcommand
-        subcommands=$(zorm_subcommands)
-        [ -n "$subcommands" ] || fail "zorm --help lists no subcommand"
-        for subcommand in $subcommands; do
-            grep -qxF "ZORM ${subcommand^^}" "$scratch/zorm.txt" || fail "zorm(1) has no section for $subcommand"
-        done
+        check_zorm_pages
     fi
 }
 
+# lintian with every check it has, the pedantic and experimental ones too,
+# finds nothing: every tag it may report is either mended or justified in
+# the package's overrides (packaging/lintian-overrides), which it reads from
+# the package itself. An override that no longer applies is reported as a
+# tag too, and fails, but for the one of zorm's spelling: which pieces of
+# text lintian takes for words changes with the code and the architecture,
+# and a package without zorm has none.
 check_lintian() {
     need lintian lintian
-    lintian --fail-on error,warning --display-info "$PACKAGE_DEB"
+    local found tags
+    found=$(lintian --display-experimental --display-info --pedantic --verbose --fail-on none "$PACKAGE_DEB") ||
+        fail "lintian failed on $PACKAGE_DEB"
+    printf '%s\n' "$found"
+    # Every line of a tag, but lintian's notes (N:).
+    tags=$(grep -E '^[A-MO-Z]: ' <<<"$found" |
+        grep -vE '^I: zorm: unused-override spelling-error-in-binary \* \[usr/bin/zorm\]( |$)' || true)
+    [ -z "$tags" ] || fail "lintian's tags, neither mended nor justified in packaging/lintian-overrides:
+$tags"
 }
 
 case ${1:-} in

@@ -27,6 +27,8 @@ struct ConsoleFindings {
     bool too_small = false;
     int retimings = 0;
     int forced_times = 0;
+
+    bool operator==(const ConsoleFindings&) const = default;
 };
 
 ConsoleFindings read_console(std::string_view console);

@@ -96,10 +96,10 @@ bool fields_are_column_names(const std::vector<std::string_view>& fields)
     return std::equal(fields.begin(), fields.end(), results_columns.begin(), results_columns.end());
 }
 
-// A field's number and half a unit of its last printed digit.
+// A field's number and the decimals it was printed with.
 struct PrintedNumber {
     double value = 0.0;
-    double half_unit = 0.0;
+    int decimals = 0;
 };
 
 // Plain decimal notation only, as the programs print it; the whole field must
@@ -113,12 +113,27 @@ std::optional<PrintedNumber> parse_number(std::string_view field)
         return std::nullopt;
     const std::size_t point = field.find('.');
     const auto decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
-    return PrintedNumber{value, 0.5 * std::pow(10.0, -decimals)};
+    return PrintedNumber{value, decimals};
 }
 
-bool is_whole(double value)
+// Integ and Memory, the last two columns, are sizes: whole numbers, held in
+// 64 bits; the least figure beyond them is 2^63.
+constexpr std::size_t first_size_column = 3;
+static_assert(results_columns[first_size_column] == "Integ" && results_columns.size() == first_size_column + 2);
+constexpr double beyond_sizes = 9223372036854775808.0;
+
+// Integ or Memory as the whole number it is; 0, no size, for a figure that
+// is not a whole number of at least 1.
+std::int64_t size_of_figure(double value)
 {
-    return value == std::floor(value);
+    if (!(value >= 1.0) || value != std::floor(value) || value >= beyond_sizes)
+        return 0;
+    return static_cast<std::int64_t>(value);
+}
+
+double half_unit(int decimals)
+{
+    return 0.5 * std::pow(10.0, -decimals);
 }
 
 } // namespace
@@ -163,14 +178,17 @@ Checked<ResultsFile> parse_results(const std::string& path, const std::string& t
         std::array<PrintedNumber, results_columns.size()> numbers{};
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const std::optional<PrintedNumber> number = parse_number(fields[f]);
+            const std::string field = std::string(results_columns[f]) + " \"" + shown_text(fields[f]) + "\"";
             if (!number)
+                return {.problem = at_line(path, line_number, field + " is not a number")};
+            if (f >= first_size_column && number->value >= beyond_sizes)
                 return {.problem = at_line(path, line_number,
-                                           std::string(results_columns[f]) + " \"" + shown_text(fields[f]) +
-                                               "\" is not a number")};
+                                           field + " is above 9223372036854775807, more than a run writes")};
             numbers[f] = *number;
         }
-        results.lines.push_back({numbers[0].value, numbers[1].value, numbers[2].value, numbers[3].value,
-                                 numbers[4].value, numbers[0].half_unit, numbers[1].half_unit, line_number});
+        results.lines.push_back(
+            {numbers[0].value, numbers[1].value, numbers[2].value, size_of_figure(numbers[first_size_column].value),
+             size_of_figure(numbers[first_size_column + 1].value), numbers[0].decimals, numbers[1].decimals});
     }
     return {std::move(results)};
 }
@@ -183,24 +201,40 @@ Checked<ResultsFile> read_results_file(const std::string& path)
     return parse_results(path, *text.value);
 }
 
+double time_half_unit(const DataLine& line)
+{
+    return half_unit(line.time_decimals);
+}
+
+double quips_half_unit(const DataLine& line)
+{
+    return half_unit(line.quips_decimals);
+}
+
+int line_number(const ResultsFile& results, std::size_t index)
+{
+    return results.first_line_number + static_cast<int>(index);
+}
+
 Problem check_results(const ResultsFile& results)
 {
     for (std::size_t i = 0; i < results.lines.size(); ++i) {
-        const ResultsLine& line = results.lines[i];
+        const DataLine& line = results.lines[i];
+        const int number = line_number(results, i);
         // A zero time would divide the net QUIPS by zero.
         if (!(line.time > 0.0))
-            return at_line(results.path, line.line_number, "Time must be positive");
+            return at_line(results.path, number, "Time must be positive");
         if (line.quips < 0.0 || line.quality < 0.0)
-            return at_line(results.path, line.line_number, "QUIPS and Quality must not be negative");
-        if (!(line.integ >= 1.0) || !is_whole(line.integ) || !(line.memory >= 1.0) || !is_whole(line.memory))
-            return at_line(results.path, line.line_number, "Integ and Memory must be whole numbers of at least 1");
+            return at_line(results.path, number, "QUIPS and Quality must not be negative");
+        if (line.subintervals < 1 || line.bytes < 1)
+            return at_line(results.path, number, "Integ and Memory must be whole numbers of at least 1");
         if (i == 0)
             continue;
-        const ResultsLine& larger = results.lines[i - 1];
-        if (!(line.integ < larger.integ) || !(line.memory < larger.memory))
-            return at_line(results.path, line.line_number,
+        const DataLine& larger = results.lines[i - 1];
+        if (line.subintervals >= larger.subintervals || line.bytes >= larger.bytes)
+            return at_line(results.path, number,
                            "sizes not in falling order: Integ and Memory must be smaller than on line " +
-                               std::to_string(larger.line_number));
+                               std::to_string(line_number(results, i - 1)));
     }
     return {};
 }
@@ -221,7 +255,7 @@ std::string curve_label(const std::string& path)
     return name;
 }
 
-double net_quips(const std::vector<ResultsLine>& lines)
+double net_quips(const std::vector<DataLine>& lines)
 {
     if (lines.empty())
         return 0.0;
@@ -231,22 +265,22 @@ double net_quips(const std::vector<ResultsLine>& lines)
     return net;
 }
 
-double net_quips_rounding_bound(const std::vector<ResultsLine>& lines)
+double net_quips_rounding_bound(const std::vector<DataLine>& lines)
 {
     if (lines.empty())
         return 0.0;
-    double bound = lines[0].quips_half_unit;
+    double bound = quips_half_unit(lines[0]);
     double magnitude = std::fabs(lines[0].quips);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const ResultsLine& line = lines[i];
-        const ResultsLine& larger = lines[i - 1];
+        const DataLine& line = lines[i];
+        const DataLine& larger = lines[i - 1];
         // Each term is q (1 - t / T); bound it over every q, t and T that
         // print as shown. T - half unit stays positive: T prints as at
         // least one unit of its last digit.
-        const double q_low = line.quips - line.quips_half_unit;
-        const double q_high = line.quips + line.quips_half_unit;
-        const double weight_low = 1.0 - (line.time + line.time_half_unit) / (larger.time - larger.time_half_unit);
-        const double weight_high = 1.0 - (line.time - line.time_half_unit) / (larger.time + larger.time_half_unit);
+        const double q_low = line.quips - quips_half_unit(line);
+        const double q_high = line.quips + quips_half_unit(line);
+        const double weight_low = 1.0 - (line.time + time_half_unit(line)) / (larger.time - time_half_unit(larger));
+        const double weight_high = 1.0 - (line.time - time_half_unit(line)) / (larger.time + time_half_unit(larger));
         const std::array<double, 4> corners = {q_low * weight_low, q_low * weight_high, q_high * weight_low,
                                                q_high * weight_high};
         const double term = net_quips_share(line.quips, line.time, larger.time);

@@ -1,6 +1,6 @@
 // zorm's exit statuses: each one's name, and what it means for each
-// subcommand, which that subcommand's help prints (README and zorm(1) give
-// the same tables).
+// subcommand, which that subcommand's help prints (README and the
+// subcommand's manual page give the same tables).
 #pragma once
 
 #include <csignal>

@@ -1,8 +1,8 @@
 // Files read whole and replaced whole: only regular files are read, within a
 // bound; a replacement is seen complete or not at all, leaves no temporary
 // file behind either way, and never replaces what is not a regular file.
-#include "tests/support/files.h"
-#include "tests/support/small_tmpfs.h"
+#include "harness/files.h"
+#include "harness/small_tmpfs.h"
 #include "tools/common/files.h"
 
 #include <gtest/gtest.h>

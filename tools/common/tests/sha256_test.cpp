@@ -1,7 +1,7 @@
 // SHA-256 against the published test vectors (FIPS 180-2's "abc", and the
 // empty message), of bytes past a zero byte, and of a file that cannot be
 // read.
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/common/sha256.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/program_output/results_file.h"
 
 #include <gtest/gtest.h>
@@ -73,27 +73,51 @@ TEST(ResultsFile, ParsesBothModes)
         ASSERT_EQ(examine(c.text, results), "");
         EXPECT_EQ(results.mode, c.mode);
         ASSERT_FALSE(results.lines.empty());
-        EXPECT_EQ(results.lines.front().line_number, 2);
+        EXPECT_EQ(line_number(results, 0), 2);
     }
 
     ResultsFile column;
     ASSERT_EQ(examine(cases[0].text, column), "");
     ASSERT_EQ(column.lines.size(), 7u);
-    const ResultsLine& largest = column.lines.front();
-    EXPECT_DOUBLE_EQ(largest.time, 0.135);
-    EXPECT_DOUBLE_EQ(largest.quips, 43711871.0);
-    EXPECT_DOUBLE_EQ(largest.quality, 5901103.0);
-    EXPECT_DOUBLE_EQ(largest.integ, 6172487.0);
-    EXPECT_DOUBLE_EQ(largest.memory, 518488908.0);
-    EXPECT_DOUBLE_EQ(largest.time_half_unit, 5e-11);
-    EXPECT_DOUBLE_EQ(largest.quips_half_unit, 0.5);
+    const DataLine& largest = column.lines.front();
+    EXPECT_EQ(largest, (DataLine{0.135, 43711871.0, 5901103.0, 6172487, 518488908, 10, 0}));
+    EXPECT_DOUBLE_EQ(time_half_unit(largest), 5e-11);
+    EXPECT_DOUBLE_EQ(quips_half_unit(largest), 0.5);
 
     ResultsFile csv;
     ASSERT_EQ(examine(cases[1].text, csv), "");
     ASSERT_EQ(csv.lines.size(), 6u);
     EXPECT_DOUBLE_EQ(csv.lines.back().time, 0.0000000224);
     EXPECT_DOUBLE_EQ(csv.lines.back().quips, 44663334.0);
-    EXPECT_DOUBLE_EQ(csv.lines.back().memory, 168.0);
+    EXPECT_EQ(csv.lines.back().bytes, 168);
+}
+
+// The largest sizes a line holds are read exactly, and how far Time and
+// QUIPS may lie from the program's values follows the digits printed, in a
+// file written by hand too.
+TEST(ResultsFile, SizesAreWholeNumbersAndHalfUnitsFollowThePrintedDigits)
+{
+    ResultsFile results;
+    ASSERT_EQ(examine(column_header + "0.004 2000.5 8 9223372036854774784 9007199254740993\n" +
+                          "0.0000000238 41945833 1 2 168\n",
+                      results),
+              "");
+    ASSERT_EQ(results.lines.size(), 2u);
+    const DataLine& edited = results.lines.front();
+    // Beyond 2^53 a printed figure is the double nearest it, as any reader of it sees.
+    EXPECT_EQ(edited, (DataLine{0.004, 2000.5, 8.0, 9223372036854774784, 9007199254740992, 3, 1}));
+    EXPECT_DOUBLE_EQ(time_half_unit(edited), 0.0005);
+    EXPECT_DOUBLE_EQ(quips_half_unit(edited), 0.05);
+    const DataLine& printed = results.lines.back();
+    EXPECT_EQ(printed.time_decimals, results_decimals[0]);
+    EXPECT_EQ(printed.quips_decimals, results_decimals[1]);
+    // A line of no file, as result.json holds it, has the format's digits.
+    EXPECT_DOUBLE_EQ(time_half_unit(DataLine{}), 5e-11);
+    EXPECT_DOUBLE_EQ(quips_half_unit(DataLine{}), 0.5);
+    // Lines that stand alone are numbered from 1.
+    results.first_line_number = 1;
+    results.lines.front().time = 0.0;
+    EXPECT_EQ(check_results(results), "RESULTS:1: Time must be positive");
 }
 
 TEST(ResultsFile, HeaderAloneIsAFileWithoutDataLines)
@@ -142,6 +166,17 @@ TEST(ResultsFile, RejectsBadInputNamingFileAndLine)
          "RESULTS:2: QUIPS and Quality must not be negative"},
         {"fractional size", column_header + "0.0000000405 49402872 2 3.5 252\n",
          "RESULTS:2: Integ and Memory must be whole"},
+        {"zero size", column_header + "0.0000000405 49402872 2 3 0\n",
+         "RESULTS:2: Integ and Memory must be whole numbers of at least 1"},
+        {"negative size", column_header + "0.0000000405 49402872 2 -3 252\n",
+         "RESULTS:2: Integ and Memory must be whole numbers of at least 1"},
+        // The lines are checked in order: a fault of an earlier line comes
+        // first, whatever a later one holds.
+        {"fractional size below a zero time",
+         column_header + "0.0000000000 49402872 2 3 252\n0.0000000238 41945833 1 1.5 168\n",
+         "RESULTS:2: Time must be positive"},
+        {"size beyond 64 bits", column_header + "0.0000000405 49402872 2 3 9223372036854775808\n",
+         "RESULTS:2: Memory \"9223372036854775808\" is above 9223372036854775807, more than a run writes"},
         {"escape sequence for a number", column_header + "0.0000000405 \x1b[2J\x1b[H 2 3 252\n",
          "RESULTS:2: QUIPS \"\\x1b[2J\\x1b[H\" is not a number"},
         {"more lines than a run writes", lines_of_sizes(201),
@@ -194,12 +229,12 @@ TEST(ResultsFile, CurveLabelIsTheFolderOfAFileCalledResultsOrItsRun)
 TEST(NetQuips, FoldsFromTheLargestSizeDown)
 {
     // Largest first: 2000 + (1000 - (1000 / 0.004) * 0.001) = 2750.
-    const std::vector<ResultsLine> two = {{0.004, 2000.0}, {0.001, 1000.0}};
+    const std::vector<DataLine> two = {{0.004, 2000.0}, {0.001, 1000.0}};
     EXPECT_DOUBLE_EQ(net_quips(two), 2750.0);
-    const std::vector<ResultsLine> one = {{0.25, 1234.0}};
+    const std::vector<DataLine> one = {{0.25, 1234.0}};
     EXPECT_DOUBLE_EQ(net_quips(one), 1234.0);
     // Equal times: the smaller size adds nothing.
-    const std::vector<ResultsLine> level = {{0.5, 300.0}, {0.5, 200.0}, {0.5, 100.0}};
+    const std::vector<DataLine> level = {{0.5, 300.0}, {0.5, 200.0}, {0.5, 100.0}};
     EXPECT_DOUBLE_EQ(net_quips(level), 300.0);
 }
 

@@ -28,13 +28,13 @@ std::string padded(const std::string& text, std::size_t width)
 std::string figures_text(const ProgramSummary& figures)
 {
     std::string text = figures.program + ": ";
-    if (!figures.median_net_quips)
+    if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
-    text += "median " + whole_figure(*figures.median_net_quips) + " net QUIPs, " +
-            std::to_string(figures.counted_runs) + " counted of " + std::to_string(figures.runs) + " runs";
-    if (figures.counted_runs > 1)
-        text += " (" + whole_figure(*figures.min_net_quips) + " to " + whole_figure(*figures.max_net_quips) +
-                ", spread " + decimal_figure(*figures.spread_percent, 2) + "%)";
+    text += "median " + whole_figure(*figures.sample.median) + " net QUIPs, " + std::to_string(figures.sample.count) +
+            " counted of " + std::to_string(figures.runs) + " runs";
+    if (figures.sample.count > 1)
+        text += " (" + whole_figure(*figures.sample.min) + " to " + whole_figure(*figures.sample.max) + ", spread " +
+                decimal_figure(*figures.spread_percent, 2) + "%)";
     return text;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/zorm/archive/store.h"
+#include "tools/zorm/command.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/verify/verify.h"

@@ -26,7 +26,7 @@ std::vector<FleetGroup> fleet_view(const std::vector<ProgramPoint>& newest)
         FleetGroup& group = groups[{point.figures.program, point.processor}];
         group.program = point.figures.program;
         group.processor = point.processor;
-        if (point.figures.median_net_quips && *point.figures.median_net_quips > 0.0)
+        if (point.figures.sample.median && *point.figures.sample.median > 0.0)
             group.hosts.push_back({point, 0.0, false});
         else
             group.left_out.push_back(point.host);
@@ -36,11 +36,11 @@ std::vector<FleetGroup> fleet_view(const std::vector<ProgramPoint>& newest)
         if (!group.hosts.empty()) {
             std::vector<double> medians;
             for (const FleetHost& host : group.hosts)
-                medians.push_back(*host.newest.figures.median_net_quips);
+                medians.push_back(*host.newest.figures.sample.median);
             group.median = median_of(medians);
             std::vector<double> deviations;
             for (FleetHost& host : group.hosts) {
-                host.ratio = *host.newest.figures.median_net_quips / group.median;
+                host.ratio = *host.newest.figures.sample.median / group.median;
                 deviations.push_back(std::fabs(host.ratio - 1.0));
             }
             group.spread_percent = 100.0 * mad_to_deviation * median_of(deviations);
@@ -85,7 +85,7 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
             const ProgramPoint& point = host.newest;
             std::string line = "  " + point.host + std::string(width - point.host.size(), ' ') + "  #" +
                                std::to_string(point.id) + "  " + point.date + "  " +
-                               whole_figure(*point.figures.median_net_quips) + " net QUIPs  ratio " +
+                               whole_figure(*point.figures.sample.median) + " net QUIPs  ratio " +
                                decimal_figure(host.ratio, 3);
             if (host.off) {
                 const double percent = 100.0 * (host.ratio - 1.0);

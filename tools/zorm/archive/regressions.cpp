@@ -6,6 +6,7 @@
 #include "tools/zorm/archive/archive_command.h"
 
 #include "tools/common/text.h"
+#include "tools/zorm/compare/comparison_text.h"
 
 #include <nlohmann/json.hpp>
 

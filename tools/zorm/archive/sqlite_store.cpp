@@ -1,10 +1,12 @@
 // The archive on one SQLite file (docs/archive.md): its layout built and
-// brought forward by the migrations below, WAL and a busy timeout so that
-// several zorm commands can write at once, and every write in a transaction
-// that either lands whole or leaves the file as it was.
+// brought forward by the migrations (sqlite_migrations.cpp), WAL and a busy
+// timeout so that several zorm commands can write at once, and every write in
+// a transaction that either lands whole or leaves the file as it was.
 #include "tools/zorm/archive/store.h"
 
 #include "tools/common/sha256.h"
+#include "tools/zorm/archive/sqlite_connection.h"
+#include "tools/zorm/archive/sqlite_migrations.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 
@@ -15,179 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <stdexcept>
 #include <unistd.h>
 #include <utility>
 
 namespace zorm {
 
-struct Connection {
-    sqlite3* db = nullptr;
-    std::string path;
-
-    ~Connection() { sqlite3_close_v2(db); }
-};
-
 namespace {
-
-// "ZORM" in the file's header, which tells an archive from another
-// program's SQLite file.
-constexpr int archive_application_id = 0x5A4F524D;
 
 // A fleet's controller adds many hosts' results at once; each waits its turn
 // for the write lock rather than failing with "database is locked".
 constexpr int busy_timeout_ms = 60000;
-
-// Thrown inside the store, caught at its public functions, where it becomes
-// the Problem they return.
-struct StoreError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail(const Connection& connection, int code)
-{
-    const std::string& path = connection.path;
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
-        throw StoreError(path + ": not an SQLite database, so not an archive; left as it is");
-    case SQLITE_CORRUPT:
-        throw StoreError(path + ": the archive is damaged (" + sqlite3_errmsg(connection.db) + "); left as it is");
-    case SQLITE_READONLY:
-        throw StoreError(path + ": cannot be written (" + sqlite3_errmsg(connection.db) + "); nothing was changed");
-    case SQLITE_FULL:
-        throw StoreError(path + ": the file system is full; nothing was changed");
-    default:
-        throw StoreError(path + ": " + sqlite3_errmsg(connection.db));
-    }
-}
-
-// A prepared statement, its values bound by position (?1, ?2, ...), which
-// outside values only ever reach the SQL through.
-class Statement {
-public:
-    Statement(Connection& connection, const char* sql) : connection_(connection)
-    {
-        const int code = sqlite3_prepare_v2(connection.db, sql, -1, &statement_, nullptr);
-        if (code != SQLITE_OK)
-            fail(connection, code);
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const std::string& text)
-    {
-        check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value)
-    {
-        check(sqlite3_bind_int64(statement_, index, value));
-        return *this;
-    }
-    Statement& bind(int index, const std::optional<double>& value)
-    {
-        check(value.has_value() ? sqlite3_bind_double(statement_, index, value.value())
-                                : sqlite3_bind_null(statement_, index));
-        return *this;
-    }
-    Statement& bind_blob(int index, const std::string& bytes)
-    {
-        check(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
-        return *this;
-    }
-
-    // True while there is a row to read.
-    bool step()
-    {
-        const int code = sqlite3_step(statement_);
-        if (code == SQLITE_ROW)
-            return true;
-        if (code == SQLITE_DONE)
-            return false;
-        fail(connection_, code);
-    }
-    void run()
-    {
-        while (step()) {
-        }
-        reset();
-    }
-    void reset()
-    {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
-    bool is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-    std::optional<double> real(int column) const
-    {
-        if (is_null(column))
-            return std::nullopt;
-        return sqlite3_column_double(statement_, column);
-    }
-    std::string text(int column) const
-    {
-        const void* bytes = sqlite3_column_blob(statement_, column);
-        const int size = sqlite3_column_bytes(statement_, column);
-        return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), size);
-    }
-
-private:
-    void check(int code)
-    {
-        if (code != SQLITE_OK)
-            fail(connection_, code);
-    }
-
-    Connection& connection_;
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-void execute(Connection& connection, const char* sql)
-{
-    char* message = nullptr;
-    const int code = sqlite3_exec(connection.db, sql, nullptr, nullptr, &message);
-    sqlite3_free(message);
-    if (code != SQLITE_OK)
-        fail(connection, code);
-}
-
-std::int64_t single_integer(Connection& connection, const char* sql)
-{
-    Statement statement(connection, sql);
-    return statement.step() ? statement.integer(0) : 0;
-}
-
-// BEGIN IMMEDIATE takes the write lock at once, so that a writer waits in
-// the busy handler at the start instead of failing half way; a transaction
-// that is left by an exception rolls back.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(Connection& connection) : connection_(connection)
-    {
-        execute(connection, "BEGIN IMMEDIATE");
-    }
-    ~WriteTransaction()
-    {
-        if (!committed_)
-            sqlite3_exec(connection_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-    void commit()
-    {
-        execute(connection_, "COMMIT");
-        committed_ = true;
-    }
-
-private:
-    Connection& connection_;
-    bool committed_ = false;
-};
 
 // The programs of a result in the order its runs first name them.
 std::vector<std::string> programs_of(const Result& result)
@@ -199,108 +38,11 @@ std::vector<std::string> programs_of(const Result& result)
     return programs;
 }
 
-void insert_runs(Connection& connection, std::int64_t result_id, const Result& result)
-{
-    Statement insert(connection, "INSERT INTO runs (result_id, program, run, outcome, net_quips) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5)");
-    for (const RunRecord& run : result.runs) {
-        insert.bind(1, result_id).bind(2, run.program).bind(3, std::int64_t{run.run});
-        insert.bind(4, std::string(outcome_name(run.outcome)));
-        // Only a counted run's figure enters the statistics.
-        if (run.outcome == Outcome::completed && run.net_quips)
-            insert.bind(5, run.net_quips);
-        insert.run();
-    }
-}
-
-// The migrations, each taking the layout from the one before it; a new store
-// runs them all. A migration is never changed once released: the next layout
-// is a new step at the end.
-void create_first_layout(Connection& connection)
-{
-    execute(connection, R"sql(
-        CREATE TABLE hosts (
-            id INTEGER PRIMARY KEY,
-            name TEXT NOT NULL UNIQUE);
-        CREATE TABLE results (
-            id INTEGER PRIMARY KEY,
-            sha256 TEXT NOT NULL UNIQUE,
-            host_id INTEGER NOT NULL REFERENCES hosts (id),
-            date TEXT NOT NULL,
-            added TEXT NOT NULL,
-            verified INTEGER NOT NULL,
-            processor TEXT NOT NULL,
-            build TEXT NOT NULL,
-            document BLOB NOT NULL);
-        CREATE INDEX results_by_host ON results (host_id, date);
-        CREATE TABLE tags (
-            name TEXT NOT NULL,
-            result_id INTEGER NOT NULL REFERENCES results (id),
-            PRIMARY KEY (name, result_id)) WITHOUT ROWID;
-        CREATE TABLE figures (
-            result_id INTEGER NOT NULL REFERENCES results (id),
-            program TEXT NOT NULL,
-            runs INTEGER NOT NULL,
-            counted_runs INTEGER NOT NULL,
-            median REAL,
-            minimum REAL,
-            maximum REAL,
-            spread_percent REAL,
-            PRIMARY KEY (result_id, program));
-        CREATE INDEX figures_by_program ON figures (program, result_id);
-    )sql");
-}
-
-// Layout 2: every run's figure, for the statistics of the check, filled in
-// from the documents already stored; and the index its baselines need.
-void add_runs_and_build_index(Connection& connection)
-{
-    execute(connection, R"sql(
-        CREATE TABLE runs (
-            result_id INTEGER NOT NULL REFERENCES results (id),
-            program TEXT NOT NULL,
-            run INTEGER NOT NULL,
-            outcome TEXT NOT NULL,
-            net_quips REAL);
-        CREATE INDEX runs_by_result ON runs (result_id, program);
-        CREATE INDEX results_by_build ON results (host_id, build, date);
-    )sql");
-    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
-    while (documents.step()) {
-        const Checked<LoadedResult> reading =
-            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.value)
-            throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_runs(connection, documents.integer(0), reading.value->result);
-    }
-}
-
-const std::vector<std::function<void(Connection&)>>& migrations()
-{
-    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index};
-    return steps;
-}
-
 std::string integrity_problem(Connection& connection)
 {
     Statement check(connection, "PRAGMA integrity_check(1)");
     const std::string verdict = check.step() ? check.text(0) : "no answer";
     return verdict == "ok" ? std::string() : verdict;
-}
-
-// Brings the layout forward inside one write transaction, after looking
-// again: another zorm may have done it meanwhile.
-void migrate(Connection& connection)
-{
-    WriteTransaction transaction(connection);
-    const int layout = static_cast<int>(single_integer(connection, "PRAGMA user_version"));
-    if (layout >= archive_layout)
-        return;
-    for (int step = layout; step < archive_layout; ++step)
-        migrations()[static_cast<std::size_t>(step)](connection);
-    execute(connection, ("PRAGMA application_id = " + std::to_string(archive_application_id)).c_str());
-    execute(connection, ("PRAGMA user_version = " + std::to_string(archive_layout)).c_str());
-    transaction.commit();
 }
 
 // WAL lets readers go on while one zorm writes. Switching a new store to it
@@ -402,10 +144,10 @@ ProgramSummary summary_row(const Statement& row, int first_column, const std::st
     ProgramSummary figures;
     figures.program = program;
     figures.runs = static_cast<int>(row.integer(first_column));
-    figures.counted_runs = static_cast<int>(row.integer(first_column + 1));
-    figures.median_net_quips = row.real(first_column + 2);
-    figures.min_net_quips = row.real(first_column + 3);
-    figures.max_net_quips = row.real(first_column + 4);
+    figures.sample.count = static_cast<int>(row.integer(first_column + 1));
+    figures.sample.median = row.real(first_column + 2);
+    figures.sample.min = row.real(first_column + 3);
+    figures.sample.max = row.real(first_column + 4);
     figures.spread_percent = row.real(first_column + 5);
     return figures;
 }
@@ -537,8 +279,8 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
-            figures.bind(4, std::int64_t{program.counted_runs}).bind(5, program.median_net_quips);
-            figures.bind(6, program.min_net_quips).bind(7, program.max_net_quips).bind(8, program.spread_percent);
+            figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
+            figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);
             figures.run();
         }
         insert_runs(connection, outcome.id, result);

@@ -29,12 +29,12 @@ std::string point_text(const ProgramPoint& point)
 {
     const ProgramSummary& figures = point.figures;
     std::string text = "  #" + std::to_string(point.id) + "  " + point.date + "  ";
-    if (!figures.median_net_quips)
+    if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs) + "\n";
-    text += "median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
-    if (figures.counted_runs > 1)
+    text += "median " + whole_figure(*figures.sample.median) + " net QUIPs";
+    if (figures.sample.count > 1)
         text += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
-    return text + ", " + std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs) + " runs\n";
+    return text + ", " + std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs\n";
 }
 
 } // namespace
@@ -54,7 +54,7 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, const
     for (const ProgramPoint& point : history) {
         const std::optional<std::string> time = picture_time(point.date);
         const ProgramSummary& figures = point.figures;
-        if (!time || !figures.median_net_quips)
+        if (!time || !figures.sample.median)
             continue;
         if (hosts.empty() || hosts.back() != point.host) {
             if (!hosts.empty())
@@ -62,8 +62,8 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, const
             blocks += "$host" + std::to_string(hosts.size()) + " << EOD\n";
             hosts.push_back(point.host);
         }
-        blocks += *time + " " + gnuplot_number(*figures.median_net_quips) + " " +
-                  gnuplot_number(*figures.min_net_quips) + " " + gnuplot_number(*figures.max_net_quips) + "\n";
+        blocks += *time + " " + gnuplot_number(*figures.sample.median) + " " + gnuplot_number(*figures.sample.min) +
+                  " " + gnuplot_number(*figures.sample.max) + "\n";
     }
     if (hosts.empty())
         return script + "unset xdata\nplot 1/0 title 'no result with a counted run'\n";

@@ -152,7 +152,8 @@ GnuplotRun run_gnuplot(const std::string& script, int output_fd)
 Problem gnuplot_problem(const GnuplotRun& run, const std::string& picture_name)
 {
     if (run.spawn_error == ENOENT)
-        return gnuplot_missing;
+        return {"gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)",
+                ProblemKind::gnuplot_missing};
     if (run.spawn_error != 0)
         return std::string("cannot start gnuplot: ") + std::strerror(run.spawn_error);
     if (run.write_error != 0)

@@ -41,13 +41,10 @@ std::string data_block(const std::string& name, const std::vector<std::pair<doub
 // escaped as on a terminal (shown_text).
 std::string gnuplot_quoted(std::string_view text);
 
-// draw_with_gnuplot's problem when there is no gnuplot to run: drawing is
-// then left out, which is not a failure of what zorm run measured.
-inline constexpr const char* gnuplot_missing =
-    "gnuplot not found: install the Debian package gnuplot-nox (apt-get install gnuplot-nox)";
-
 // Draws the script's picture into output_path; the problem says why not
-// (gnuplot_missing, or gnuplot failed, or the file not written).
+// (no gnuplot to run, of kind ProblemKind::gnuplot_missing: drawing is then
+// left out, which is not a failure of what zorm run measured; or gnuplot
+// failed, or the file not written).
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
 // The script's picture as it comes from gnuplot (an SVG's text), for a page

@@ -15,10 +15,15 @@ namespace zorm {
 
 namespace {
 
-void report(const char* command, const std::string& message)
+// What a command tells on standard error, line by line as it finds it.
+struct Report {
+    const char* command; // "plot", "net"
+    std::string lines;
+};
+
+void report(Report& command, const std::string& message)
 {
-    const std::string line = "zorm " + std::string(command) + ": " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    command.lines += "zorm " + std::string(command.command) + ": " + message + "\n";
 }
 
 // The curves of the files that hold data lines. Faults and files left out
@@ -46,7 +51,7 @@ std::size_t machine_index(CurveReading& reading, const LoadedResult& loaded)
 }
 
 // A RESULTS file's curve, if it holds data lines.
-void read_results_curve(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
+void read_results_curve(Report& command, const std::string& path, const std::string& text, CurveReading& reading)
 {
     const Checked<ResultsFile> parsed = parse_results(path, text);
     const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
@@ -64,7 +69,7 @@ void read_results_curve(const char* command, const std::string& path, const std:
     Curve curve{results.label, net_quips(results.lines), results.lines};
     std::optional<std::size_t> machine;
     if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
-        curve.memory_limited = run->loaded.result.runs[run->run].memory_limited;
+        curve.memory_limited = run->loaded.result.runs[run->run].console.memory_limited;
         machine = machine_index(reading, run->loaded);
     }
     reading.curves.push_back(curve);
@@ -73,7 +78,7 @@ void read_results_curve(const char* command, const std::string& path, const std:
 }
 
 // A curve for each run of a result.json that holds data lines.
-void read_result_curves(const char* command, const std::string& path, const std::string& text, CurveReading& reading)
+void read_result_curves(Report& command, const std::string& path, const std::string& text, CurveReading& reading)
 {
     Checked<LoadedResult> loaded = read_result_json(text, path);
     if (!loaded.value) {
@@ -89,8 +94,8 @@ void read_result_curves(const char* command, const std::string& path, const std:
             reading.some_left_out = true;
             continue;
         }
-        const std::vector<ResultsLine> lines = results_lines_of(run);
-        reading.curves.push_back({label, net_quips(lines), lines, NetFigure::recomputed, run.memory_limited});
+        reading.curves.push_back(
+            {label, net_quips(run.lines), run.lines, NetFigure::recomputed, run.console.memory_limited});
         reading.sources.push_back(reading.results.size());
         reading.machine_of.push_back(machine_index(reading, *loaded.value));
     }
@@ -132,7 +137,7 @@ std::vector<PictureSource> picture_sources(const CurveReading& reading)
     return sources;
 }
 
-CurveReading read_curves(const char* command, const std::vector<std::string>& named_paths)
+CurveReading read_curves(Report& command, const std::vector<std::string>& named_paths)
 {
     CurveReading reading;
     for (const std::string& named : named_paths) {
@@ -154,10 +159,11 @@ CurveReading read_curves(const char* command, const std::vector<std::string>& na
 }
 
 // A bad command line: one line, with the usage, before anything is read.
-int usage_fault(const char* command, const std::string& message, const char* usage)
+CommandOutcome usage_fault(const char* command, const std::string& message, const char* usage)
 {
-    report(command, message + "; usage: zorm " + command + " " + usage);
-    return exit_bad_command_line;
+    return {exit_bad_command_line,
+            {},
+            "zorm " + std::string(command) + ": " + message + "; usage: zorm " + command + " " + usage + "\n"};
 }
 
 } // namespace
@@ -177,7 +183,7 @@ Checked<PictureSize> parse_picture_size(const std::string& text)
     return {size};
 }
 
-int plot_command(const PlotRequest& request)
+CommandOutcome plot_command(const PlotRequest& request)
 {
     constexpr const char* usage = "[-o PICTURE.png|PICTURE.svg] [--size WIDTHxHEIGHT] FILE...";
     Picture picture;
@@ -195,39 +201,41 @@ int plot_command(const PlotRequest& request)
     if (!format.value)
         return usage_fault("plot", "-o " + format.problem, usage);
     picture.format = *format.value;
+    Report told{"plot", {}};
     // Refused before any file is read: the picture could only be drawn beside it.
     if (const Problem refused = check_replaceable(picture.output_path); !refused.empty()) {
-        report("plot", refused);
-        return exit_failed;
+        report(told, refused);
+        return {exit_failed, {}, told.lines};
     }
 
-    const CurveReading reading = read_curves("plot", request.paths);
+    const CurveReading reading = read_curves(told, request.paths);
     if (reading.input_bad || reading.curves.empty())
-        return exit_failed;
+        return {exit_failed, {}, told.lines};
     if (const Problem problem =
             draw_with_gnuplot(plot_script(reading.curves, picture, picture_sources(reading)), picture.output_path);
         !problem.empty()) {
-        report("plot", problem);
-        return exit_not_drawn;
+        report(told, problem);
+        return {exit_not_drawn, {}, told.lines};
     }
-    return reading.some_left_out ? exit_some_left_out : exit_done;
+    return {reading.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
 }
 
-int net_command(const std::vector<std::string>& paths)
+CommandOutcome net_command(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return usage_fault("net", "no data file given", "FILE...");
-    const CurveReading reading = read_curves("net", paths);
+    Report told{"net", {}};
+    const CurveReading reading = read_curves(told, paths);
     if (reading.input_bad || reading.curves.empty())
-        return exit_failed;
+        return {exit_failed, {}, told.lines};
+    CommandOutcome outcome{reading.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
     for (const Curve& curve : reading.curves) {
         char figures[1024]; // room for two of the largest doubles in full
         std::snprintf(figures, sizeof figures, ": %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
                       curve.net_quips, net_quips_rounding_bound(curve.lines));
-        const std::string line = shown_text(curve.label) + figures;
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        outcome.text += shown_text(curve.label) + figures;
     }
-    return reading.some_left_out ? exit_some_left_out : exit_done;
+    return outcome;
 }
 
 } // namespace zorm

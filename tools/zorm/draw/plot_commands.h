@@ -3,6 +3,7 @@
 // (tools/zorm/exit_status.h).
 #pragma once
 
+#include "tools/zorm/command.h"
 #include "tools/zorm/draw/quips_plot.h"
 
 #include <string>
@@ -24,7 +25,7 @@ struct PictureSize {
 // WIDTHxHEIGHT, each 16 to 20000 pixels.
 Checked<PictureSize> parse_picture_size(const std::string& text);
 
-int plot_command(const PlotRequest& request);
-int net_command(const std::vector<std::string>& paths);
+CommandOutcome plot_command(const PlotRequest& request);
+CommandOutcome net_command(const std::vector<std::string>& paths);
 
 } // namespace zorm

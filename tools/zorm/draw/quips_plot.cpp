@@ -1,7 +1,6 @@
 #include "tools/zorm/draw/quips_plot.h"
 
 #include "tools/common/text.h"
-#include "tools/zorm/result/result_json.h"
 
 #include <algorithm>
 
@@ -9,13 +8,13 @@ namespace zorm {
 
 Curve run_curve(const RunRecord& run)
 {
-    const std::vector<ResultsLine> lines = results_lines_of(run);
-    Curve curve{run.program + " run " + std::to_string(run.run), 0.0, lines, NetFigure::recomputed, run.memory_limited};
-    if (run.net_quips) {
-        curve.net_quips = *run.net_quips;
+    Curve curve{run.program + " run " + std::to_string(run.run), 0.0, run.lines, NetFigure::recomputed,
+                run.console.memory_limited};
+    if (run.console.net_quips) {
+        curve.net_quips = *run.console.net_quips;
         curve.figure = NetFigure::final_line;
-    } else if (!lines.empty()) {
-        curve.net_quips = net_quips(lines);
+    } else if (!run.lines.empty()) {
+        curve.net_quips = net_quips(run.lines);
     }
     return curve;
 }
@@ -28,11 +27,17 @@ std::string curve_title(const Curve& curve)
 
 namespace {
 
+// A line's point: its Memory against its QUIPS.
+std::pair<double, double> point_of(const DataLine& line)
+{
+    return {static_cast<double>(line.bytes), line.quips};
+}
+
 // The largest size's line, where a memory-limited sweep stopped.
-const ResultsLine& largest_size_line(const Curve& curve)
+const DataLine& largest_size_line(const Curve& curve)
 {
     return *std::max_element(curve.lines.begin(), curve.lines.end(),
-                             [](const ResultsLine& a, const ResultsLine& b) { return a.memory < b.memory; });
+                             [](const DataLine& a, const DataLine& b) { return a.bytes < b.bytes; });
 }
 
 std::vector<std::pair<double, double>> memory_limit_points(const std::vector<Curve>& curves)
@@ -40,7 +45,7 @@ std::vector<std::pair<double, double>> memory_limit_points(const std::vector<Cur
     std::vector<std::pair<double, double>> points;
     for (const Curve& curve : curves)
         if (curve.memory_limited && !curve.lines.empty())
-            points.emplace_back(largest_size_line(curve).memory, largest_size_line(curve).quips);
+            points.push_back(point_of(largest_size_line(curve)));
     return points;
 }
 
@@ -51,8 +56,8 @@ std::string curve_data_blocks(const std::vector<Curve>& curves)
     std::string blocks;
     for (std::size_t i = 0; i < curves.size(); ++i) {
         std::vector<std::pair<double, double>> points;
-        for (const ResultsLine& line : curves[i].lines)
-            points.emplace_back(line.memory, line.quips);
+        for (const DataLine& line : curves[i].lines)
+            points.push_back(point_of(line));
         blocks += data_block("$curve" + std::to_string(i), points);
     }
     if (const auto limits = memory_limit_points(curves); !limits.empty())
@@ -80,8 +85,8 @@ std::string plot_script(const std::vector<Curve>& curves, const Picture& picture
 {
     std::vector<double> memory;
     for (const Curve& curve : curves)
-        for (const ResultsLine& line : curve.lines)
-            memory.push_back(line.memory);
+        for (const DataLine& line : curve.lines)
+            memory.push_back(point_of(line).first);
     std::string script = script_header(picture) + title_command("QUIPS against memory", sources) +
                          "set xlabel 'Memory (bytes, logarithmic scale)'\n"
                          "set ylabel 'QUIPS'\n"

@@ -19,7 +19,7 @@ enum class NetFigure { final_line, recomputed };
 struct Curve {
     std::string label;
     double net_quips = 0.0;
-    std::vector<ResultsLine> lines; // largest size first, as printed
+    std::vector<DataLine> lines; // largest size first, as printed
     NetFigure figure = NetFigure::recomputed;
     bool memory_limited = false; // the sweep ended at its largest size because memory ran out
 };

@@ -1,7 +1,11 @@
 // Fuzzing the result.json reader and what verify and compare make of a
 // result it accepts. The path lies in a folder that does not exist, so no
 // run's RESULTS is found beside it.
-#include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
+#include "tools/zorm/compare/comparison_json.h"
+#include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_text.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <unistd.h>
 
@@ -229,28 +228,6 @@ std::vector<int> parse_cpu_list(std::string_view list)
     return cpus;
 }
 
-std::optional<int> pick_idle_cpu(const std::vector<int>& allowed, const std::vector<CpuTimes>& before,
-                                 const std::vector<CpuTimes>& after, const std::map<int, std::vector<int>>& siblings)
-{
-    std::optional<int> best;
-    double best_load = 0.0;
-    for (const int cpu : allowed) {
-        const auto own = busy_fraction(before, after, cpu);
-        if (!own)
-            continue;
-        double load = *own;
-        if (const auto found = siblings.find(cpu); found != siblings.end())
-            for (const int sibling : found->second)
-                if (sibling != cpu)
-                    load += busy_fraction(before, after, sibling).value_or(0.0);
-        if (!best || load <= best_load) {
-            best = cpu;
-            best_load = load;
-        }
-    }
-    return best;
-}
-
 std::optional<std::string> bracketed_choice(std::string_view text)
 {
     const std::size_t open = text.find('[');
@@ -314,21 +291,6 @@ std::string cpu_directory(int cpu)
 }
 
 } // namespace
-
-StatSample sample_cpu_load(double seconds)
-{
-    StatSample sample;
-    timespec start{}, end{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    sample.before = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
-    const timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-    ::nanosleep(&pause, nullptr);
-    sample.after = parse_proc_stat(read_whole_file("/proc/stat").value.value_or(""));
-    ::clock_gettime(CLOCK_MONOTONIC, &end);
-    sample.seconds =
-        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-    return sample;
-}
 
 std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus)
 {

@@ -29,12 +29,6 @@ std::optional<double> busy_fraction(const std::vector<CpuTimes>& before, const s
 // A kernel CPU list ("0-3,8,10-11"), as in thread_siblings_list; empty when malformed.
 std::vector<int> parse_cpu_list(std::string_view list);
 
-// The allowed CPU least busy over the sample, counting its hyper-thread
-// siblings' load too; among equals the highest number, since the kernel
-// tends to route interrupts and housekeeping to the low ones.
-std::optional<int> pick_idle_cpu(const std::vector<int>& allowed, const std::vector<CpuTimes>& before,
-                                 const std::vector<CpuTimes>& after, const std::map<int, std::vector<int>>& siblings);
-
 // "always [madvise] never": the word in brackets.
 std::optional<std::string> bracketed_choice(std::string_view text);
 
@@ -69,13 +63,12 @@ struct EnvironmentTexts {
 
 std::vector<Finding> environment_findings(const EnvironmentTexts& texts);
 
-// Two samples of /proc/stat this far apart.
+// Two samples of /proc/stat this far apart (run's cpu_choice.h takes them).
 struct StatSample {
     std::vector<CpuTimes> before;
     std::vector<CpuTimes> after;
     double seconds = 0.0;
 };
-StatSample sample_cpu_load(double seconds);
 
 // The hyper-thread siblings of every CPU in the list, from sysfs.
 std::map<int, std::vector<int>> read_siblings(const std::vector<int>& cpus);

@@ -4,10 +4,15 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
+#include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report_templates.h"
+#include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
@@ -131,17 +136,18 @@ std::string report_title(const std::vector<LoadedResult>& results)
 Object summary_cells(const ProgramSummary& figures)
 {
     Object cells{{"program", figures.program},
-                 {"median", figures.median_net_quips ? whole_figure(*figures.median_net_quips) : "none"},
+                 {"median", figures.sample.median ? whole_figure(*figures.sample.median) : "none"},
                  {"spread", figures.spread_percent ? decimal_figure(*figures.spread_percent, 2) + " %" : "–"},
-                 {"range", figures.counted_runs > 1
-                               ? whole_figure(*figures.min_net_quips) + " – " + whole_figure(*figures.max_net_quips)
+                 {"range", figures.sample.count > 1
+                               ? whole_figure(*figures.sample.min) + " – " + whole_figure(*figures.sample.max)
                                : "–"},
-                 {"interval", figures.median_interval ? whole_figure(figures.median_interval->low) + " – " +
-                                                            whole_figure(figures.median_interval->high)
-                              : figures.counted_runs == 0
+                 {"interval", figures.sample.median_interval
+                                  ? whole_figure(figures.sample.median_interval->low) + " – " +
+                                        whole_figure(figures.sample.median_interval->high)
+                              : figures.sample.count == 0
                                   ? "–"
-                                  : "needs " + std::to_string(figures.median_interval_runs) + " counted runs"},
-                 {"counted", std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs)},
+                                  : "needs " + std::to_string(figures.sample.median_interval_count) + " counted runs"},
+                 {"counted", std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs)},
                  {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
     return cells;
 }
@@ -150,7 +156,7 @@ List text_rows(const std::vector<ContextField>& fields)
 {
     List rows;
     for (const ContextField& field : fields)
-        rows.push_back(Object{{"name", field.name}, {"text", field.text}});
+        rows.push_back(Object{{"name", field.label}, {"text", field.text}});
     return rows;
 }
 
@@ -173,8 +179,8 @@ void add_verification(Object& view, const Result& result, const ResultVerificati
             said = "not valid: " + std::to_string(run.faults.size()) + (run.faults.size() == 1 ? " fault" : " faults");
             css = "not-valid";
         } else if (record.lines.empty()) {
-            said =
-                record.too_small ? "nothing to check: ended too small, no data line" : "nothing to check: no data line";
+            said = record.console.too_small ? "nothing to check: ended too small, no data line"
+                                            : "nothing to check: no data line";
             css = "unchecked";
         } else if (!run.reached_kernel) {
             said = "not run through the kernel: the result has faults found before it";
@@ -224,17 +230,17 @@ Object data_lines_view(const RunRecord& run)
         lines.push_back(Object{{"cells", cells}});
     }
     List limit_lines;
-    for (const std::string& line : run.limit_lines)
+    for (const std::string& line : run.console.limit_lines)
         limit_lines.push_back(line);
     Object view{{"label", run_label(run)},
                 {"outcome", outcome_name(run.outcome)},
                 {"line_count", std::to_string(run.lines.size())},
-                {"any_limit_lines", !run.limit_lines.empty()},
+                {"any_limit_lines", !run.console.limit_lines.empty()},
                 {"limit_lines", limit_lines},
                 {"columns", columns},
                 {"lines", lines}};
-    if (run.final_line)
-        view["final_line"] = *run.final_line;
+    if (run.console.final_line)
+        view["final_line"] = *run.console.final_line;
     return view;
 }
 
@@ -277,10 +283,12 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
     view["pictures"] = picture_views;
     add_verification(view, result, verification);
 
-    std::vector<ContextField> context = {{"host", result.host}, {"date", result.date}};
+    std::vector<ContextField> context = {{field_name(&Result::host), field_label(&Result::host), result.host},
+                                         {field_name(&Result::date), field_label(&Result::date), result.date}};
     for (const ContextField& field : context_fields(result.context))
         context.push_back(field);
-    context.push_back({"zorm", result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision});
+    context.push_back(
+        {"zorm", "zorm", result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision});
     view["context"] = text_rows(context);
     view["settings"] = text_rows(settings_fields(result.settings));
     List findings;
@@ -321,7 +329,9 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
                                                  : " (no interval: too few runs)");
     row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
     if (comparison.verdict == Verdict::inconclusive) {
-        if (!comparison.runs_to_resolve)
+        if (!comparison.difference_in_sight)
+            row["runs_needed"] = "none: no difference larger than " + percent_text(criteria.threshold) + " in sight";
+        else if (!comparison.runs_to_resolve)
             row["runs_needed"] = "unknown: one run per side shows no spread";
         else if (*comparison.runs_to_resolve >= most_runs_estimated)
             row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";

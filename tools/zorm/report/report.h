@@ -9,8 +9,8 @@
 // (report_page.html, report.md), which the build embeds.
 #pragma once
 
+#include "tools/zorm/command.h"
 #include "tools/zorm/compare/compare.h"
-#include "tools/zorm/verify/verify.h"
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "driver/results_format.h"
+#include "tools/program_output/console_text.h"
+#include "tools/program_output/results_file.h"
 #include "tools/zorm/statistics/statistics.h"
 
 #include <array>
@@ -73,16 +75,6 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
-struct DataLine {
-    double time = 0.0;
-    double quips = 0.0;
-    double quality = 0.0;
-    std::int64_t subintervals = 0;
-    std::int64_t bytes = 0;
-
-    bool operator==(const DataLine&) const = default;
-};
-
 enum class Outcome { completed, failed, interrupted, timed_out };
 
 // The executable a run started.
@@ -140,15 +132,7 @@ struct RunRecord {
     std::int64_t peak_rss_bytes = 0;
     Binary binary;
     ResourceUsage usage;
-    std::optional<OutputMode> mode; // none when the console has no mode line
-    std::optional<double> net_quips;
-    std::optional<std::string> final_line;
-    std::vector<std::string> limit_lines;
-    bool memory_limited = false;
-    std::optional<std::int64_t> memory_limited_at; // the size the memory-limited line names
-    bool too_small = false;
-    int retimings = 0;
-    int forced_times = 0;
+    ConsoleFindings console; // what its console said; the mode is none when it has no mode line
     std::vector<DataLine> lines;
 
     bool operator==(const RunRecord&) const = default;
@@ -157,16 +141,10 @@ struct RunRecord {
 struct ProgramSummary {
     std::string program;
     int runs = 0;
-    int counted_runs = 0;
-    std::optional<double> median_net_quips;
-    std::optional<double> min_net_quips;
-    std::optional<double> max_net_quips;
-    std::optional<double> spread_percent;
-    std::optional<double> mean_net_quips;
-    std::optional<double> standard_deviation;          // from two counted runs on
-    std::optional<double> coefficient_of_variation;    // standard deviation over mean
-    std::optional<ConfidenceInterval> median_interval; // 95 %, from median_interval_runs counted runs on
-    int median_interval_runs = 0;
+    // The statistics of its counted runs' net figures; its median interval
+    // is the 95 % one.
+    SampleSummary sample;
+    std::optional<double> spread_percent; // (max - min) / median
     double wall_seconds = 0.0;
     std::int64_t peak_rss_bytes = 0;
     std::vector<std::string> notes;

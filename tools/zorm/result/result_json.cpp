@@ -3,13 +3,14 @@
 #include "driver/results_format.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/program_output/results_file.h"
+#include "tools/zorm/result/fields.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <new>
@@ -23,171 +24,6 @@ namespace zorm {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// Whether a file may lack a field: those added to schema 1 after its first
-// files were written, which read as their defaults from a file without them.
-enum class Presence { required, added };
-
-// One field of a record: its name in result.json, the member that holds it,
-// for a whole number the least value the reader accepts (the largest is what
-// the member's type holds), and whether older files may lack it.
-template <typename Record, typename Value>
-struct Field {
-    const char* name;
-    Value Record::*member;
-    std::int64_t lowest = 0;
-    Presence presence = Presence::required;
-};
-
-template <typename Record, typename Value>
-Field(const char*, Value Record::*, std::int64_t = 0, Presence = Presence::required) -> Field<Record, Value>;
-
-constexpr Presence added = Presence::added;
-
-// The schema is read, and a file of another one refused, before any other field.
-constexpr const char* schema_name = "schema";
-
-// Each record's fields in the order result.json holds them: the one list that
-// the writer, the reader and context_fields() follow.
-constexpr auto describe(std::type_identity<ToolInfo>)
-{
-    return std::tuple{Field{"name", &ToolInfo::name}, Field{"version", &ToolInfo::version},
-                      Field{"revision", &ToolInfo::revision}};
-}
-
-constexpr auto describe(std::type_identity<RunSettings>)
-{
-    return std::tuple{Field{"programs", &RunSettings::programs}, Field{"repeat", &RunSettings::repeat, 1},
-                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes},
-                      Field{"programs_dir", &RunSettings::programs_dir, 0, added}};
-}
-
-constexpr auto describe(std::type_identity<CacheInfo>)
-{
-    return std::tuple{Field{"level", &CacheInfo::level}, Field{"type", &CacheInfo::type},
-                      Field{"size", &CacheInfo::size}};
-}
-
-constexpr auto describe(std::type_identity<Context>)
-{
-    return std::tuple{Field{"processor", &Context::processor},
-                      Field{"flags", &Context::flags, 0, added},
-                      Field{"clock", &Context::clock},
-                      Field{"logical_cpus", &Context::logical_cpus},
-                      Field{"sockets", &Context::sockets},
-                      Field{"cores_per_socket", &Context::cores_per_socket},
-                      Field{"threads_per_core", &Context::threads_per_core},
-                      Field{"caches_of_cpu", &Context::caches_of_cpu, 0, added},
-                      Field{"caches", &Context::caches},
-                      Field{"memory_bytes", &Context::memory_bytes},
-                      Field{"os", &Context::os},
-                      Field{"kernel", &Context::kernel},
-                      Field{"compiler", &Context::compiler},
-                      Field{"compiler_version", &Context::compiler_version},
-                      Field{"build_type", &Context::build_type},
-                      Field{"compile_flags", &Context::compile_flags}};
-}
-
-constexpr auto describe(std::type_identity<Finding>)
-{
-    return std::tuple{Field{"check", &Finding::check}, Field{"finding", &Finding::finding},
-                      Field{"advice", &Finding::advice}};
-}
-
-constexpr auto describe(std::type_identity<Binary>)
-{
-    return std::tuple{Field{"path", &Binary::path}, Field{"sha256", &Binary::sha256},
-                      Field{"built_with_zorm", &Binary::built_with_zorm}};
-}
-
-constexpr auto describe(std::type_identity<ResourceUsage>)
-{
-    return std::tuple{Field{"user_seconds", &ResourceUsage::user_seconds},
-                      Field{"system_seconds", &ResourceUsage::system_seconds},
-                      Field{"voluntary_context_switches", &ResourceUsage::voluntary_context_switches},
-                      Field{"involuntary_context_switches", &ResourceUsage::involuntary_context_switches},
-                      Field{"minor_page_faults", &ResourceUsage::minor_page_faults},
-                      Field{"major_page_faults", &ResourceUsage::major_page_faults}};
-}
-
-constexpr auto describe(std::type_identity<ConfidenceInterval>)
-{
-    return std::tuple{Field{"low", &ConfidenceInterval::low}, Field{"high", &ConfidenceInterval::high},
-                      Field{"confidence", &ConfidenceInterval::confidence}};
-}
-
-constexpr auto describe(std::type_identity<DataLine>)
-{
-    return std::tuple{Field{"time", &DataLine::time}, Field{"quips", &DataLine::quips},
-                      Field{"quality", &DataLine::quality}, Field{"subintervals", &DataLine::subintervals},
-                      Field{"bytes", &DataLine::bytes}};
-}
-
-constexpr auto describe(std::type_identity<RunRecord>)
-{
-    return std::tuple{Field{"program", &RunRecord::program},
-                      Field{"element_type", &RunRecord::element_type},
-                      Field{"run", &RunRecord::run, 1},
-                      Field{"folder", &RunRecord::folder},
-                      Field{"cpu", &RunRecord::cpu},
-                      Field{"outcome", &RunRecord::outcome},
-                      Field{"exit_status", &RunRecord::exit_status},
-                      Field{"signal", &RunRecord::signal, 1},
-                      Field{"wall_seconds", &RunRecord::wall_seconds},
-                      Field{"peak_rss_bytes", &RunRecord::peak_rss_bytes},
-                      Field{"binary", &RunRecord::binary, 0, added},
-                      Field{"usage", &RunRecord::usage, 0, added},
-                      Field{"mode", &RunRecord::mode},
-                      Field{"net_quips", &RunRecord::net_quips},
-                      Field{"final_line", &RunRecord::final_line},
-                      Field{"limit_lines", &RunRecord::limit_lines},
-                      Field{"memory_limited", &RunRecord::memory_limited},
-                      Field{"memory_limited_at", &RunRecord::memory_limited_at, 1, added},
-                      Field{"too_small", &RunRecord::too_small},
-                      Field{"retimings", &RunRecord::retimings},
-                      Field{"forced_times", &RunRecord::forced_times},
-                      Field{"lines", &RunRecord::lines}};
-}
-
-constexpr auto describe(std::type_identity<ProgramSummary>)
-{
-    return std::tuple{Field{"program", &ProgramSummary::program},
-                      Field{"runs", &ProgramSummary::runs},
-                      Field{"counted_runs", &ProgramSummary::counted_runs},
-                      Field{"median_net_quips", &ProgramSummary::median_net_quips},
-                      Field{"min_net_quips", &ProgramSummary::min_net_quips},
-                      Field{"max_net_quips", &ProgramSummary::max_net_quips},
-                      Field{"spread_percent", &ProgramSummary::spread_percent},
-                      Field{"mean_net_quips", &ProgramSummary::mean_net_quips, 0, added},
-                      Field{"standard_deviation", &ProgramSummary::standard_deviation, 0, added},
-                      Field{"coefficient_of_variation", &ProgramSummary::coefficient_of_variation, 0, added},
-                      Field{"median_interval", &ProgramSummary::median_interval, 0, added},
-                      Field{"median_interval_runs", &ProgramSummary::median_interval_runs, 0, added},
-                      Field{"wall_seconds", &ProgramSummary::wall_seconds},
-                      Field{"peak_rss_bytes", &ProgramSummary::peak_rss_bytes},
-                      Field{"notes", &ProgramSummary::notes}};
-}
-
-constexpr auto describe(std::type_identity<Result>)
-{
-    return std::tuple{Field{schema_name, &Result::schema},
-                      Field{"tool", &Result::tool},
-                      Field{"date", &Result::date},
-                      Field{"host", &Result::host},
-                      Field{"interrupted", &Result::interrupted},
-                      Field{"command_line", &Result::command_line, 0, added},
-                      Field{"settings", &Result::settings},
-                      Field{"context", &Result::context},
-                      Field{"environment", &Result::environment},
-                      Field{"runs", &Result::runs},
-                      Field{"programs", &Result::programs}};
-}
-
-template <typename Record>
-concept Described = requires
-{
-    describe(std::type_identity<Record>{});
-};
 
 // Writing: a value as JSON. Absent optional values are written as null,
 // never left out.
@@ -260,7 +96,7 @@ template <Described Record>
 Json json_of(const Record& record)
 {
     Json object = Json::object();
-    std::apply([&](const auto&... field) { ((object[field.name] = json_of(record.*field.member)), ...); },
+    std::apply([&](const auto&... field) { ((object[field.name] = json_of(field.in(record))), ...); },
                describe(std::type_identity<Record>{}));
     return object;
 }
@@ -295,10 +131,12 @@ namespace {
 template <Described Record>
 std::vector<ContextField> fields_of(const Record& record)
 {
-    const Json object = json_of(record);
     std::vector<ContextField> fields;
-    for (const auto& [name, value] : object.items())
-        fields.push_back({name, one_line(value)});
+    std::apply(
+        [&](const auto&... field) {
+            (fields.push_back({field.name, label_of(field), one_line(json_of(field.in(record)))}), ...);
+        },
+        describe(std::type_identity<Record>{}));
     return fields;
 }
 
@@ -462,12 +300,12 @@ void read_into(const Node& node, std::vector<Value>& values, std::int64_t lowest
 
 // A field the table has, from the record's node: a field added later that
 // the file lacks keeps its default.
-template <typename Record, typename Value>
-void read_field(const Node& node, Record& record, const Field<Record, Value>& field)
+template <typename Record, typename AnyField>
+void read_field(const Node& node, Record& record, const AnyField& field)
 {
     if (field.presence == Presence::added && node.value.is_object() && !node.value.contains(field.name))
         return;
-    read_into(member(node, field.name), record.*field.member, field.lowest);
+    read_into(member(node, field.name), field.in(record), field.lowest);
 }
 
 // Field by field in the table's order, so that the first wrong one is named.
@@ -616,33 +454,6 @@ std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
         if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
             return RunOfFile{std::move(*reading.value), i};
     return std::nullopt;
-}
-
-DataLine data_line_of(const ResultsLine& line)
-{
-    return {line.time, line.quips, line.quality, std::llround(line.integ), std::llround(line.memory)};
-}
-
-ResultsLine results_line_of(const DataLine& line, int line_number)
-{
-    ResultsLine results;
-    results.time = line.time;
-    results.quips = line.quips;
-    results.quality = line.quality;
-    results.integ = static_cast<double>(line.subintervals);
-    results.memory = static_cast<double>(line.bytes);
-    results.time_half_unit = 0.5 * std::pow(10.0, -results_decimals[0]);
-    results.quips_half_unit = 0.5 * std::pow(10.0, -results_decimals[1]);
-    results.line_number = line_number;
-    return results;
-}
-
-std::vector<ResultsLine> results_lines_of(const RunRecord& run)
-{
-    std::vector<ResultsLine> lines;
-    for (std::size_t i = 0; i < run.lines.size(); ++i)
-        lines.push_back(results_line_of(run.lines[i], static_cast<int>(i) + 1));
-    return lines;
 }
 
 } // namespace zorm

@@ -1,12 +1,12 @@
 // result.json's writer and the one strict reader that zorm run's tests,
-// verify and compare all use, both following one description of each record.
+// verify and compare all use, both following one description of each record
+// (fields.h).
 // The reader takes files from anywhere, so every field it expects is checked
 // for presence and type, and the first one that is wrong is named by its path
 // ("FILE:runs[1].net_quips: expected a number or null").
 #pragma once
 
 #include "tools/common/problem.h"
-#include "tools/program_output/results_file.h"
 #include "tools/zorm/result/records.h"
 
 #include <cstddef>
@@ -21,9 +21,10 @@ std::string result_to_json_text(const Result& result);
 
 // The context's fields under their names in result.json, each as one line of
 // text ("caches": "1 Data 32K, 3 Unified 32768K"), for setting contexts side
-// by side.
+// by side, and with the label a table for people shows them under.
 struct ContextField {
     std::string name;
+    std::string label;
     std::string text;
 };
 std::vector<ContextField> context_fields(const Context& context);
@@ -69,12 +70,5 @@ struct RunOfFile {
     std::size_t run = 0;
 };
 std::optional<RunOfFile> run_that_wrote(const std::string& results_path);
-
-// A data line of RESULTS as result.json holds it, and back: the line as
-// printed, with the rounding of its printed digits.
-DataLine data_line_of(const ResultsLine& line);
-ResultsLine results_line_of(const DataLine& line, int line_number);
-// A run's lines so, numbered from 1 as they stand in its "lines".
-std::vector<ResultsLine> results_lines_of(const RunRecord& run);
 
 } // namespace zorm

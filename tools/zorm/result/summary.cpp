@@ -10,10 +10,10 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
 {
     int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0, timed_out = 0;
     for (const RunRecord* run : runs) {
-        too_small += run->too_small;
-        memory_limited += run->memory_limited;
-        forced += run->forced_times;
-        retimings += run->retimings;
+        too_small += run->console.too_small;
+        memory_limited += run->console.memory_limited;
+        forced += run->console.forced_times;
+        retimings += run->console.retimings;
         failed += run->outcome == Outcome::failed;
         interrupted += run->outcome == Outcome::interrupted;
         timed_out += run->outcome == Outcome::timed_out;
@@ -42,8 +42,8 @@ std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const st
 {
     std::vector<double> figures;
     for (const RunRecord& run : runs)
-        if (run.program == program && run.outcome == Outcome::completed && run.net_quips)
-            figures.push_back(*run.net_quips);
+        if (run.program == program && run.outcome == Outcome::completed && run.console.net_quips)
+            figures.push_back(*run.console.net_quips);
     return figures;
 }
 
@@ -63,20 +63,10 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
             summary.peak_rss_bytes = std::max(summary.peak_rss_bytes, run.peak_rss_bytes);
         }
         summary.runs = static_cast<int>(own.size());
-        const SampleSummary sample = summarize_sample(counted_figures(runs, program));
-        summary.counted_runs = sample.count;
-        summary.median_interval_runs = sample.median_interval_count;
-        if (sample.count > 0) {
-            summary.median_net_quips = sample.median;
-            summary.min_net_quips = sample.min;
-            summary.max_net_quips = sample.max;
-            if (sample.median != 0.0)
-                summary.spread_percent = (sample.max - sample.min) / sample.median * 100.0;
-            summary.mean_net_quips = sample.mean;
-            summary.standard_deviation = sample.standard_deviation;
-            summary.coefficient_of_variation = sample.coefficient_of_variation;
-            summary.median_interval = sample.median_interval;
-        }
+        summary.sample = summarize_sample(counted_figures(runs, program));
+        const SampleSummary& sample = summary.sample;
+        if (sample.median && *sample.median != 0.0)
+            summary.spread_percent = (*sample.max - *sample.min) / *sample.median * 100.0;
         summary.notes = program_notes(own);
         summaries.push_back(summary);
     }

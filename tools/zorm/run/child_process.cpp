@@ -169,6 +169,119 @@ timespec as_timespec(double seconds)
     return {static_cast<std::time_t>(whole), static_cast<long>((std::max(seconds, 0.0) - whole) * 1e9)};
 }
 
+// A program started with its console on a pipe.
+struct StartedProgram {
+    pid_t pid;
+    int console_pipe; // the pipe's end zorm reads, not waiting
+    timespec start;
+};
+
+// The program started in its process group; none when it could not be, with
+// the run saying why as the program's console would have.
+std::optional<StartedProgram> start_program(const ChildSetup& setup, const SignalMasks& masks, ChildRun& run)
+{
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        run.console = std::string("zorm: cannot make a pipe: ") + std::strerror(errno) + "\n";
+        run.exit_status = 127;
+        return std::nullopt;
+    }
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    std::fflush(stdout);
+    const pid_t zorm = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        start_child(setup, pipe_fds[1], masks.original, zorm);
+    ::close(pipe_fds[1]);
+    if (pid < 0) {
+        ::close(pipe_fds[0]);
+        run.console = std::string("zorm: cannot start a process: ") + std::strerror(errno) + "\n";
+        run.exit_status = 127;
+        return std::nullopt;
+    }
+    // Set here too, so that the group exists before zorm may have to end it.
+    ::setpgid(pid, pid);
+    ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+    return StartedProgram{pid, pipe_fds[0], start};
+}
+
+// Until the program ends: its console passed on as it comes, and on a stop
+// signal or the timeout its group asked to end (SIGTERM) and, after the
+// grace, killed. Whether the console's pipe is still open.
+bool watch_program(const StartedProgram& program, const ChildSetup& setup, const SignalMasks& masks,
+                   const ConsoleSink& sink, ChildRun& run)
+{
+    std::optional<double> kill_at;
+    bool killed = false;
+    bool console_open = true;
+    while (!has_ended(program.pid)) {
+        const double now = seconds_since(program.start);
+        const bool out_of_time = setup.timeout_seconds && now >= *setup.timeout_seconds;
+        if (!kill_at && (stop_signal != 0 || out_of_time)) {
+            run.interrupted = stop_signal != 0;
+            run.timed_out = !run.interrupted;
+            signal_run(program.pid, SIGTERM);
+            kill_at = now + stop_grace_seconds;
+        }
+        if (kill_at && !killed && now >= *kill_at) {
+            signal_run(program.pid, SIGKILL);
+            killed = true;
+        }
+        // Woken by the console, a stop signal, the program's end (SIGCHLD),
+        // the next moment something is due or, for the watch's tick, a second
+        // without any of these.
+        std::optional<double> due;
+        if (kill_at && !killed)
+            due = *kill_at;
+        else if (!kill_at && setup.timeout_seconds)
+            due = *setup.timeout_seconds;
+        const bool ticking = !kill_at && sink.watch.tick && (!due || *due - now > tick_seconds);
+        const timespec wait_for = as_timespec(ticking ? tick_seconds : due ? *due - now : 0.0);
+        pollfd console{console_open ? program.console_pipe : -1, POLLIN, 0};
+        // One buffer at a time, so that a console that never stops cannot
+        // keep zorm from a stop signal or the timeout.
+        const int ready = ::ppoll(&console, 1, ticking || due ? &wait_for : nullptr, &masks.waiting);
+        if (ready > 0)
+            console_open = read_pipe(program.console_pipe, 65536, sink, run);
+        else if (ready == 0 && ticking)
+            sink.watch.tick();
+    }
+    return console_open;
+}
+
+// The program has ended: what it left running in its group goes too, its
+// console is read as far as it was written, not until the last holder of the
+// pipe closes it, and the program is reaped with what it used.
+void end_program(const StartedProgram& program, bool console_open, const ConsoleSink& sink, const SignalMasks& masks,
+                 ChildRun& run)
+{
+    signal_run(program.pid, SIGKILL);
+    if (console_open)
+        read_pipe(program.console_pipe, bytes_waiting(program.console_pipe), sink, run);
+    ::close(program.console_pipe);
+    if (sink.file_fd >= 0 && ::close(sink.file_fd) != 0 && run.console_problem.empty())
+        run.console_problem = shown_text(sink.file_path) + ": cannot write: " + std::strerror(errno);
+
+    int status = 0;
+    rusage usage{};
+    while (::wait4(program.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.wall_seconds = seconds_since(program.start);
+    run.peak_rss_bytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    run.usage = usage_of(usage);
+    if (WIFEXITED(status))
+        run.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    // A stop signal may come just as the program ends: a run that did not
+    // complete while one came is interrupted.
+    if (stop_requested(masks) && run.exit_status != 0) {
+        run.interrupted = true;
+        run.timed_out = false;
+    }
+}
+
 } // namespace
 
 SignalMasks catch_stop_signals()
@@ -220,98 +333,15 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     const int console_fd = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (console_fd < 0)
         run.console_problem = shown_text(console_path) + ": cannot create: " + std::strerror(errno);
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        run.console = std::string("zorm: cannot make a pipe: ") + std::strerror(errno) + "\n";
-        run.exit_status = 127;
+    const std::optional<StartedProgram> program = start_program(setup, masks, run);
+    if (!program) {
         if (console_fd >= 0)
             ::close(console_fd);
         return run;
     }
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    std::fflush(stdout);
-    const pid_t zorm = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        start_child(setup, pipe_fds[1], masks.original, zorm);
-    ::close(pipe_fds[1]);
-    if (pid < 0) {
-        ::close(pipe_fds[0]);
-        if (console_fd >= 0)
-            ::close(console_fd);
-        run.console = std::string("zorm: cannot start a process: ") + std::strerror(errno) + "\n";
-        run.exit_status = 127;
-        return run;
-    }
-    // Set here too, so that the group exists before zorm may have to end it.
-    ::setpgid(pid, pid);
-    ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
     const ConsoleSink sink{console_fd, console_path, setup.console_limit, watch};
-
-    // Asking the group to end (SIGTERM) and, after the grace, killing it.
-    std::optional<double> kill_at;
-    bool killed = false;
-    bool console_open = true;
-    while (!has_ended(pid)) {
-        const double now = seconds_since(start);
-        const bool out_of_time = setup.timeout_seconds && now >= *setup.timeout_seconds;
-        if (!kill_at && (stop_signal != 0 || out_of_time)) {
-            run.interrupted = stop_signal != 0;
-            run.timed_out = !run.interrupted;
-            signal_run(pid, SIGTERM);
-            kill_at = now + stop_grace_seconds;
-        }
-        if (kill_at && !killed && now >= *kill_at) {
-            signal_run(pid, SIGKILL);
-            killed = true;
-        }
-        // Woken by the console, a stop signal, the program's end (SIGCHLD),
-        // the next moment something is due or, for the watch's tick, a second
-        // without any of these.
-        std::optional<double> due;
-        if (kill_at && !killed)
-            due = *kill_at;
-        else if (!kill_at && setup.timeout_seconds)
-            due = *setup.timeout_seconds;
-        const bool ticking = !kill_at && watch.tick && (!due || *due - now > tick_seconds);
-        const timespec wait_for = as_timespec(ticking ? tick_seconds : due ? *due - now : 0.0);
-        pollfd console{console_open ? pipe_fds[0] : -1, POLLIN, 0};
-        // One buffer at a time, so that a console that never stops cannot
-        // keep zorm from a stop signal or the timeout.
-        const int ready = ::ppoll(&console, 1, ticking || due ? &wait_for : nullptr, &masks.waiting);
-        if (ready > 0)
-            console_open = read_pipe(pipe_fds[0], 65536, sink, run);
-        else if (ready == 0 && ticking)
-            watch.tick();
-    }
-    // The program has ended: what it left running in its group goes too, and
-    // its console is read as far as it was written, not until the last
-    // holder of the pipe closes it.
-    signal_run(pid, SIGKILL);
-    if (console_open)
-        read_pipe(pipe_fds[0], bytes_waiting(pipe_fds[0]), sink, run);
-    ::close(pipe_fds[0]);
-    if (console_fd >= 0 && ::close(console_fd) != 0 && run.console_problem.empty())
-        run.console_problem = shown_text(console_path) + ": cannot write: " + std::strerror(errno);
-
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.wall_seconds = seconds_since(start);
-    run.peak_rss_bytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
-    run.usage = usage_of(usage);
-    if (WIFEXITED(status))
-        run.exit_status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    // A stop signal may come just as the program ends: a run that did not
-    // complete while one came is interrupted.
-    if (stop_requested(masks) && run.exit_status != 0) {
-        run.interrupted = true;
-        run.timed_out = false;
-    }
+    const bool console_open = watch_program(*program, setup, masks, sink, run);
+    end_program(*program, console_open, sink, masks, run);
     return run;
 }
 

@@ -93,7 +93,7 @@ void end_console(ConsoleView& view)
     view.reported_sizes = 0;
 }
 
-void show_status(ConsoleView& view, const RunStatus& status)
+void show_status(ConsoleView& view, const StatusLine& status)
 {
     if (view.settings.quiet)
         return;
@@ -109,7 +109,7 @@ void show_status(ConsoleView& view, const RunStatus& status)
     // once or the sweep's end with them.
     for (int size = (view.reported_sizes / plain_status_sizes + 1) * plain_status_sizes;
          size <= status.progress.sizes_timed; size += plain_status_sizes) {
-        RunStatus at_size = status;
+        StatusLine at_size = status;
         at_size.progress = {RunPhase::sweeping, size};
         write_all(view.fd, "zorm: " + status_text(at_size) + "\n");
         view.reported_sizes = size;

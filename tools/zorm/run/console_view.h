@@ -42,7 +42,7 @@ void end_console(ConsoleView& view);
 
 // The run's status: the status line redrawn on a terminal, a plain line at
 // every tenth size elsewhere.
-void show_status(ConsoleView& view, const RunStatus& status);
+void show_status(ConsoleView& view, const StatusLine& status);
 
 // The status line taken away, before what follows the runs.
 void clear_status(ConsoleView& view);

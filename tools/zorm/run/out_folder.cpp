@@ -72,8 +72,8 @@ Problem clear_out_folder(const RunPlan& plan)
     const std::filesystem::path out(plan.out);
     std::vector<std::string> to_remove = {(out / "quips.png").string()};
     std::vector<std::string> to_check = {(out / "result.json").string(), (out / "system.txt").string()};
-    for (const std::string& program : plan.programs) {
-        for (int run = 1; run <= plan.repeat; ++run) {
+    for (const std::string& program : plan.settings.programs) {
+        for (int run = 1; run <= plan.settings.repeat; ++run) {
             const std::filesystem::path folder = out / run_folder_name(program, run);
             for (const std::filesystem::path& level : {folder.parent_path(), folder}) {
                 struct stat status {};

@@ -25,7 +25,7 @@ std::string run_ending(const RunRecord& record, int repeat)
         line += " (exit status " + std::to_string(*record.exit_status) + ")";
     line += ": " + decimal_figure(record.wall_seconds, 1) + " s, peak " +
             format_bytes(static_cast<double>(record.peak_rss_bytes));
-    line += record.net_quips ? ", " + figure_text(record.net_quips) + " net QUIPs" : ", no net figure";
+    line += record.console.net_quips ? ", " + figure_text(record.console.net_quips) + " net QUIPs" : ", no net figure";
     return line;
 }
 
@@ -42,7 +42,7 @@ namespace {
 // "; estimate 0:01:30 left, 0:04:00+ in all": the time left in this run
 // (for, before it starts), then in all runs where others follow; "+" where
 // some run has no estimate yet, so that the sum is a least.
-std::string estimate_text(const RunStatus& status, const char* this_run_word)
+std::string estimate_text(const StatusLine& status, const char* this_run_word)
 {
     const TimeLeft& left = status.left;
     std::string text = left.this_run ? "; estimate " + elapsed_text(*left.this_run) + " " + this_run_word
@@ -53,7 +53,7 @@ std::string estimate_text(const RunStatus& status, const char* this_run_word)
     return text;
 }
 
-std::string phase_text(const RunStatus& status)
+std::string phase_text(const StatusLine& status)
 {
     const RunProgress& progress = status.progress;
     switch (progress.phase) {
@@ -74,26 +74,27 @@ std::string phase_text(const RunStatus& status)
 // (CV 0.15 %), 822000000 to 826000000; 95 % interval of the median: needs 6 runs"
 std::string statistics_line(const ProgramSummary& summary)
 {
-    std::string line = summary.program + ": " + std::to_string(summary.counted_runs) +
-                       (summary.counted_runs == 1 ? " counted run" : " counted runs");
-    if (!summary.median_net_quips)
+    std::string line = summary.program + ": " + std::to_string(summary.sample.count) +
+                       (summary.sample.count == 1 ? " counted run" : " counted runs");
+    if (!summary.sample.median)
         return line;
-    line += ", median " + whole_figure(*summary.median_net_quips) + ", mean " + whole_figure(*summary.mean_net_quips);
-    if (summary.standard_deviation)
-        line += " ± " + whole_figure(*summary.standard_deviation);
-    if (summary.coefficient_of_variation)
-        line += " (CV " + decimal_figure(*summary.coefficient_of_variation * 100.0, 2) + " %)";
-    if (summary.counted_runs > 1)
-        line += ", " + whole_figure(*summary.min_net_quips) + " to " + whole_figure(*summary.max_net_quips);
+    line += ", median " + whole_figure(*summary.sample.median) + ", mean " + whole_figure(*summary.sample.mean);
+    if (summary.sample.standard_deviation)
+        line += " ± " + whole_figure(*summary.sample.standard_deviation);
+    if (summary.sample.coefficient_of_variation)
+        line += " (CV " + decimal_figure(*summary.sample.coefficient_of_variation * 100.0, 2) + " %)";
+    if (summary.sample.count > 1)
+        line += ", " + whole_figure(*summary.sample.min) + " to " + whole_figure(*summary.sample.max);
     line += "; 95 % interval of the median: ";
-    if (summary.median_interval)
-        return line + whole_figure(summary.median_interval->low) + " to " + whole_figure(summary.median_interval->high);
-    return line + "needs " + std::to_string(summary.median_interval_runs) + " runs";
+    if (summary.sample.median_interval)
+        return line + whole_figure(summary.sample.median_interval->low) + " to " +
+               whole_figure(summary.sample.median_interval->high);
+    return line + "needs " + std::to_string(summary.sample.median_interval_count) + " runs";
 }
 
 } // namespace
 
-std::string run_beginning(const RunStatus& status, double elapsed_in_all)
+std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 {
     return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
            (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
@@ -101,7 +102,7 @@ std::string run_beginning(const RunStatus& status, double elapsed_in_all)
            estimate_text(status, "for this run");
 }
 
-std::string status_text(const RunStatus& status)
+std::string status_text(const StatusLine& status)
 {
     return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
            phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
@@ -119,9 +120,9 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
         std::string notes;
         for (const std::string& note : summary.notes)
             notes += (notes.empty() ? "" : ", ") + note;
-        const std::string runs = std::to_string(summary.counted_runs) + "/" + std::to_string(summary.runs);
+        const std::string runs = std::to_string(summary.sample.count) + "/" + std::to_string(summary.runs);
         std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", summary.program.c_str(), runs.c_str(),
-                      figure_text(summary.median_net_quips).c_str(), spread.c_str(), wall.c_str(),
+                      figure_text(summary.sample.median).c_str(), spread.c_str(), wall.c_str(),
                       format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str());
         text += row + notes + "\n";
     }
@@ -132,7 +133,7 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
     // A program that cannot be timed here gains nothing from more runs.
     const int needed = runs_to_reach_alpha(ComparisonCriteria{}.alpha);
     const bool too_few = std::any_of(programs.begin(), programs.end(), [&](const ProgramSummary& summary) {
-        return summary.counted_runs > 0 && summary.counted_runs < needed;
+        return summary.sample.count > 0 && summary.sample.count < needed;
     });
     if (too_few)
         text += "\nTo compare this result with another, each side needs at least " + std::to_string(needed) +

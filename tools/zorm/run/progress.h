@@ -20,8 +20,9 @@ std::string run_ending(const RunRecord& record, int repeat);
 // "0:02:31"
 std::string elapsed_text(double seconds);
 
-// Where a run stands, as the status tells it.
-struct RunStatus {
+// Where a run stands, as its status line and the line that starts it tell
+// it (the kernel's status word is another thing: RunStatus, core/element.h).
+struct StatusLine {
     std::string program;
     int run = 1;
     int repeat = 1;
@@ -35,10 +36,10 @@ struct RunStatus {
 
 // "analyzer-f64, run 2 of 3, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:02:31 for this run,
 // 0:05:02 in all"
-std::string run_beginning(const RunStatus& status, double elapsed_in_all);
+std::string run_beginning(const StatusLine& status, double elapsed_in_all);
 
 // "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"
-std::string status_text(const RunStatus& status);
+std::string status_text(const StatusLine& status);
 
 // The summary at the end: per program its runs, median, spread, wall time,
 // peak and notes; the statistics of its counted runs; and, while a program

@@ -15,10 +15,10 @@
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/child_process.h"
-#include "tools/zorm/run/console_view.h"
+#include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
-#include "tools/zorm/run/progress.h"
+#include "tools/zorm/run/run_display.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,21 +61,11 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.peak_rss_bytes = child.peak_rss_bytes;
     record.binary = binary;
     record.usage = child.usage;
-    const ConsoleFindings console = read_console(child.console);
-    record.mode = console.mode;
-    record.net_quips = console.net_quips;
-    record.final_line = console.final_line;
-    record.limit_lines = console.limit_lines;
-    record.memory_limited = console.memory_limited;
-    record.memory_limited_at = console.memory_limited_at;
-    record.too_small = console.too_small;
-    record.retimings = console.retimings;
-    record.forced_times = console.forced_times;
+    record.console = read_console(child.console);
 
     const Checked<ResultsFile> results = read_results_file((std::filesystem::path(folder) / results_name).string());
     if (results.value && check_results(*results.value).empty())
-        for (const ResultsLine& line : results.value->lines)
-            record.lines.push_back(data_line_of(line));
+        record.lines = results.value->lines;
     return record;
 }
 
@@ -101,8 +91,8 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 {
     if (!plan.pin)
         return std::nullopt;
-    if (plan.cpu)
-        return plan.cpu;
+    if (plan.settings.cpu)
+        return plan.settings.cpu;
     const auto idle = pick_idle_cpu(plan.allowed_cpus, sample.before, sample.after, read_siblings(plan.allowed_cpus));
     if (idle)
         return idle;
@@ -110,26 +100,26 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 }
 
 // False, having said why, when result.json could not be written.
-bool write_result(const std::string& out, Result& result, ConsoleView& view)
+bool write_result(const std::string& out, Result& result, RunObserver& observer)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
     const Problem problem =
         write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
     if (!problem.empty())
-        show_line(view, problem);
+        observer.line(problem);
     return problem.empty();
 }
 
 // False, having said why, when the picture could not be written; without
 // gnuplot it is only left out.
-bool draw_runs(const std::string& out, const Result& result, ConsoleView& view)
+bool draw_runs(const std::string& out, const Result& result, RunObserver& observer)
 {
     std::vector<Curve> curves;
     for (const RunRecord& run : result.runs)
         if (!run.lines.empty())
             curves.push_back(run_curve(run));
     if (curves.empty()) {
-        show_line(view, "no run wrote a data line: no picture drawn");
+        observer.line("no run wrote a data line: no picture drawn");
         return true;
     }
     Picture picture;
@@ -141,172 +131,171 @@ bool draw_runs(const std::string& out, const Result& result, ConsoleView& view)
         problem = draw_with_gnuplot(plot_script(curves, picture, {picture_source(result)}), picture.output_path);
     }
     if (!problem.empty())
-        show_line(view, "no picture drawn: " + problem + " (the runs are complete)");
-    return problem.empty() || problem == gnuplot_missing;
+        observer.line("no picture drawn: " + problem + " (the runs are complete)");
+    return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
-// Every run of the plan in the order they run, none of them ended yet.
-std::vector<PlannedRun> planned_runs(const RunPlan& plan)
-{
-    std::vector<PlannedRun> runs;
-    for (const std::string& program : plan.programs)
-        for (int i = 1; i <= plan.repeat; ++i)
-            runs.push_back({program, std::nullopt, false});
-    return runs;
-}
-
-// One run, its console shown as it comes and its status kept up to date.
-ChildRun run_shown(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
-                   RunConsole& console, RunStatus& status, const std::vector<PlannedRun>& runs, std::size_t current,
-                   ConsoleView& view)
-{
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    const auto update_status = [&] {
-        status.progress = run_progress(console.text);
-        status.elapsed = seconds_since(start);
-        status.left = estimate_time_left(runs, current, status.elapsed, status.progress, status.expected_sizes);
-        show_status(view, status);
-    };
-    ConsoleWatch watch;
-    watch.output = [&](std::string_view chunk) {
-        show_console(view, take_shown(console, chunk));
-        update_status();
-    };
-    if (view.settings.terminal && !view.settings.quiet)
-        watch.tick = update_status;
-    update_status();
-    ChildRun child = run_child(setup, console_path, masks, watch);
-    show_console(view, take_rest(console));
-    end_console(view);
-    return child;
-}
-
-} // namespace
-
-int run_command(const RunRequest& request)
-{
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    const Checked<RunPlan> planned = plan_run(request);
-    if (!planned.value) {
-        std::fprintf(stderr, "zorm run: %s\n", planned.problem.c_str());
-        return exit_bad_command_line;
-    }
-    const RunPlan& plan = *planned.value;
-    // Held until zorm ends; the descriptor is closed in every program it starts.
-    if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value) {
-        std::fprintf(stderr, "zorm run: %s\n", lock.problem.c_str());
-        return exit_bad_command_line;
-    }
-    if (const Problem problem = clear_out_folder(plan); !problem.empty()) {
-        std::fprintf(stderr, "zorm run: %s\n", problem.c_str());
-        return exit_failed;
-    }
-    const SignalMasks masks = catch_stop_signals();
-    // A gnuplot that dies early must not take zorm with it.
-    std::signal(SIGPIPE, SIG_IGN);
-    ConsoleView view;
-    view.settings = view_settings(plan.quiet);
-
+// What the runs share: the result they add to, the CPU they are pinned to
+// and the memory their work arrays may take.
+struct RunSession {
     Result result;
+    std::optional<int> cpu;
+    WorkMemory memory;
+};
+
+// The result before the first run: the settings, the machine, the
+// environment's findings; written with system.txt. None, having said why,
+// when either cannot be written: nothing runs that could not be recorded.
+std::optional<RunSession> start_result(const RunRequest& request, const RunPlan& plan, RunObserver& observer)
+{
+    RunSession session;
+    Result& result = session.result;
     result.tool = {"zorm", build_version, build_revision};
     result.date = utc_now();
     result.host = host_name();
     result.command_line = request.command_line;
-    result.settings.programs = plan.programs;
-    result.settings.repeat = plan.repeat;
-    result.settings.memory_bytes = plan.memory_bytes;
-    if (!request.programs_dir.empty())
-        result.settings.programs_dir = request.programs_dir;
+    result.settings = plan.settings;
     const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
-    const std::optional<int> cpu = choose_cpu(plan, sample);
-    result.settings.cpu = cpu;
-    result.context = gather_context(cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
-                                                     [](const Binary& binary) { return binary.built_with_zorm; }));
-    const EnvironmentTexts environment = gather_environment(cpu, sample, plan.memory_bytes, plan.programs);
+    session.cpu = choose_cpu(plan, sample);
+    result.settings.cpu = session.cpu;
+    result.context =
+        gather_context(session.cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
+                                                [](const Binary& binary) { return binary.built_with_zorm; }));
+    const EnvironmentTexts environment =
+        gather_environment(session.cpu, sample, plan.settings.memory_bytes, plan.settings.programs);
     result.environment = environment_findings(environment);
     for (const Finding& finding : result.environment)
-        show_line(view, "check: " + finding.finding + "; " + finding.advice);
-    // Nothing runs that could not be recorded.
+        observer.line("check: " + finding.finding + "; " + finding.advice);
+    session.memory = {environment.available_memory, plan.settings.memory_bytes};
     if (const Problem problem =
             write_file_atomically((std::filesystem::path(plan.out) / "system.txt").string(), system_text(result));
         !problem.empty()) {
-        show_line(view, problem + "; no program was run");
-        return exit_failed;
+        observer.line(problem + "; no program was run");
+        return std::nullopt;
     }
-    if (!write_result(plan.out, result, view)) {
-        show_line(view, "no program was run");
-        return exit_failed;
+    if (!write_result(plan.out, result, observer)) {
+        observer.line("no program was run");
+        return std::nullopt;
     }
+    return session;
+}
 
-    const WorkMemory memory{environment.available_memory, plan.memory_bytes};
-    std::vector<PlannedRun> runs = planned_runs(plan);
-    std::map<std::string, std::string> first_heads; // each program's banner and probe, from its first run
-    bool all_written = true;
-    for (std::size_t p = 0; p < plan.programs.size() && all_written && !stop_requested(masks); ++p) {
-        const std::string& program = plan.programs[p];
-        const ProgramFacts* facts = program_named(program);
-        const int expected_sizes = facts == nullptr ? 0 : expected_sweep_sizes(*facts, memory);
-        for (int i = 1; i <= plan.repeat && all_written && !stop_requested(masks); ++i) {
-            const std::size_t current = result.runs.size();
-            const std::string folder_name = run_folder_name(program, i);
-            const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
-            std::error_code error;
-            std::filesystem::create_directories(folder, error);
-            RunStatus status{program, i, plan.repeat, cpu, {}, expected_sizes, 0.0, {}, current + 1 < runs.size()};
-            status.left = estimate_time_left(runs, current, 0.0, status.progress, expected_sizes);
-            if (!plan.quiet)
-                show_line(view, run_beginning(status, seconds_since(start)));
-            // Taken as each run starts, so that a program rebuilt between runs shows.
-            Binary binary = plan.binaries[p];
-            const Checked<std::string> hash = sha256_of_file(binary.path);
-            binary.sha256 = hash.value.value_or("");
-            if (!hash.value)
-                show_line(view, hash.problem);
-            RunConsole console{{}, first_heads[program], 0, false};
-            const ChildRun child =
-                run_shown({binary.path, program, folder, cpu, plan.memory_bytes, plan.timeout_seconds},
-                          (std::filesystem::path(folder) / console_file_name).string(), masks, console, status, runs,
-                          current, view);
-            if (first_heads[program].empty())
-                first_heads[program] = child.console.substr(0, banner_and_probe_end(child.console));
-            if (child.console_cut)
-                show_line(view, "the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
-                                    format_bytes(static_cast<double>(child.console_bytes)) +
-                                    "): shown and read only that far; " + console_file_name + " holds all of it");
-            if (!child.console_problem.empty()) {
-                show_line(view, child.console_problem);
-                all_written = false;
+// The program run with its console passed on as it comes.
+ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
+                     RunObserver& observer)
+{
+    ConsoleWatch watch;
+    watch.output = [&observer](std::string_view chunk) { observer.console(chunk); };
+    if (observer.wants_ticks())
+        watch.tick = [&observer] { observer.tick(); };
+    observer.program_starting();
+    ChildRun child = run_child(setup, console_path, masks, watch);
+    observer.program_ended(child);
+    return child;
+}
+
+// Run i of the plan's program p, in its folder, its record added to the
+// result. False when its console.txt could not be written whole.
+bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks, RunSession& session,
+             RunObserver& observer)
+{
+    const std::string& program = plan.settings.programs[p];
+    const std::string folder_name = run_folder_name(program, i);
+    const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const ProgramFacts* facts = program_named(program);
+    observer.run_starting({session.result.runs.size(), program, i, session.cpu,
+                           facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory)});
+    // Taken as each run starts, so that a program rebuilt between runs shows.
+    Binary binary = plan.binaries[p];
+    const Checked<std::string> hash = sha256_of_file(binary.path);
+    binary.sha256 = hash.value.value_or("");
+    if (!hash.value)
+        observer.line(hash.problem);
+    const ChildRun child =
+        run_watched({binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
+                    (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+    if (child.console_cut)
+        observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
+                      format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
+                      console_file_name + " holds all of it");
+    if (!child.console_problem.empty())
+        observer.line(child.console_problem);
+    session.result.runs.push_back(record_run(program, i, folder_name, folder, session.cpu, binary, child));
+    observer.run_ended(session.result.runs.back());
+    return child.console_problem.empty();
+}
+
+// Every run of the plan until a stop signal, result.json written after each.
+// False when a run could not all be recorded: the runs stop there.
+bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session, RunObserver& observer)
+{
+    for (std::size_t p = 0; p < plan.settings.programs.size(); ++p)
+        for (int i = 1; i <= plan.settings.repeat; ++i) {
+            if (stop_requested(masks))
+                return true;
+            bool all_written = run_one(plan, p, i, masks, session, observer);
+            all_written = write_result(plan.out, session.result, observer) && all_written;
+            if (!all_written) {
+                observer.line("the runs stop here: what they measure could not all be recorded");
+                return false;
             }
-            result.runs.push_back(record_run(program, i, folder_name, folder, cpu, binary, child));
-            const RunRecord& record = result.runs.back();
-            runs[current] = {program, record.wall_seconds, record.outcome == Outcome::completed};
-            show_line(view, run_ending(record, plan.repeat));
-            all_written = write_result(plan.out, result, view) && all_written;
-            if (!all_written)
-                show_line(view, "the runs stop here: what they measure could not all be recorded");
         }
-    }
+    return true;
+}
 
+// After the runs: result.json for the last time, the picture, the summary,
+// and the status the command ends with.
+CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written, RunObserver& observer)
+{
     result.interrupted = received_stop_signal() != 0;
-    all_written = write_result(plan.out, result, view) && all_written;
-    all_written = draw_runs(plan.out, result, view) && all_written;
-    print_summary(result.programs);
+    all_written = write_result(plan.out, result, observer) && all_written;
+    all_written = draw_runs(plan.out, result, observer) && all_written;
+    observer.runs_ended(result.programs);
     if (result.interrupted) {
-        show_line(view, std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
-                            "; result.json holds the runs so far");
-        return exit_interrupted_by(received_stop_signal());
+        observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
+                      "; result.json holds the runs so far");
+        return {exit_interrupted_by(received_stop_signal()), {}, {}};
     }
     std::string failed;
     for (const RunRecord& record : result.runs)
         if (record.outcome != Outcome::completed)
             failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
     if (!failed.empty())
-        show_line(view, "failed: " + failed);
+        observer.line("failed: " + failed);
     if (!all_written)
-        show_line(view, "not every file could be written: see above");
-    return failed.empty() && all_written ? exit_done : exit_failed;
+        observer.line("not every file could be written: see above");
+    return {failed.empty() && all_written ? exit_done : exit_failed, {}, {}};
+}
+
+CommandOutcome refused(int exit_status, const Problem& problem)
+{
+    return {exit_status, {}, "zorm run: " + problem + "\n"};
+}
+
+} // namespace
+
+CommandOutcome run_command(const RunRequest& request)
+{
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const Checked<RunPlan> planned = plan_run(request);
+    if (!planned.value)
+        return refused(exit_bad_command_line, planned.problem);
+    const RunPlan& plan = *planned.value;
+    // Held until zorm ends; the descriptor is closed in every program it starts.
+    if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value)
+        return refused(exit_bad_command_line, lock.problem);
+    if (const Problem problem = clear_out_folder(plan); !problem.empty())
+        return refused(exit_failed, problem);
+    const SignalMasks masks = catch_stop_signals();
+    RunDisplay display(plan, start);
+    std::optional<RunSession> session = start_result(request, plan, display);
+    if (!session)
+        return {exit_failed, {}, {}};
+    const bool all_written = run_all(plan, masks, *session, display);
+    return finish_runs(plan, session->result, all_written, display);
 }
 
 } // namespace zorm

@@ -6,10 +6,13 @@
 // (tools/zorm/exit_status.h); the failed runs are named at the end.
 #pragma once
 
+#include "tools/zorm/command.h"
 #include "tools/zorm/run/run_plan.h"
 
 namespace zorm {
 
-int run_command(const RunRequest& request);
+// Its text and messages are shown as the runs go (RunDisplay); the outcome
+// holds only a refusal before anything ran.
+CommandOutcome run_command(const RunRequest& request);
 
 } // namespace zorm

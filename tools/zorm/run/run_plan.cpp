@@ -120,22 +120,23 @@ Problem check_output_folder(const std::string& out)
 Checked<RunPlan> plan_run(const RunRequest& request)
 {
     RunPlan plan;
+    RunSettings& settings = plan.settings;
     plan.quiet = request.quiet;
-    plan.programs = request.programs;
-    if (plan.programs.empty())
-        plan.programs.assign(program_names.begin(), program_names.end());
-    for (auto program = plan.programs.begin(); program != plan.programs.end(); ++program) {
+    settings.programs = request.programs;
+    if (settings.programs.empty())
+        settings.programs.assign(program_names.begin(), program_names.end());
+    for (auto program = settings.programs.begin(); program != settings.programs.end(); ++program) {
         if (std::find(program_names.begin(), program_names.end(), *program) == program_names.end())
             return {.problem = "unknown program \"" + *program + "\": the programs are " + known_programs()};
         // Its runs would be numbered from 1 again, into the same folders.
-        if (std::find(plan.programs.begin(), program, *program) != program)
+        if (std::find(settings.programs.begin(), program, *program) != program)
             return {.problem = *program + " named twice: --repeat gives a program more runs"};
     }
 
     const auto repeat = parse_positive_count(request.repeat);
     if (!repeat)
         return {.problem = "--repeat " + request.repeat + ": not a positive whole number"};
-    plan.repeat = *repeat;
+    settings.repeat = *repeat;
 
     plan.allowed_cpus = allowed_cpus();
     plan.pin = request.cpu != "none";
@@ -146,15 +147,15 @@ Checked<RunPlan> plan_run(const RunRequest& request)
             return {.problem = "--cpu " + request.cpu + ": not a CPU number nor \"none\""};
         if (std::find(plan.allowed_cpus.begin(), plan.allowed_cpus.end(), cpu) == plan.allowed_cpus.end())
             return {.problem = "--cpu " + request.cpu + ": not among the CPUs this process may use"};
-        plan.cpu = cpu;
+        settings.cpu = cpu;
     }
 
     if (!request.memory.empty()) {
-        plan.memory_bytes = parse_byte_count(request.memory);
-        if (!plan.memory_bytes)
+        settings.memory_bytes = parse_byte_count(request.memory);
+        if (!settings.memory_bytes)
             return {.problem = "--memory " + request.memory + ": not a byte count (a positive whole number, or with " +
                                byte_suffixes_text() + ")"};
-        if (*plan.memory_bytes < smallest_memory_cap)
+        if (*settings.memory_bytes < smallest_memory_cap)
             return {.problem = "--memory " + request.memory + ": less than the " +
                                format_bytes(static_cast<double>(smallest_memory_cap)) +
                                " a program needs to load and time its first sizes"};
@@ -166,8 +167,10 @@ Checked<RunPlan> plan_run(const RunRequest& request)
             return {.problem = "--timeout " + request.timeout + ": not a positive whole number of seconds"};
     }
 
+    if (!request.programs_dir.empty())
+        settings.programs_dir = request.programs_dir;
     const std::vector<std::string> folders = program_folders(request.programs_dir);
-    for (const std::string& program : plan.programs) {
+    for (const std::string& program : settings.programs) {
         const auto path = find_program(program, folders);
         if (!path)
             return {.problem = program + ": not found " +

@@ -37,12 +37,11 @@ struct RunRequest {
 };
 
 struct RunPlan {
-    std::vector<std::string> programs;
+    // As result.json records them, but for the CPU: settings.cpu is the one
+    // asked for, none to pick an idle one (or with --cpu none) as the runs start.
+    RunSettings settings;
     std::vector<Binary> binaries; // the executable of each program; its SHA-256 is taken as it starts
-    int repeat = 1;
-    bool pin = true;        // false with --cpu none
-    std::optional<int> cpu; // the CPU asked for; none: pick an idle one
-    std::optional<std::int64_t> memory_bytes;
+    bool pin = true;              // false with --cpu none
     std::optional<int> timeout_seconds;
     std::string out;
     std::vector<int> allowed_cpus; // the process's affinity mask

@@ -1,5 +1,10 @@
 #include "tools/zorm/statistics/statistics.h"
 
+#include "tools/zorm/statistics/comparison_rule.h"
+#include "tools/zorm/statistics/order_statistics.h"
+#include "tools/zorm/statistics/rank_distributions.h"
+#include "tools/zorm/statistics/whole_number.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,101 +27,58 @@ double median_of_sorted(const std::vector<double>& ordered)
     return ordered.size() % 2 == 1 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2.0;
 }
 
-double normal_cdf(double x)
-{
-    return 0.5 * std::erfc(-x / std::numbers::sqrt2);
-}
+// How far out the median's interval goes: the k-th smallest to the k-th
+// largest of n figures covers the median with 1 − 2 P(B ≤ k − 1), B binomial
+// with n trials of probability one half. k is the largest (up to n / 2)
+// whose coverage is at least the level; 0 when even k = 1 falls short.
+struct MedianCut {
+    int k = 0;
+    double coverage = 0.0;
+};
 
-// Bisection is slow but exact to the last bit, and it is asked for a handful
-// of quantiles per comparison.
-double normal_quantile(double p)
+// Counted exactly, P(B ≤ j) as the sum of C(n, i) over i ≤ j out of 2^n.
+// Each step adds a number of n bits: about n² / 32 limb operations in all.
+MedianCut exact_median_cut(int n, const DecimalFraction& two_tails)
 {
-    double low = -40.0, high = 40.0;
-    for (int step = 0; step < 200; ++step) {
-        const double middle = (low + high) / 2.0;
-        (normal_cdf(middle) < p ? low : high) = middle;
+    const WholeNumber all = power_of_two(static_cast<std::size_t>(n));
+    WholeNumber term = whole_number(1), tail = whole_number(1); // C(n, k − 1) and P(B ≤ k − 1) · 2^n
+    MedianCut cut;
+    while (cut.k < n / 2 && compare_share(2, tail, all, two_tails) <= 0) {
+        cut.coverage = 1.0 - 2.0 * ratio_of(tail, all);
+        ++cut.k;
+        term = quotient_of(product_of(term, whole_number(static_cast<std::uint64_t>(n - cut.k + 1))),
+                           static_cast<std::uint32_t>(cut.k));
+        tail = sum_of(tail, term);
     }
-    return (low + high) / 2.0;
+    return cut;
 }
 
-// P(B <= j) for B binomial with n trials of probability one half, in logs so
-// that large counts do not underflow.
-double half_binomial_cdf(int n, int j)
+// Past the bound of exact counting, the same sums in floating point, term by
+// term in logs so that large counts do not underflow; a coverage within
+// rounding of the level is the only place where it could differ.
+MedianCut floating_median_cut(int n, double level)
 {
-    double total = 0.0;
-    for (int i = 0; i <= j; ++i)
-        total += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) - n * std::log(2.0));
-    return total;
-}
-
-// Twice the mid-ranks (1-based) of the pooled figures, in the order given, so
-// that a tie's half ranks stay whole numbers.
-std::vector<int> doubled_midranks(const std::vector<double>& pooled)
-{
-    std::vector<std::size_t> order(pooled.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pooled[a] < pooled[b]; });
-    std::vector<int> ranks(pooled.size());
-    for (std::size_t start = 0; start < order.size();) {
-        std::size_t end = start + 1;
-        while (end < order.size() && pooled[order[end]] == pooled[order[start]])
-            ++end;
-        for (std::size_t i = start; i < end; ++i)
-            ranks[order[i]] = static_cast<int>(start + 1 + end);
-        start = end;
+    const auto term = [n](int i) {
+        return std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) - n * std::log(2.0));
+    };
+    MedianCut cut;
+    double tail = term(0);
+    while (cut.k < n / 2 && 1.0 - 2.0 * tail >= level) {
+        cut.coverage = 1.0 - 2.0 * tail;
+        ++cut.k;
+        tail += term(cut.k);
     }
-    return ranks;
+    return cut;
 }
 
-// Sum of t^3 - t over the groups of tied figures.
-double tie_sum(const std::vector<int>& ranks)
+MedianCut median_cut(int n, double level)
 {
-    std::vector<int> ordered = ranks;
-    std::sort(ordered.begin(), ordered.end());
-    double total = 0.0;
-    for (std::size_t start = 0; start < ordered.size();) {
-        std::size_t end = start;
-        while (end < ordered.size() && ordered[end] == ordered[start])
-            ++end;
-        const double t = static_cast<double>(end - start);
-        total += t * t * t - t;
-        start = end;
-    }
-    return total;
-}
-
-// The null distribution of a rank-sum statistic: how many of the subsets of
-// `size` scores have each sum. Counts are kept in doubles; below
-// exact_count_limit per side they stay far inside its range.
-std::vector<double> subset_sum_counts(const std::vector<int>& scores, int size)
-{
-    const int most = std::accumulate(scores.begin(), scores.end(), 0);
-    std::vector<std::vector<double>> ways(static_cast<std::size_t>(size) + 1,
-                                          std::vector<double>(static_cast<std::size_t>(most) + 1, 0.0));
-    ways[0][0] = 1.0;
-    int reached = 0;
-    for (std::size_t i = 0; i < scores.size(); ++i) {
-        reached += scores[i];
-        for (int j = std::min(size, static_cast<int>(i) + 1); j >= 1; --j)
-            for (int sum = reached; sum >= scores[i]; --sum)
-                ways[j][sum] += ways[j - 1][sum - scores[i]];
-    }
-    return ways[size];
-}
-
-// The two-sided p of an observed rank sum: the share of subsets whose sum
-// lies at least as far from the mean as the observed one. With ties the
-// distribution need not be symmetric, and this stays exact where twice the
-// smaller tail would not.
-double two_sided_p(const std::vector<double>& counts, int observed, int mean)
-{
-    const int distance = std::abs(observed - mean);
-    double total = 0.0, as_far = 0.0;
-    for (std::size_t sum = 0; sum < counts.size(); ++sum) {
-        total += counts[sum];
-        as_far += std::abs(static_cast<int>(sum) - mean) >= distance ? counts[sum] : 0.0;
-    }
-    return std::min(1.0, as_far / total);
+    // Per step a product, a quotient, a sum and the comparison's products:
+    // about eight passes over the limbs.
+    const double limbs = std::floor(n / 32.0) + 1.0;
+    if (affordable({n / 2.0 * limbs * 8.0, 4.0 * limbs}))
+        return exact_median_cut(n, complement_of(decimal_fraction(level)));
+    return floating_median_cut(n, level);
 }
 
 bool exact_for(std::size_t first, std::size_t second)
@@ -124,71 +86,123 @@ bool exact_for(std::size_t first, std::size_t second)
     return first < static_cast<std::size_t>(exact_count_limit) && second < static_cast<std::size_t>(exact_count_limit);
 }
 
-// P(U <= u) for u = 0, 1, ... up to m·n, for samples of m and n untied figures.
-std::vector<double> untied_u_cdf(int m, int n)
+// The exact two-sided p of an observed rank sum: the share of the subsets
+// of the pooled doubled ranks, of the smaller side's size, whose sum lies at
+// least as far from the mean as the observed one. With ties the distribution
+// need not be symmetric, and this stays exact where twice the smaller tail
+// would not.
+TailProbability exact_rank_sum_tail(const std::vector<std::size_t>& ranks, std::size_t first_size)
 {
-    const int smaller = std::min(m, n);
-    std::vector<int> scores(static_cast<std::size_t>(m + n));
-    for (std::size_t i = 0; i < scores.size(); ++i)
-        scores[i] = 2 * static_cast<int>(i + 1);
-    const std::vector<double> counts = subset_sum_counts(scores, smaller);
-    const double total = std::accumulate(counts.begin(), counts.end(), 0.0);
-    // The doubled rank sum of the smaller side is 2U plus smaller·(smaller + 1).
-    std::vector<double> cdf(static_cast<std::size_t>(m) * static_cast<std::size_t>(n) + 1, 0.0);
-    double running = 0.0;
-    for (std::size_t u = 0; u < cdf.size(); ++u) {
-        running += counts[2 * u + static_cast<std::size_t>(smaller * (smaller + 1))];
-        cdf[u] = running / total;
-    }
-    return cdf;
+    // The smaller side's distribution is the cheaper one to count; its tails
+    // are the other side's, mirrored.
+    const std::size_t second_size = ranks.size() - first_size;
+    const bool second_smaller = second_size <= first_size;
+    const auto side_begin = ranks.begin() + static_cast<std::ptrdiff_t>(second_smaller ? first_size : 0);
+    const auto side_end = second_smaller ? ranks.end() : ranks.begin() + static_cast<std::ptrdiff_t>(first_size);
+    const std::size_t size = second_smaller ? second_size : first_size;
+    const std::size_t observed = std::accumulate(side_begin, side_end, std::size_t{0});
+    // Each doubled rank averages N + 1.
+    const std::size_t mean = size * (ranks.size() + 1);
+    const std::size_t distance = observed > mean ? observed - mean : mean - observed;
+    const CountTable counts = subsets_of_size_by_sum(ranks, size);
+    WholeNumber extreme;
+    for (std::size_t sum = 0; sum < counts.size(); ++sum)
+        if ((sum > mean ? sum - mean : mean - sum) >= distance)
+            extreme = sum_of(extreme, counts.count(sum));
+    return counted_tail(extreme, arrangements({size, ranks.size() - size}));
 }
 
-struct PairwiseCut {
-    int count = 0;           // order statistics cut from each end; 0 when even the extremes fall short
-    double confidence = 0.0; // what the interval between the cuts reaches
+struct CountedRankTest {
+    RankTest test;
+    TailProbability tail;
 };
 
-// How many order statistics of the m·n pairwise differences to cut from each
-// end for the level: R's convention, the smallest u with P(U <= u) >= alpha/2.
-// Exact below exact_count_limit, else the normal approximation rounded down.
-PairwiseCut pairwise_cut(int m, int n, double level)
+bool any_tie(std::vector<double> figures)
 {
-    const double half_alpha = (1.0 - level) / 2.0;
-    PairwiseCut cut;
-    if (exact_for(static_cast<std::size_t>(m), static_cast<std::size_t>(n))) {
-        const std::vector<double> cdf = untied_u_cdf(m, n);
-        while (cdf[static_cast<std::size_t>(cut.count)] < half_alpha)
-            ++cut.count;
-        if (cut.count > 0)
-            cut.confidence = 1.0 - 2.0 * cdf[static_cast<std::size_t>(cut.count - 1)];
-        return cut;
+    std::sort(figures.begin(), figures.end());
+    return std::adjacent_find(figures.begin(), figures.end()) != figures.end();
+}
+
+CountedRankTest counted_mann_whitney(const std::vector<double>& first, const std::vector<double>& second)
+{
+    std::vector<double> pooled = first;
+    pooled.insert(pooled.end(), second.begin(), second.end());
+    const std::vector<std::size_t> ranks = doubled_midranks(pooled);
+    const std::size_t m = first.size(), n = second.size();
+    const std::size_t second_doubled_sum =
+        std::accumulate(ranks.begin() + static_cast<std::ptrdiff_t>(m), ranks.end(), std::size_t{0});
+
+    CountedRankTest counted;
+    RankTest& test = counted.test;
+    test.u =
+        static_cast<double>(second_doubled_sum) / 2.0 - static_cast<double>(n) * (static_cast<double>(n) + 1.0) / 2.0;
+    const std::size_t pairs = m * n;
+    // Untied, U is a whole number whose null distribution is the Gaussian
+    // binomial's, symmetric about m·n / 2 and cheap to count far out; with
+    // ties, the rank sums of every split are counted, always below
+    // exact_count_limit a side and beyond while that is cheap.
+    if (!any_tie(pooled) && affordable(cost_of_arrangements_by_inversions({m, n}, pairs / 2))) {
+        const std::size_t u = static_cast<std::size_t>(test.u);
+        CountTable counts = arrangements_by_inversions({m, n}, std::min(u, pairs - u));
+        accumulate(counts);
+        counted.tail = symmetric_tail(counts, arrangements({m, n}), u, pairs);
+    } else if (exact_for(m, n) || affordable(cost_of_subsets_of_size_by_sum(ranks.size(), std::min(m, n)))) {
+        counted.tail = exact_rank_sum_tail(ranks, m);
+    } else {
+        const double total = static_cast<double>(m + n), pairs_count = static_cast<double>(pairs);
+        const double variance = pairs_count / 12.0 * ((total + 1.0) - tie_sum(ranks) / (total * (total - 1.0)));
+        counted.tail =
+            approximate_tail(variance > 0.0 ? normal_p(test.u - pairs_count / 2.0, std::sqrt(variance), 0.5) : 1.0);
     }
-    const double pairs = static_cast<double>(m) * n;
-    const double sigma = std::sqrt(pairs * (m + n + 1) / 12.0);
-    cut.count = std::max(0, static_cast<int>(std::floor(pairs / 2.0 - normal_quantile(1.0 - half_alpha) * sigma)));
-    if (cut.count > 0)
-        cut.confidence = 1.0 - 2.0 * normal_cdf((cut.count - 0.5 - pairs / 2.0) / sigma);
-    return cut;
+    test.p = counted.tail.p;
+    test.exact = counted.tail.exact;
+    return counted;
 }
 
-std::vector<double> logs_of(const std::vector<double>& figures)
+// How many order statistics of the m·n pairwise differences to cut from each
+// end, from the null distribution of U for untied samples: counted while that
+// is cheap (from 0 to m·n / 2: about m·n·min(m, n) limb additions), else the
+// normal approximation.
+OrderCut pairwise_cut(std::size_t m, std::size_t n, const DecimalFraction& alpha, double alpha_value)
 {
-    std::vector<double> logs;
-    for (double value : figures)
-        logs.push_back(std::log(value));
-    return logs;
+    const std::size_t middle = m * n / 2;
+    if (affordable(cost_of_arrangements_by_inversions({m, n}, middle))) {
+        CountTable counts = arrangements_by_inversions({m, n}, middle);
+        accumulate(counts);
+        return exact_cut(counts, arrangements({m, n}), alpha);
+    }
+    const double pairs = static_cast<double>(m) * static_cast<double>(n);
+    return normal_cut(pairs / 2.0, std::sqrt(pairs * static_cast<double>(m + n + 1) / 12.0), alpha_value);
 }
 
-// Pooled variance of the log figures over the sides with two or more.
+RatioEstimate ratio_estimate(const std::vector<double>& first, const std::vector<double>& second,
+                             const DecimalFraction& alpha, double alpha_value)
+{
+    const std::vector<double> firsts = sorted(logs_of(first)), seconds = sorted(logs_of(second));
+    const std::uint64_t pairs = static_cast<std::uint64_t>(firsts.size()) * seconds.size();
+    const auto difference_at = [&](std::uint64_t k) { return pairwise_difference_at(firsts, seconds, k); };
+
+    RatioEstimate estimate;
+    estimate.ratio = std::exp(median_of_order_statistics(pairs, difference_at));
+    const OrderCut cut = pairwise_cut(firsts.size(), seconds.size(), alpha, alpha_value);
+    estimate.exact = cut.exact;
+    if (cut.count > 0)
+        estimate.interval = ConfidenceInterval{std::exp(difference_at(cut.count)),
+                                               std::exp(difference_at(pairs - cut.count + 1)), cut.confidence};
+    return estimate;
+}
+
+// Pooled standard deviation of the log figures over the sides with two or more.
 std::optional<double> pooled_log_deviation(const std::vector<double>& first, const std::vector<double>& second)
 {
     double squares = 0.0;
     int degrees = 0;
     for (const std::vector<double>* side : {&first, &second}) {
-        const SampleSummary summary = summarize_sample(logs_of(*side));
-        if (summary.standard_deviation) {
-            squares += (summary.count - 1) * *summary.standard_deviation * *summary.standard_deviation;
-            degrees += summary.count - 1;
+        const Spread spread = spread_of(sorted(logs_of(*side)));
+        if (spread.deviation) {
+            const int count = static_cast<int>(side->size());
+            squares += (count - 1) * *spread.deviation * *spread.deviation;
+            degrees += count - 1;
         }
     }
     if (degrees == 0)
@@ -196,49 +210,17 @@ std::optional<double> pooled_log_deviation(const std::vector<double>& first, con
     return std::sqrt(squares / degrees);
 }
 
-// The distance of the observed log shift from the nearest edge of the noise
-// band that a resolving interval must not cross.
-double resolving_margin(double shift, double threshold)
-{
-    const double up = std::log1p(threshold);
-    const double down = threshold < 1.0 ? std::log1p(-threshold) : -std::numeric_limits<double>::infinity();
-    if (shift >= up)
-        return shift - up;
-    if (shift <= down)
-        return down - shift;
-    return std::min(up - shift, shift - down);
-}
-
-// The normal-theory count for an interval of half-width `margin` with the
-// power asked for, widened by pi/3, the Hodges-Lehmann estimate's variance
-// relative to a difference of means under normal figures.
-std::optional<int> runs_to_resolve(const std::vector<double>& first, const std::vector<double>& second, double shift,
-                                   const ComparisonCriteria& criteria, int fewest)
-{
-    const std::optional<double> deviation = pooled_log_deviation(first, second);
-    if (!deviation)
-        return std::nullopt;
-    if (*deviation == 0.0)
-        return fewest;
-    const double margin = resolving_margin(shift, criteria.threshold);
-    const double z = normal_quantile(1.0 - criteria.alpha / 2.0) + normal_quantile(resolving_power);
-    const double runs = margin > 0.0 ? std::ceil(2.0 * std::numbers::pi / 3.0 * std::pow(z * *deviation / margin, 2.0))
-                                     : std::numeric_limits<double>::infinity();
-    return static_cast<int>(std::clamp(runs, static_cast<double>(fewest), static_cast<double>(most_runs_estimated)));
-}
-
-bool comparable(const std::vector<double>& figures)
-{
-    return !figures.empty() && std::all_of(figures.begin(), figures.end(),
-                                           [](double value) { return std::isfinite(value) && value > 0.0; });
-}
-
 } // namespace
 
 int count_for_median_interval(double level)
 {
+    // The extremes cover the median with 1 − 2 / 2^n; a level of 1 or more is
+    // reached by no count.
+    const DecimalFraction two_tails = complement_of(decimal_fraction(level));
+    if (two_tails.numerator.limbs.empty())
+        return std::numeric_limits<int>::max();
     int count = 1;
-    while (1.0 - 2.0 * std::pow(0.5, count) < level)
+    while (compare_share(2, whole_number(1), power_of_two(static_cast<std::size_t>(count)), two_tails) > 0)
         ++count;
     return count;
 }
@@ -246,14 +228,12 @@ int count_for_median_interval(double level)
 std::optional<ConfidenceInterval> median_confidence_interval(const std::vector<double>& figures, double level)
 {
     const int n = static_cast<int>(figures.size());
-    if (n < count_for_median_interval(level))
+    const MedianCut cut = median_cut(n, level);
+    if (cut.k == 0)
         return std::nullopt;
-    int k = 1;
-    while (k < n / 2 && 1.0 - 2.0 * half_binomial_cdf(n, k) >= level)
-        ++k;
     const std::vector<double> ordered = sorted(figures);
-    return ConfidenceInterval{ordered[static_cast<std::size_t>(k - 1)], ordered[static_cast<std::size_t>(n - k)],
-                              1.0 - 2.0 * half_binomial_cdf(n, k - 1)};
+    return ConfidenceInterval{ordered[static_cast<std::size_t>(cut.k - 1)],
+                              ordered[static_cast<std::size_t>(n - cut.k)], cut.coverage};
 }
 
 double median_of(const std::vector<double>& figures)
@@ -272,81 +252,36 @@ SampleSummary summarize_sample(const std::vector<double>& figures, double level)
     summary.median = median_of_sorted(ordered);
     summary.min = ordered.front();
     summary.max = ordered.back();
-    summary.mean = std::accumulate(ordered.begin(), ordered.end(), 0.0) / summary.count;
-    if (summary.count >= 2) {
-        double squares = 0.0;
-        for (double value : ordered)
-            squares += (value - summary.mean) * (value - summary.mean);
-        summary.standard_deviation = std::sqrt(squares / (summary.count - 1));
-        if (summary.mean != 0.0)
-            summary.coefficient_of_variation = *summary.standard_deviation / summary.mean;
-    }
+    const Spread spread = spread_of(ordered);
+    summary.mean = spread.mean;
+    summary.standard_deviation = spread.deviation;
+    if (spread.deviation && spread.mean != 0.0)
+        summary.coefficient_of_variation = *spread.deviation / spread.mean;
     summary.median_interval = median_confidence_interval(ordered, level);
     return summary;
 }
 
 RankTest mann_whitney(const std::vector<double>& first, const std::vector<double>& second)
 {
-    std::vector<double> pooled = first;
-    pooled.insert(pooled.end(), second.begin(), second.end());
-    const std::vector<int> ranks = doubled_midranks(pooled);
-    const double m = static_cast<double>(first.size()), n = static_cast<double>(second.size());
-    // Sums of doubled ranks grow with the square of the count: kept wide for the normal approximation.
-    const long long second_doubled_sum =
-        std::accumulate(ranks.begin() + static_cast<std::ptrdiff_t>(first.size()), ranks.end(), 0LL);
-
-    RankTest test;
-    test.u = static_cast<double>(second_doubled_sum) / 2.0 - n * (n + 1.0) / 2.0;
-    test.exact = exact_for(first.size(), second.size());
-    if (test.exact) {
-        // The smaller side's distribution is the cheaper one to count; its
-        // tails are the other side's, mirrored.
-        const bool second_smaller = second.size() <= first.size();
-        const std::vector<int> side(
-            second_smaller ? ranks.begin() + static_cast<std::ptrdiff_t>(first.size()) : ranks.begin(),
-            second_smaller ? ranks.end() : ranks.begin() + static_cast<std::ptrdiff_t>(first.size()));
-        const int observed = std::accumulate(side.begin(), side.end(), 0);
-        // Each doubled rank averages N + 1.
-        const int mean = static_cast<int>(side.size() * (pooled.size() + 1));
-        test.p = two_sided_p(subset_sum_counts(ranks, static_cast<int>(side.size())), observed, mean);
-        return test;
-    }
-    const double total = m + n;
-    const double variance = m * n / 12.0 * ((total + 1.0) - tie_sum(ranks) / (total * (total - 1.0)));
-    const double distance = test.u - m * n / 2.0;
-    if (variance <= 0.0 || distance == 0.0)
-        return test;
-    const double z = (std::abs(distance) - 0.5) / std::sqrt(variance);
-    test.p = std::min(1.0, std::erfc(std::abs(z) / std::numbers::sqrt2));
-    return test;
+    return counted_mann_whitney(first, second).test;
 }
 
 RatioEstimate hodges_lehmann_ratio(const std::vector<double>& first, const std::vector<double>& second, double level)
 {
-    std::vector<double> differences;
-    for (double b : logs_of(second))
-        for (double a : logs_of(first))
-            differences.push_back(b - a);
-    std::sort(differences.begin(), differences.end());
-
-    RatioEstimate estimate;
-    estimate.ratio = std::exp(median_of_sorted(differences));
-    const PairwiseCut cut = pairwise_cut(static_cast<int>(first.size()), static_cast<int>(second.size()), level);
-    if (cut.count > 0)
-        estimate.interval = ConfidenceInterval{
-            std::exp(differences[static_cast<std::size_t>(cut.count - 1)]),
-            std::exp(differences[differences.size() - static_cast<std::size_t>(cut.count)]), cut.confidence};
-    return estimate;
+    return ratio_estimate(first, second, complement_of(decimal_fraction(level)), 1.0 - level);
 }
 
 int runs_to_reach_alpha(double alpha)
 {
-    // The most extreme arrangement of n against n has probability 1 / C(2n, n);
-    // an alpha of 0 or below ends where the count of arrangements overflows.
+    // The most extreme arrangement of n against n has probability 2 / C(2n, n)
+    // (either way round); C(2n + 2, n + 1) = C(2n, n) · 2 (2n + 1) / (n + 1).
+    const DecimalFraction share = decimal_fraction(alpha > 0.0 ? alpha : std::numeric_limits<double>::denorm_min());
     int runs = 1;
-    double arrangements = 2.0;
-    while (2.0 / arrangements >= alpha && std::isfinite(arrangements)) {
-        arrangements *= (2.0 * runs + 1.0) * (2.0 * runs + 2.0) / ((runs + 1.0) * (runs + 1.0));
+    WholeNumber arrangements_of_runs = whole_number(2);
+    while (compare_share(2, whole_number(1), arrangements_of_runs, share) >= 0) {
+        arrangements_of_runs =
+            quotient_of(product_of(arrangements_of_runs, whole_number(2 * (2 * static_cast<std::uint64_t>(runs) + 1))),
+                        static_cast<std::uint32_t>(runs + 1));
         ++runs;
     }
     return runs;
@@ -376,25 +311,18 @@ SampleComparison compare_samples(const std::vector<double>& first, const std::ve
     comparison.runs_to_reach_alpha = runs_to_reach_alpha(criteria.alpha);
     if (!comparable(first) || !comparable(second))
         return comparison;
-    comparison.ratio_of_medians = summarize_sample(second).median / summarize_sample(first).median;
-    comparison.ratio = hodges_lehmann_ratio(first, second, 1.0 - criteria.alpha);
-    comparison.test = mann_whitney(first, second);
-    comparison.runs_to_resolve =
-        runs_to_resolve(first, second, std::log(comparison.ratio.ratio), criteria, comparison.runs_to_reach_alpha);
-
-    const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
-    const bool significant = comparison.test.p < criteria.alpha;
+    const DecimalFraction alpha = decimal_fraction(criteria.alpha);
+    comparison.ratio_of_medians = median_of(second) / median_of(first);
+    comparison.ratio = ratio_estimate(first, second, alpha, criteria.alpha);
+    const CountedRankTest counted = counted_mann_whitney(first, second);
+    comparison.test = counted.test;
+    if (const std::optional<double> deviation = pooled_log_deviation(first, second))
+        comparison.runs_to_resolve =
+            runs_to_resolve(*deviation, std::log(comparison.ratio.ratio), criteria, comparison.runs_to_reach_alpha, 2);
     comparison.same_figures = sorted(first) == sorted(second);
-    if (comparison.same_figures)
-        comparison.verdict = Verdict::no_difference;
-    else if (interval && significant && interval->low > 1.0 + criteria.threshold)
-        comparison.verdict = Verdict::faster;
-    else if (interval && significant && interval->high < 1.0 - criteria.threshold)
-        comparison.verdict = Verdict::slower;
-    else if (interval && interval->low >= 1.0 - criteria.threshold && interval->high <= 1.0 + criteria.threshold)
-        comparison.verdict = Verdict::no_difference;
-    else
-        comparison.verdict = Verdict::inconclusive;
+    comparison.verdict = verdict_of(comparison.same_figures, comparison.ratio.interval,
+                                    below(counted.tail, alpha, criteria.alpha), criteria);
+    comparison.difference_in_sight = difference_in_sight(comparison.ratio.interval, criteria);
     return comparison;
 }
 

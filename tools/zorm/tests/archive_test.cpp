@@ -1,9 +1,9 @@
 // zorm archive as a whole: its command line, eight zorm processes adding to
 // one store at once, and a store that cannot be written (a read-only or a
 // full file system) left as it was with exit status 1.
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ TEST(ZormArchive, AFullFileSystemLeavesTheStoreAsItWas)
     // A result far larger than the store may grow: every write past the
     // store's present size fails.
     Result large = synthetic_result("large", "2026-12-30T00:00:00Z", {{"analyzer-f64", {1e9}}});
-    large.runs.front().limit_lines.assign(2000, std::string(100, 'x'));
+    large.runs.front().console.limit_lines.assign(2000, std::string(100, 'x'));
     write_file(folder.path / "large.json", result_to_json_text(large));
     RunOptions full;
     full.file_size_limit = before.size();

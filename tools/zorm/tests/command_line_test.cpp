@@ -1,6 +1,7 @@
 // zorm's command line, good and bad, as one table: a bad one is refused with
 // one line on standard error, in zorm's own words, and exit status 2 before
 // anything runs.
+#include "tools/zorm/build_info.h"
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/run/run_plan.h"
 #include "tools/zorm/tests/zorm_test_support.h"
@@ -238,6 +239,105 @@ TEST(ZormCommandLine, GoodAndBadCases)
     }
 }
 
+// A bad command line at any depth of subcommand is refused with the one
+// line that says what is wrong, naming the command as it was given and its
+// help. Runs take their programs from an empty folder, so that a command
+// line wrongly taken could start nothing.
+TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
+{
+    const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
+    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
+        {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
+        {{"frobnicate", "--colour"},
+         "zorm: unknown subcommand \"frobnicate\": " + zorm_subcommands + " (see zorm --help)"},
+        {{"--", "run"}, "zorm: unexpected argument \"--\" (see zorm --help)"},
+        {{"again", "verify", "r.json"},
+         "zorm: unknown subcommand \"again\": " + zorm_subcommands + " (see zorm --help)"},
+        {{"run", "--colour", "--fast=yes", "--programs-dir", "EMPTY"},
+         "zorm run: unknown options --colour, --fast (see zorm run --help)"},
+        {{"run", "--programs-dir", "EMPTY", "--repeat"}, "zorm run: --repeat needs a value, N (see zorm run --help)"},
+        {{
+             "run",
+             "--programs-dir",
+             "EMPTY",
+             "--out=",
+         },
+         "zorm run: --out needs a value, DIR (see zorm run --help)"},
+        {{"run", "--programs-dir", "EMPTY", "--programs-dir", "EMPTY"},
+         "zorm run: --programs-dir takes one value, DIR (see zorm run --help)"},
+        {{"run", "--quiet=maybe", "--programs-dir", "EMPTY"}, "zorm run: --quiet takes no value (see zorm run --help)"},
+        {{"plot", "r.json", "--size"}, "zorm plot: --size needs a value, WIDTHxHEIGHT (see zorm plot --help)"},
+        {{"net", "--bad", "r.json"}, "zorm net: unknown option --bad (see zorm net --help)"},
+        {{"verify", "--require-all"}, "zorm verify: no FILE given (see zorm verify --help)"},
+        {{"verify", "--require-all=maybe", "r.json"},
+         "zorm verify: --require-all takes no value (see zorm verify --help)"},
+        {{"compare", "a.json", "b.json", "-o"}, "zorm compare: -o needs a value, PICTURE (see zorm compare --help)"},
+        {{"report", "--colour", "r.json"}, "zorm report: unknown option --colour (see zorm report --help)"},
+        {{"archive"}, "zorm archive: no subcommand given: " + archive_subcommands + " (see zorm archive --help)"},
+        {{"archive", "--colour"}, "zorm archive: unknown option --colour (see zorm archive --help)"},
+        {{"archive", "--archive"}, "zorm archive: --archive needs a value, FILE (see zorm archive --help)"},
+        {{"archive", "frob", "1"},
+         "zorm archive: unknown subcommand \"frob\": " + archive_subcommands + " (see zorm archive --help)"},
+        {{"archive", "list", "--since", "yesterday"},
+         "zorm archive list: --since: expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"yesterday\" (see "
+         "zorm archive list --help)"},
+        {{"archive", "list", "--colour"}, "zorm archive list: unknown option --colour (see zorm archive list --help)"},
+        {{"archive", "list", "extra", "more"},
+         "zorm archive list: unexpected arguments \"extra\", \"more\" (see zorm archive list --help)"},
+        {{"archive", "list", "--host"}, "zorm archive list: --host needs a value, HOST (see zorm archive list --help)"},
+        {{"archive", "list", "--tag", "a", "--tag", "b"},
+         "zorm archive list: --tag takes one value, TAG (see zorm archive list --help)"},
+        // --archive is archive's, and said of the subcommand it was given to.
+        {{"archive", "list", "--archive"},
+         "zorm archive list: --archive needs a value, FILE (see zorm archive list --help)"},
+        {{"archive", "show"}, "zorm archive show: no ID given (see zorm archive show --help)"},
+        {{"archive", "show", "abc"},
+         "zorm archive show: ID \"abc\" is not a whole number (see zorm archive show --help)"},
+        {{"archive", "show", "99999999999999999999"},
+         "zorm archive show: ID \"99999999999999999999\" is not a whole number (see zorm archive show --help)"},
+        {{"archive", "show", "1", "2"}, "zorm archive show: unexpected argument \"2\" (see zorm archive show --help)"},
+        {{"archive", "export", "1", "-o"},
+         "zorm archive export: -o needs a value, FILE (see zorm archive export --help)"},
+        {{"archive", "trend"}, "zorm archive trend: no PROGRAM given (see zorm archive trend --help)"},
+        {{"archive", "add"}, "zorm archive add: no RESULT given (see zorm archive add --help)"},
+        {{"archive", "add", "r.json", "--tag", ""},
+         "zorm archive add: --tag: a tag is not empty (see zorm archive add --help)"},
+        {{"archive", "add", "--no-verify=maybe", "r.json"},
+         "zorm archive add: --no-verify takes no value (see zorm archive add --help)"},
+        {{"archive", "add", "--since", "2026-12-01", "r.json"},
+         "zorm archive add: unknown option --since (see zorm archive add --help)"},
+        {{"archive", "check", "--history", "0"},
+         "zorm archive check: --history \"0\" is not a positive whole number (see zorm archive check --help)"},
+        {{"archive", "check", "--history", "2.5"},
+         "zorm archive check: --history \"2.5\" is not a positive whole number (see zorm archive check --help)"},
+        {{"archive", "check", "--json=maybe"},
+         "zorm archive check: --json takes no value (see zorm archive check --help)"},
+        {{"archive", "hosts", "--program"},
+         "zorm archive hosts: --program needs a value, PROGRAM (see zorm archive hosts --help)"},
+    };
+    ScratchFolder folder;
+    const std::filesystem::path empty = folder.path / "empty";
+    std::filesystem::create_directories(empty);
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::vector<std::string> environment = standin_environment("");
+    environment.push_back("ZORM_ARCHIVE=" + archive);
+    environment.push_back("HOME=" + folder.path.string());
+    for (const auto& [arguments, refusal] : cases) {
+        std::vector<std::string> command = {ZORM};
+        for (const std::string& argument : arguments)
+            command.push_back(argument == "EMPTY" ? empty.string() : argument);
+        SCOPED_TRACE(refusal);
+        const ProgramRun run = run_program(command, folder.path, environment);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(run.err, refusal + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "results"));
+}
+
 TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
 {
     ScratchFolder folder;
@@ -303,7 +403,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_TRUE(version.out.starts_with("zorm 1.0 (revision ")) << version.out;
+    EXPECT_TRUE(version.out.starts_with(std::string("zorm ") + build_version + " (revision ")) << version.out;
 }
 
 namespace {

@@ -60,44 +60,39 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
         SCOPED_TRACE(record.folder);
         EXPECT_EQ(record.outcome, Outcome::completed);
         EXPECT_EQ(record.exit_status, 0);
-        EXPECT_EQ(record.mode, OutputMode::column);
+        EXPECT_EQ(record.console.mode, OutputMode::column);
         const std::string console = read_file(out / record.folder / "console.txt");
         // Shown whole as it came, but for a later run's banner and probe.
         const std::string shown = record.run == 1 ? console : console.substr(banner_and_probe_end(console));
         EXPECT_NE(consoles_shown(run.err).find(shown), std::string::npos) << run.err;
-        EXPECT_EQ(record.net_quips, final_line_figure(console));
+        EXPECT_EQ(record.console.net_quips, final_line_figure(console));
 
         const std::string results_path = (out / record.folder / "RESULTS").string();
         const Checked<ResultsFile> parsed = parse_results(results_path, read_file(results_path));
         ASSERT_TRUE(parsed.value) << parsed.problem;
         const ResultsFile& results = *parsed.value;
         ASSERT_EQ(record.lines.size(), results.lines.size());
-        for (std::size_t i = 0; i < results.lines.size(); ++i) {
-            EXPECT_EQ(record.lines[i].time, results.lines[i].time);
-            EXPECT_EQ(record.lines[i].quips, results.lines[i].quips);
-            EXPECT_EQ(record.lines[i].quality, results.lines[i].quality);
-            EXPECT_EQ(static_cast<double>(record.lines[i].subintervals), results.lines[i].integ);
-            EXPECT_EQ(static_cast<double>(record.lines[i].bytes), results.lines[i].memory);
-        }
+        for (std::size_t i = 0; i < results.lines.size(); ++i)
+            EXPECT_EQ(record.lines[i], results.lines[i]) << "line " << line_number(results, i);
         if (record.program == "analyzer-i16") {
-            EXPECT_TRUE(record.too_small);
+            EXPECT_TRUE(record.console.too_small);
             EXPECT_TRUE(record.lines.empty());
         } else {
-            EXPECT_TRUE(record.memory_limited) << console;
+            EXPECT_TRUE(record.console.memory_limited) << console;
             EXPECT_FALSE(record.lines.empty());
-            EXPECT_EQ(record.retimings, static_cast<int>(std::count(console.begin(), console.end(), '#')));
-            ASSERT_TRUE(record.net_quips);
-            f64_figures.push_back(*record.net_quips);
+            EXPECT_EQ(record.console.retimings, static_cast<int>(std::count(console.begin(), console.end(), '#')));
+            ASSERT_TRUE(record.console.net_quips);
+            f64_figures.push_back(*record.console.net_quips);
         }
     }
     ASSERT_EQ(f64_figures.size(), 2u);
     const ProgramSummary& f64 = result.programs[1];
     EXPECT_EQ(f64.program, "analyzer-f64");
-    EXPECT_EQ(f64.counted_runs, 2);
+    EXPECT_EQ(f64.sample.count, 2);
     const double median = (f64_figures[0] + f64_figures[1]) / 2;
-    EXPECT_EQ(f64.median_net_quips, median);
+    EXPECT_EQ(f64.sample.median, median);
     EXPECT_DOUBLE_EQ(f64.spread_percent.value_or(-1.0), std::fabs(f64_figures[0] - f64_figures[1]) / median * 100);
-    EXPECT_EQ(result.programs[0].counted_runs, 0);
+    EXPECT_EQ(result.programs[0].sample.count, 0);
     EXPECT_TRUE(std::filesystem::exists(out / "quips.png"));
 }
 

@@ -4,7 +4,7 @@
 // with the exact exit status and message it must get; a full file system
 // (root only, on a small tmpfs); two runs into one folder; a failed run in a
 // reused folder; NUL and ESC in every text of a result.
-#include "tests/support/small_tmpfs.h"
+#include "harness/small_tmpfs.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 

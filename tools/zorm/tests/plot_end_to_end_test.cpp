@@ -2,8 +2,8 @@
 // few dozen sizes, so a whole run, second pass included, ends within minutes.
 // The test's child sets the limit and execs the program: no shell sees the
 // command.
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "tools/program_output/results_file.h"
 
 #include <gtest/gtest.h>

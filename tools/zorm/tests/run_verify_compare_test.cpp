@@ -3,6 +3,7 @@
 // "too small", as it does on this machine; zorm run records them, and what it
 // wrote verifies against the real kernel and compares. Runs that failed
 // verify as zorm run recorded them too.
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,35 @@ TEST(ZormRunVerifyCompare, FailedRunsVerifyAsRecorded)
     EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1000552487 net "
                                     "QUIPs, spread 0.00%; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
                                     "counted; analyzer-i16 0 of 1 runs counted; that is, "),
+              std::string::npos)
+        << verify.out;
+}
+
+// A RESULTS whose sizes no run writes (one beyond 64 bits) gives its run no
+// line, as any RESULTS that does not read: what zorm run writes reads back.
+TEST(ZormRunVerifyCompare, ARunOfSizesBeyondAnyHeldRecordsNoLine)
+{
+    ScratchFolder folder;
+    make_standins(folder);
+    const std::filesystem::path edited = folder.path / "edited";
+    std::filesystem::create_directories(edited);
+    std::filesystem::copy(replayed + "/console.txt", edited / "console.txt");
+    std::string results = read_file(replayed + "/RESULTS");
+    const std::size_t first_line_end = results.find('\n', results.find('\n') + 1);
+    results.insert(first_line_end, "00000000000");
+    write_file(edited / "RESULTS", results);
+
+    const ProgramRun run = run_program(
+        zorm_command({"run", "analyzer-f64", "--cpu", "none", "--out", "out", "--programs-dir", "programs"}),
+        folder.path, standin_environment("analyzer-f64=replay", edited.string()));
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    const Checked<LoadedResult> reading = read_result_file((folder.path / "out").string());
+    ASSERT_TRUE(reading.value) << reading.problem;
+    ASSERT_EQ(reading.value->result.runs.size(), 1u);
+    EXPECT_TRUE(reading.value->result.runs[0].lines.empty());
+    const ProgramRun verify = run_program(zorm_command({"verify", "out/analyzer-f64/1/RESULTS"}), folder.path);
+    EXPECT_NE(verify.out.find("out/analyzer-f64/1/RESULTS:2: Memory \"16397724000000000000\" is above "
+                              "9223372036854775807, more than a run writes\n"),
               std::string::npos)
         << verify.out;
 }

@@ -2,6 +2,7 @@
 // command produces (the summary, verdicts, figures, comparisons, help) to
 // standard output, diagnostics (findings, consoles, progress, failures,
 // files that cannot be read) to standard error, and neither in the other.
+#include "tools/zorm/build_info.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          {results + ": not a result.json but a program's RESULTS file\n",
           "zorm compare: fewer than two results could be read\n"}},
         {"help", {"run", "--help"}, "", 0, {"Usage: zorm run"}, {}},
-        {"version", {"--version"}, "", 0, {"zorm 1.0 (revision "}, {}},
+        {"version", {"--version"}, "", 0, {std::string("zorm ") + build_version + " (revision "}, {}},
         {"completion", {"--bash-completion"}, "", 0, {"complete -F _zorm zorm\n"}, {}},
         {"bad command line", {"run", "--colour"}, "", 2, {}, {"zorm run: unknown option --colour"}},
     };

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/element_types.h"
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <cerrno>
 #include <chrono>

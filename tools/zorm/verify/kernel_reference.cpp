@@ -1,43 +1,46 @@
 #include "tools/zorm/verify/kernel_reference.h"
 
-#include "core/kernel.h"
 #include "driver/sweep.h"
-#include "timing/work_arrays.h"
+#include "platform/linux/memory_budget.h"
+#include "tools/zorm/verify/sweep_widths.h"
 
 #include <algorithm>
-#include <functional>
+#include <optional>
 
 namespace zorm {
 
 namespace {
 
+// What this machine can give a pass, read once: the passes free what they
+// take, so the figure holds for the whole of a verify.
+std::uint64_t machine_memory()
+{
+    static const std::uint64_t available = available_memory_bytes();
+    return available;
+}
+
+// From the largest size down, until a pass's memory can be had.
 template <ElementType Element>
-void compute_for(KernelReference& reference, std::string_view program, const std::vector<Index>& largest_first)
+void compute_for(KernelReference& reference, std::string_view program, std::vector<Index> rising_sizes)
 {
     const ElementRow<Element>& row = element_row<Element>;
-    // Obtained once, for the largest size they can be had for, and reused by
-    // every smaller size.
-    WorkArrays<Element> arrays{};
-    Index capacity = 0;
-    for (const Index size : largest_first) {
-        ReferenceQuality& entry = reference.known[{program, size}];
-        entry.bytes_needed = work_array_layout(entry_bytes_of<Element>, size).block_bytes;
-        if (capacity < size) {
-            if (entry.bytes_needed > reference.work_bytes_limit)
-                continue;
-            arrays = allocate_work_arrays<Element>(size);
-            if (arrays.block == nullptr)
-                continue;
-            capacity = size;
+    while (!rising_sizes.empty()) {
+        ReferenceQuality& largest = reference.known[{program, rising_sizes.back()}];
+        largest.bytes_needed = sweep_pass_bytes(rising_sizes.back());
+        const bool may_have = largest.bytes_needed <= reference.work_bytes_limit &&
+                              request_fits(largest.bytes_needed, 0, machine_memory());
+        if (const std::optional<std::vector<Element>> widths =
+                may_have ? sweep_bracket_widths<Element>(rising_sizes) : std::nullopt) {
+            for (std::size_t i = 0; i < rising_sizes.size(); ++i) {
+                ReferenceQuality& entry = reference.known[{program, rising_sizes[i]}];
+                entry.bytes_needed = sweep_pass_bytes(rising_sizes[i]);
+                entry.quality = quality_improvement((*widths)[i], row.max_whole);
+                entry.computed = true;
+            }
+            return;
         }
-        RunStatus status = RunStatus::valid;
-        const Element width = integrate(row.grid_width, row.grid_height, row.max_whole, size, arrays.intervals,
-                                        arrays.errors, arrays.slots, status);
-        entry.quality = quality_improvement(width, row.max_whole);
-        entry.computed = true;
+        rising_sizes.pop_back();
     }
-    if (arrays.block != nullptr)
-        release_work_arrays(arrays);
 }
 
 } // namespace
@@ -47,7 +50,7 @@ void compute_qualities(KernelReference& reference, const ProgramFacts& program, 
     std::erase_if(sizes, [&](std::int32_t size) {
         return size < 1 || !(size < program.grid_width) || reference.known.contains({program.program, size});
     });
-    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     if (sizes.empty())
         return;

@@ -14,10 +14,21 @@ namespace zorm {
 
 namespace {
 
-// A line's size as the programs count it, or 0 when no program could time it.
-std::int32_t size_of(const ResultsLine& line)
+// Integ and Memory as figures, for the arithmetic and the messages.
+double integ_of(const DataLine& line)
 {
-    return line.integ >= 1.0 && line.integ <= 2147483647.0 ? static_cast<std::int32_t>(line.integ) : 0;
+    return static_cast<double>(line.subintervals);
+}
+
+double memory_of(const DataLine& line)
+{
+    return static_cast<double>(line.bytes);
+}
+
+// A line's size as the programs count it, or 0 when no program could time it.
+std::int32_t size_of(const DataLine& line)
+{
+    return line.subintervals >= 1 && line.subintervals <= INT32_MAX ? static_cast<std::int32_t>(line.subintervals) : 0;
 }
 
 bool below_grid(std::int32_t size, const ProgramFacts& program)
@@ -42,24 +53,24 @@ bool quality_matches(double printed, double quality)
 // QUIPS was the quality improvement divided by Time. Both ranges are
 // positive, so the product's range runs from corner to corner, and the
 // quality must lie in it up to slack.
-bool product_covers(const ResultsLine& line, double quality, double slack)
+bool product_covers(const DataLine& line, double quality, double slack)
 {
     const double lowest =
-        std::max(0.0, line.time - line.time_half_unit) * std::max(0.0, line.quips - line.quips_half_unit);
-    const double highest = (line.time + line.time_half_unit) * (line.quips + line.quips_half_unit);
+        std::max(0.0, line.time - time_half_unit(line)) * std::max(0.0, line.quips - quips_half_unit(line));
+    const double highest = (line.time + time_half_unit(line)) * (line.quips + quips_half_unit(line));
     return lowest <= quality + slack && highest >= quality - slack;
 }
 
 // Against the kernel's own quality improvement only the printed digits of
 // Time and QUIPS give room, and a few roundings of the products here.
-bool product_matches_kernel(const ResultsLine& line, double quality)
+bool product_matches_kernel(const DataLine& line, double quality)
 {
     return product_covers(line, quality, std::max(line.time * line.quips, quality) * 0x1p-50);
 }
 
 // Where the kernel could not give it, the printed Quality stands in for the
 // quality improvement, with the half unit of its own rounding.
-bool product_matches_printed(const ResultsLine& line)
+bool product_matches_printed(const DataLine& line)
 {
     return product_covers(line, line.quality, 0.5 + std::max(line.time * line.quips, line.quality) * 0x1p-50);
 }
@@ -68,7 +79,7 @@ bool product_matches_printed(const ResultsLine& line)
 // it never times or whose work arrays could not be had.
 enum class KernelCheck { matches, differs, not_computed };
 
-KernelCheck check_against_kernel(KernelReference& reference, const ProgramFacts& program, const ResultsLine& line)
+KernelCheck check_against_kernel(KernelReference& reference, const ProgramFacts& program, const DataLine& line)
 {
     const std::int32_t size = size_of(line);
     if (!below_grid(size, program))
@@ -86,8 +97,8 @@ KernelCheck check_against_kernel(KernelReference& reference, const ProgramFacts&
 std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference& reference)
 {
     std::map<double, int> ratio_counts;
-    for (const ResultsLine& line : data.lines)
-        ratio_counts[line.memory / line.integ] += 1;
+    for (const DataLine& line : data.lines)
+        ratio_counts[memory_of(line) / integ_of(line)] += 1;
     const auto most_common = std::max_element(ratio_counts.begin(), ratio_counts.end(),
                                               [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<const ProgramFacts*> candidates;
@@ -102,10 +113,19 @@ std::vector<const ProgramFacts*> identify(const DataLines& data, KernelReference
     // The programs that share a figure of bytes part within the first few
     // thousand sizes (analyzer-f64's coarser grid shows from about 12000
     // subintervals); larger sizes would cost much and tell nothing more.
+    // Each candidate's kernel gives them all in one pass.
     constexpr double largest_telling_size = 1 << 20;
+    if (candidates.size() > 1) {
+        std::vector<std::int32_t> telling_sizes;
+        for (const DataLine& line : data.lines)
+            if (integ_of(line) <= largest_telling_size)
+                telling_sizes.push_back(size_of(line));
+        for (const ProgramFacts* program : candidates)
+            compute_qualities(reference, *program, telling_sizes);
+    }
     bool all_matched = true;
     for (auto line = data.lines.rbegin();
-         line != data.lines.rend() && candidates.size() > 1 && line->integ <= largest_telling_size; ++line) {
+         line != data.lines.rend() && candidates.size() > 1 && integ_of(*line) <= largest_telling_size; ++line) {
         std::vector<const ProgramFacts*> matching;
         for (const ProgramFacts* program : candidates) {
             // A size whose arrays could not be had tells nothing either way.
@@ -159,7 +179,7 @@ std::vector<Fault> check_sizes(const DataLines& data)
     std::size_t next = 0;
     std::string previous; // the next smaller size in the file, once there is one
     for (std::size_t i = data.lines.size(); i-- > 0;) {
-        const ResultsLine& line = data.lines[i];
+        const DataLine& line = data.lines[i];
         const std::int32_t size = size_of(line);
         std::vector<std::string> missing;
         while (next < sweep.size() && size != 0 && sweep[next] < size)
@@ -170,8 +190,8 @@ std::vector<Fault> check_sizes(const DataLines& data)
                 list += ", " + missing[m];
             faults.push_back(
                 {i, (missing.size() == 1 ? "size " + list + " is missing " : "sizes " + list + " are missing ") +
-                        (previous.empty() ? "below " + whole_figure(line.integ)
-                                          : "between " + previous + " and " + whole_figure(line.integ)) +
+                        (previous.empty() ? "below " + whole_figure(integ_of(line))
+                                          : "between " + previous + " and " + whole_figure(integ_of(line))) +
                         ": the sweep times every size from 2 up"});
         }
         if (next < sweep.size() && sweep[next] == size) {
@@ -180,10 +200,10 @@ std::vector<Fault> check_sizes(const DataLines& data)
             std::string near = next == 0 ? "" : std::to_string(sweep[next - 1]);
             if (next < sweep.size())
                 near += (near.empty() ? "" : " and ") + std::to_string(sweep[next]);
-            faults.push_back({i, "Integ " + whole_figure(line.integ) + " is not a size of the sweep" +
+            faults.push_back({i, "Integ " + whole_figure(integ_of(line)) + " is not a size of the sweep" +
                                      (near.empty() ? std::string() : " (its sizes nearby are " + near + ")")});
         }
-        previous = whole_figure(line.integ);
+        previous = whole_figure(integ_of(line));
     }
     return faults;
 }
@@ -202,7 +222,7 @@ std::string exact_figure(double value)
 std::vector<Fault> check_line_figures(const DataLines& data, std::size_t i)
 {
     std::vector<Fault> faults;
-    const ResultsLine& line = data.lines[i];
+    const DataLine& line = data.lines[i];
     const std::pair<const char*, double> whole_fields[] = {{"QUIPS", line.quips}, {"Quality", line.quality}};
     for (const auto& [field, value] : whole_fields)
         if (value != std::floor(value))
@@ -211,7 +231,7 @@ std::vector<Fault> check_line_figures(const DataLines& data, std::size_t i)
     if (i > 0 && line.time > data.lines[i - 1].time)
         faults.push_back({i, "Time " + decimal_figure(line.time, 10) + " is longer than " +
                                  decimal_figure(data.lines[i - 1].time, 10) + " at " +
-                                 whole_figure(data.lines[i - 1].integ) + " subintervals (" + data.places[i - 1] +
+                                 whole_figure(integ_of(data.lines[i - 1])) + " subintervals (" + data.places[i - 1] +
                                  "): times never fall as sizes grow"});
     return faults;
 }
@@ -226,6 +246,24 @@ std::vector<std::string> fault_texts(const DataLines& data, std::vector<Fault> f
     return texts;
 }
 
+// A Quality that the program's kernel does not give may be what another
+// program's kernel of the same bytes gives (the fault says so): those
+// programs' kernels at all such lines in one pass each.
+void compute_other_kernels(const DataLines& data, const ProgramFacts& program, KernelReference& reference)
+{
+    std::vector<std::int32_t> differing;
+    for (const DataLine& line : data.lines) {
+        const ReferenceQuality& expected = reference_quality(reference, program, size_of(line));
+        if (expected.computed && !quality_matches(line.quality, expected.quality))
+            differing.push_back(size_of(line));
+    }
+    if (differing.empty())
+        return;
+    for (const ProgramFacts& other : program_table)
+        if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval)
+            compute_qualities(reference, other, differing);
+}
+
 // What one line shows: its faults, and its size when its Quality could not be checked.
 struct LineFindings {
     std::vector<Fault> faults;
@@ -236,16 +274,16 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
 {
     LineFindings findings;
     std::vector<Fault>& faults = findings.faults;
-    const ResultsLine& line = data.lines[i];
+    const DataLine& line = data.lines[i];
     const std::int32_t size = size_of(line);
     const std::string program_name(program.program);
     if (!below_grid(size, program))
-        faults.push_back({i, whole_figure(line.integ) + " subintervals is not below " + program_name +
+        faults.push_back({i, whole_figure(integ_of(line)) + " subintervals is not below " + program_name +
                                  "'s grid width " + whole_figure(program.grid_width) + ": the program never times it"});
 
-    const double bytes = line.integ * static_cast<double>(program.bytes_per_subinterval);
-    if (line.memory != bytes)
-        faults.push_back({i, "Memory " + whole_figure(line.memory) + " is not Integ × " +
+    const double bytes = integ_of(line) * static_cast<double>(program.bytes_per_subinterval);
+    if (memory_of(line) != bytes)
+        faults.push_back({i, "Memory " + whole_figure(memory_of(line)) + " is not Integ × " +
                                  std::to_string(program.bytes_per_subinterval) + " = " + whole_figure(bytes) + " (" +
                                  program_name + " reports " + std::to_string(program.bytes_per_subinterval) +
                                  " bytes per subinterval)"});
@@ -256,7 +294,7 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
     if (expected.computed && !quality_matches(line.quality, expected.quality)) {
         std::string text = "Quality " + whole_figure(line.quality) + " is not the quality improvement " +
                            whole_figure(expected.quality) + " that " + program_name + "'s kernel gives at " +
-                           whole_figure(line.integ) + " subintervals";
+                           whole_figure(integ_of(line)) + " subintervals";
         for (const ProgramFacts& other : program_table) {
             if (&other != &program && other.bytes_per_subinterval == program.bytes_per_subinterval &&
                 check_against_kernel(reference, other, line) == KernelCheck::matches)
@@ -269,7 +307,7 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
         faults.push_back({i, "Time × QUIPS is " + decimal_figure(line.time * line.quips, 4) +
                                  ", which within the printed digits is not the quality improvement " +
                                  decimal_figure(expected.quality, 4) + " that " + program_name + "'s kernel gives at " +
-                                 whole_figure(line.integ) + " subintervals"});
+                                 whole_figure(integ_of(line)) + " subintervals"});
     if (!expected.computed && !product_matches_printed(line))
         faults.push_back({i, "Time × QUIPS is " + decimal_figure(line.time * line.quips, 4) +
                                  ", which does not round to Quality " + whole_figure(line.quality) +
@@ -278,6 +316,14 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
 }
 
 } // namespace
+
+std::vector<std::int32_t> sizes_of(const DataLines& data)
+{
+    std::vector<std::int32_t> sizes;
+    for (const DataLine& line : data.lines)
+        sizes.push_back(size_of(line));
+    return sizes;
+}
 
 std::vector<std::string> check_lines_before_kernel(const DataLines& data)
 {
@@ -304,10 +350,8 @@ LinesVerdict check_lines_with_kernel(const DataLines& data, KernelReference& ref
     for (std::size_t c = 1; c < candidates.size(); ++c)
         verdict.also_matching.push_back(candidates[c]->program);
 
-    std::vector<std::int32_t> sizes;
-    for (const ResultsLine& line : data.lines)
-        sizes.push_back(size_of(line));
-    compute_qualities(reference, *verdict.program, sizes);
+    compute_qualities(reference, *verdict.program, sizes_of(data));
+    compute_other_kernels(data, *verdict.program, reference);
 
     std::vector<Fault> faults;
     for (std::size_t i = 0; i < data.lines.size(); ++i) {
@@ -331,7 +375,7 @@ std::string describe_lines(const DataLines& data, const LinesVerdict& verdict)
     if (data.lines.empty())
         return programs + "no data line";
     return programs + std::to_string(data.lines.size()) + (data.lines.size() == 1 ? " size" : " sizes") + " from " +
-           whole_figure(data.lines.back().integ) + " to " + whole_figure(data.lines.front().integ);
+           whole_figure(integ_of(data.lines.back())) + " to " + whole_figure(integ_of(data.lines.front()));
 }
 
 std::string describe_unchecked(const LinesVerdict& verdict)
@@ -345,7 +389,7 @@ std::string describe_unchecked(const LinesVerdict& verdict)
                                   : std::to_string(verdict.unchecked.size()) + " sizes from " +
                                         std::to_string(smallest.size) + " to " + std::to_string(largest.size) +
                                         " subintervals";
-    return "Quality not checked at " + sizes + ": the kernel's work arrays need " +
+    return "Quality not checked at " + sizes + ": recomputing it needs " +
            format_bytes(static_cast<double>(smallest.bytes_needed)) +
            (verdict.unchecked.size() == 1 ? "" : " to " + format_bytes(static_cast<double>(largest.bytes_needed))) +
            ", more than this machine can give";

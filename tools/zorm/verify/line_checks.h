@@ -21,7 +21,7 @@ namespace zorm {
 
 struct DataLines {
     std::string source;              // the lines as a whole, for messages: "FILE" or "FILE:runs[0].lines"
-    std::vector<ResultsLine> lines;  // largest size first, as printed
+    std::vector<DataLine> lines;     // largest size first, as printed
     std::vector<std::string> places; // where each line is, for messages: "FILE:LINE"
 };
 
@@ -37,6 +37,9 @@ struct LinesVerdict {
     std::vector<UncheckedSize> unchecked;        // largest first
     double net_quips = 0.0;
 };
+
+// The lines' sizes as the programs count them, 0 where none could time it.
+std::vector<std::int32_t> sizes_of(const DataLines& data);
 
 // The lines must have passed check_results (positive times, whole sizes in
 // falling order). Returns "PLACE: what is wrong" for each fault, in the

@@ -5,6 +5,7 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
+#include "tools/zorm/result/fields.h"
 
 #include <algorithm>
 #include <csignal>
@@ -44,14 +45,17 @@ std::string final_line_of(double net_quips)
 // way while zorm stopped it.
 std::optional<std::string> outcome_mismatch(const RunRecord& run)
 {
+    const std::string exit_status = field_name(&RunRecord::exit_status);
+    const std::string signal = field_name(&RunRecord::signal);
     if (run.exit_status.has_value() == run.signal.has_value())
-        return run.exit_status ? "both an exit_status and a signal" : "neither an exit_status nor a signal";
+        return run.exit_status ? "both an " + exit_status + " and a " + signal
+                               : "neither an " + exit_status + " nor a " + signal;
     if (run.exit_status && *run.exit_status > 255)
-        return "exit_status " + std::to_string(*run.exit_status) + " is not an exit status (0 to 255)";
+        return exit_status + " " + std::to_string(*run.exit_status) + " is not an exit status (0 to 255)";
     if (run.signal && *run.signal >= NSIG)
-        return "signal " + std::to_string(*run.signal) + " is not a signal (1 to " + std::to_string(NSIG - 1) + ")";
-    const std::string ended = run.signal ? "its signal is " + std::to_string(*run.signal)
-                                         : "its exit_status is " + std::to_string(*run.exit_status);
+        return signal + " " + std::to_string(*run.signal) + " is not a signal (1 to " + std::to_string(NSIG - 1) + ")";
+    const std::string ended = run.signal ? "its " + signal + " is " + std::to_string(*run.signal)
+                                         : "its " + exit_status + " is " + std::to_string(*run.exit_status);
     switch (run.outcome) {
     case Outcome::completed:
         if (run.exit_status != 0)
@@ -96,6 +100,13 @@ std::string boolean_text(bool value)
     return value ? "true" : "false";
 }
 
+// The name in result.json of a run's field that its console findings hold.
+template <typename Value>
+consteval const char* console_field(Value ConsoleFindings::*member)
+{
+    return field_name(&RunRecord::console, member);
+}
+
 // What the run says its console held against what its console.txt holds,
 // read as zorm run read it.
 std::vector<std::string> check_console(const RunRecord& run, const std::string& place, const std::string& path)
@@ -107,28 +118,38 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
     if (!text.value)
         return {text.problem};
     const ConsoleFindings console = read_console(*text.value);
+    const ConsoleFindings& written = run.console;
     std::vector<std::string> faults;
-    const auto compare = [&](const char* field, bool same, const std::string& written, const std::string& held) {
+    const auto compare = [&](const char* field, bool same, const std::string& said, const std::string& held) {
         if (!same)
-            faults.push_back(place + "." + field + ": " + written + ", but its console.txt (" + shown_text(path) +
+            faults.push_back(place + "." + field + ": " + said + ", but its console.txt (" + shown_text(path) +
                              ") shows " + held);
     };
-    compare("mode", run.mode == console.mode, shown(run.mode, mode_text), shown(console.mode, mode_text));
-    compare("final_line", run.final_line == console.final_line, shown(run.final_line, quoted),
-            shown(console.final_line, quoted));
-    compare("net_quips", run.net_quips == console.net_quips, shown(run.net_quips, six_decimal_figure),
-            shown(console.net_quips, six_decimal_figure));
-    compare("limit_lines", run.limit_lines == console.limit_lines, listed(run.limit_lines),
-            listed(console.limit_lines));
-    compare("memory_limited", run.memory_limited == console.memory_limited, boolean_text(run.memory_limited),
-            boolean_text(console.memory_limited));
-    compare("too_small", run.too_small == console.too_small, boolean_text(run.too_small),
-            boolean_text(console.too_small));
-    compare("retimings", run.retimings == console.retimings, std::to_string(run.retimings),
-            std::to_string(console.retimings));
-    compare("forced_times", run.forced_times == console.forced_times, std::to_string(run.forced_times),
-            std::to_string(console.forced_times));
+    compare(console_field(&ConsoleFindings::mode), written.mode == console.mode, shown(written.mode, mode_text),
+            shown(console.mode, mode_text));
+    compare(console_field(&ConsoleFindings::final_line), written.final_line == console.final_line,
+            shown(written.final_line, quoted), shown(console.final_line, quoted));
+    compare(console_field(&ConsoleFindings::net_quips), written.net_quips == console.net_quips,
+            shown(written.net_quips, six_decimal_figure), shown(console.net_quips, six_decimal_figure));
+    compare(console_field(&ConsoleFindings::limit_lines), written.limit_lines == console.limit_lines,
+            listed(written.limit_lines), listed(console.limit_lines));
+    compare(console_field(&ConsoleFindings::memory_limited), written.memory_limited == console.memory_limited,
+            boolean_text(written.memory_limited), boolean_text(console.memory_limited));
+    compare(console_field(&ConsoleFindings::too_small), written.too_small == console.too_small,
+            boolean_text(written.too_small), boolean_text(console.too_small));
+    compare(console_field(&ConsoleFindings::retimings), written.retimings == console.retimings,
+            std::to_string(written.retimings), std::to_string(console.retimings));
+    compare(console_field(&ConsoleFindings::forced_times), written.forced_times == console.forced_times,
+            std::to_string(written.forced_times), std::to_string(console.forced_times));
     return faults;
+}
+
+// Whether two lines hold the same values, whatever digits they were printed
+// with: result.json holds the values alone.
+bool same_values(const DataLine& a, const DataLine& b)
+{
+    return a.time == b.time && a.quips == b.quips && a.quality == b.quality && a.subintervals == b.subintervals &&
+           a.bytes == b.bytes;
 }
 
 // The run's lines against its RESULTS, taken as zorm run takes them: the
@@ -138,8 +159,10 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     const Checked<ResultsFile> read = present ? read_results_file(path) : Checked<ResultsFile>{};
-    const Problem problem = !present ? path + ": missing" : read.value ? check_results(*read.value) : read.problem;
-    const std::vector<ResultsLine> on_disk = problem.empty() ? read.value->lines : std::vector<ResultsLine>{};
+    const Problem problem = !present     ? Problem(path + ": missing")
+                            : read.value ? check_results(*read.value)
+                                         : read.problem;
+    const std::vector<DataLine> on_disk = problem.empty() ? read.value->lines : std::vector<DataLine>{};
     if (on_disk.size() != run.lines.size()) {
         if (on_disk.empty() && !problem.empty())
             return {place + ": " + std::to_string(run.lines.size()) + " lines, but its RESULTS holds none: " + problem};
@@ -148,9 +171,9 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     }
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < run.lines.size(); ++i)
-        if (run.lines[i] != data_line_of(on_disk[i]))
-            faults.push_back(place + ".lines:" + std::to_string(i + 1) + ": differs from " + shown_text(path) + ":" +
-                             std::to_string(on_disk[i].line_number));
+        if (!same_values(run.lines[i], on_disk[i]))
+            faults.push_back(place + "." + field_name(&RunRecord::lines) + ":" + std::to_string(i + 1) +
+                             ": differs from " + shown_text(path) + ":" + std::to_string(line_number(*read.value, i)));
     return faults;
 }
 
@@ -163,11 +186,12 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
     const bool inside = folder.is_relative() && !run.folder.empty() &&
                         std::find(folder.begin(), folder.end(), std::filesystem::path("..")) == folder.end();
     if (!inside)
-        return {place + ": folder " + quoted(run.folder) + " is not a folder below the result.json's"};
+        return {place + ": " + field_name(&RunRecord::folder) + " " + quoted(run.folder) +
+                " is not a folder below the result.json's"};
     const std::string expected = run.program + "/" + std::to_string(run.run);
     if (run.folder != expected)
-        return {place + ".folder: " + quoted(run.folder) + " is not " + quoted(expected) +
-                ", where zorm run puts that run"};
+        return {place + "." + field_name(&RunRecord::folder) + ": " + quoted(run.folder) + " is not " +
+                quoted(expected) + ", where zorm run puts that run"};
 
     std::filesystem::path result_folder = std::filesystem::path(loaded.path).parent_path();
     if (result_folder.empty())
@@ -177,7 +201,8 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
         return {};
     const std::filesystem::path run_folder = (result_folder / folder).lexically_normal();
     if (!std::filesystem::is_directory(run_folder, error))
-        return {place + ".folder: " + shown_text(run_folder.string()) + " does not exist beside the result.json"};
+        return {place + "." + field_name(&RunRecord::folder) + ": " + shown_text(run_folder.string()) +
+                " does not exist beside the result.json"};
     std::vector<std::string> faults = check_console(run, place, (run_folder / "console.txt").string());
     const std::vector<std::string> results = check_results_file(run, place, (run_folder / results_name).string());
     faults.insert(faults.end(), results.begin(), results.end());
@@ -188,20 +213,25 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
 
 std::string run_place(const LoadedResult& loaded, std::size_t i)
 {
-    return loaded.path + ":runs[" + std::to_string(i) + "]";
+    return loaded.path + ":" + field_name(&Result::runs) + "[" + std::to_string(i) + "]";
 }
 
 std::vector<std::string> check_run_list(const LoadedResult& loaded)
 {
     const Result& result = loaded.result;
     const RunSettings& settings = result.settings;
-    const std::string runs_place = loaded.path + ":runs";
+    const std::string runs_place = loaded.path + ":" + field_name(&Result::runs);
+    const std::string programs = std::string(field_name(&Result::settings)) + "." + field_name(&RunSettings::programs);
+    const std::string repeat = std::string(field_name(&Result::settings)) + "." + field_name(&RunSettings::repeat);
+    const std::string program_field = std::string(".") + field_name(&RunRecord::program);
+    const std::string run_field = std::string(".") + field_name(&RunRecord::run);
+    const std::string outcome_field = std::string(".") + field_name(&RunRecord::outcome);
     if (result.runs.empty())
         return {runs_place + ": no run: zorm run records each run as it ends"};
     std::vector<std::string> faults;
     for (std::size_t p = 0; p < settings.programs.size(); ++p) {
         const std::string& program = settings.programs[p];
-        const std::string place = loaded.path + ":settings.programs[" + std::to_string(p) + "]";
+        const std::string place = loaded.path + ":" + programs + "[" + std::to_string(p) + "]";
         if (program_named(program) == nullptr)
             faults.push_back(place + ": " + quoted(program) + " is not a program zorm runs");
         if (std::find(settings.programs.begin(), settings.programs.begin() + static_cast<std::ptrdiff_t>(p), program) !=
@@ -219,39 +249,40 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         const std::string place = run_place(loaded, i);
         const auto listed_at = std::find(settings.programs.begin(), settings.programs.end(), run.program);
         if (listed_at == settings.programs.end()) {
-            faults.push_back(place + ".program: " + quoted(run.program) + " is not one of settings.programs");
+            faults.push_back(place + program_field + ": " + quoted(run.program) + " is not one of " + programs);
             continue;
         }
         const auto [earlier, first_time] = seen.insert({{run.program, run.run}, i});
         if (!first_time) {
-            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) +
-                             " again, as in runs[" + std::to_string(earlier->second) + "]");
+            faults.push_back(place + run_field + ": " + shown_text(run.program) + " run " + std::to_string(run.run) +
+                             " again, as in " + field_name(&Result::runs) + "[" + std::to_string(earlier->second) +
+                             "]");
             continue;
         }
         if (run.run > settings.repeat) {
-            faults.push_back(place + ".run: " + std::to_string(run.run) + " is beyond settings.repeat " +
+            faults.push_back(place + run_field + ": " + std::to_string(run.run) + " is beyond " + repeat + " " +
                              std::to_string(settings.repeat));
             continue;
         }
         const auto program = static_cast<std::size_t>(listed_at - settings.programs.begin());
         if (next_program >= settings.programs.size() || program != next_program || run.run != next_run)
-            faults.push_back(place + ".run: " + shown_text(run.program) + " run " + std::to_string(run.run) +
+            faults.push_back(place + run_field + ": " + shown_text(run.program) + " run " + std::to_string(run.run) +
                              " where " +
                              (next_program < settings.programs.size()
                                   ? settings.programs[next_program] + " run " + std::to_string(next_run)
                                   : std::string("no run")) +
-                             " comes next: each program of settings.programs runs in turn, settings.repeat times");
+                             " comes next: each program of " + programs + " runs in turn, " + repeat + " times");
         next_program = run.run == settings.repeat ? program + 1 : program;
         next_run = run.run == settings.repeat ? 1 : run.run + 1;
         if (run.outcome == Outcome::interrupted && !result.interrupted)
-            faults.push_back(place + ".outcome: interrupted, but the result is not");
+            faults.push_back(place + outcome_field + ": interrupted, but the result is not");
         if (run.outcome == Outcome::interrupted && i + 1 < result.runs.size())
-            faults.push_back(place + ".outcome: interrupted, but runs follow it");
+            faults.push_back(place + outcome_field + ": interrupted, but runs follow it");
     }
     const auto planned = static_cast<std::int64_t>(settings.programs.size()) * settings.repeat;
     if (!result.interrupted && static_cast<std::int64_t>(result.runs.size()) < planned)
-        faults.push_back(runs_place + ": " + std::to_string(result.runs.size()) + " runs, but settings.programs (" +
-                         std::to_string(settings.programs.size()) + ") times settings.repeat (" +
+        faults.push_back(runs_place + ": " + std::to_string(result.runs.size()) + " runs, but " + programs + " (" +
+                         std::to_string(settings.programs.size()) + ") times " + repeat + " (" +
                          std::to_string(settings.repeat) + ") make " + std::to_string(planned) +
                          ", and the result is not interrupted");
     return faults;
@@ -264,20 +295,23 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     std::vector<std::string> faults;
     if (const ProgramFacts* facts = program_named(run.program);
         facts != nullptr && run.element_type != facts->type_name)
-        faults.push_back(place + ".element_type: " + quoted(run.element_type) + " is not " + shown_text(run.program) +
-                         "'s element type " + quoted(std::string(facts->type_name)));
+        faults.push_back(place + "." + field_name(&RunRecord::element_type) + ": " + quoted(run.element_type) +
+                         " is not " + shown_text(run.program) + "'s element type " +
+                         quoted(std::string(facts->type_name)));
     if (const std::optional<std::string> mismatch = outcome_mismatch(run))
-        faults.push_back(place + ".outcome: " + *mismatch);
+        faults.push_back(place + "." + field_name(&RunRecord::outcome) + ": " + *mismatch);
     if (!(run.wall_seconds >= 0.0))
-        faults.push_back(place + ".wall_seconds: " + significant_figure(run.wall_seconds) +
-                         " is negative: a run lasts some time");
-    if (run.outcome == Outcome::completed && !run.net_quips && !run.too_small)
+        faults.push_back(place + "." + field_name(&RunRecord::wall_seconds) + ": " +
+                         significant_figure(run.wall_seconds) + " is negative: a run lasts some time");
+    const ConsoleFindings& console = run.console;
+    if (run.outcome == Outcome::completed && !console.net_quips && !console.too_small)
         faults.push_back(place + ": a completed run without a net figure");
-    if (run.net_quips && run.lines.empty())
+    if (console.net_quips && run.lines.empty())
         faults.push_back(place + ": a net figure without data lines");
-    if (run.net_quips && run.final_line && *run.final_line != final_line_of(*run.net_quips))
-        faults.push_back(place + ": final_line " + quoted(*run.final_line) + " does not print net_quips " +
-                         six_decimal_figure(*run.net_quips));
+    if (console.net_quips && console.final_line && *console.final_line != final_line_of(*console.net_quips))
+        faults.push_back(place + ": " + console_field(&ConsoleFindings::final_line) + " " +
+                         quoted(*console.final_line) + " does not print " + console_field(&ConsoleFindings::net_quips) +
+                         " " + six_decimal_figure(*console.net_quips));
     const std::vector<std::string> folder = check_folder(loaded, run, place);
     faults.insert(faults.end(), folder.begin(), folder.end());
     return faults;

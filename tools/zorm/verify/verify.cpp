@@ -3,6 +3,7 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/verify/line_checks.h"
 #include "tools/zorm/verify/run_checks.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -50,11 +52,11 @@ std::string valid(const std::string& path, const std::string& what, Validity ver
            valid_means + "\n";
 }
 
-DataLines data_lines(const std::vector<ResultsLine>& lines, const std::string& source)
+DataLines data_lines(const ResultsFile& results)
 {
-    DataLines data{source, lines, {}};
-    for (const ResultsLine& line : lines)
-        data.places.push_back(source + ":" + std::to_string(line.line_number));
+    DataLines data{results.path, results.lines, {}};
+    for (std::size_t i = 0; i < results.lines.size(); ++i)
+        data.places.push_back(results.path + ":" + std::to_string(line_number(results, i)));
     return data;
 }
 
@@ -66,17 +68,18 @@ std::string unchecked_fault(const std::string& place, const LinesVerdict& verdic
 
 // A run's printed figure against the net figure of its lines, which must
 // have passed check_results.
-std::vector<std::string> check_net_figure(const RunRecord& run, const std::string& place,
-                                          const std::vector<ResultsLine>& lines)
+std::vector<std::string> check_net_figure(const RunRecord& run, const std::string& place)
 {
-    if (!run.net_quips || lines.empty())
+    const std::optional<double>& printed = run.console.net_quips;
+    if (!printed || run.lines.empty())
         return {};
-    const double recomputed = net_quips(lines);
-    const double bound = net_quips_rounding_bound(lines);
-    if (std::fabs(*run.net_quips - recomputed) <= bound)
+    const double recomputed = net_quips(run.lines);
+    const double bound = net_quips_rounding_bound(run.lines);
+    if (std::fabs(*printed - recomputed) <= bound)
         return {};
-    return {place + ": net_quips " + six_decimal_figure(*run.net_quips) + " is not the net figure of its lines, " +
-            six_decimal_figure(recomputed) + ", within the printed digits (" + significant_figure(bound) + ")"};
+    return {place + ": " + field_name(&RunRecord::console, &ConsoleFindings::net_quips) + " " +
+            six_decimal_figure(*printed) + " is not the net figure of its lines, " + six_decimal_figure(recomputed) +
+            ", within the printed digits (" + significant_figure(bound) + ")"};
 }
 
 bool same_figure(const std::optional<double>& printed, const std::optional<double>& recomputed)
@@ -96,7 +99,7 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
     std::set<std::string> summarized;
     for (std::size_t i = 0; i < result.programs.size(); ++i) {
         const ProgramSummary& printed = result.programs[i];
-        const std::string place = loaded.path + ":programs[" + std::to_string(i) + "]";
+        const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
         if (!summarized.insert(printed.program).second)
             faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
         const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
@@ -106,32 +109,36 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
         const auto shown = [](const std::optional<double>& value) {
             return value ? six_decimal_figure(*value) : "null";
         };
+        const SampleSummary& written = printed.sample;
+        const SampleSummary& computed = recomputed.sample;
         if (printed.runs != recomputed.runs)
-            mismatch("runs", std::to_string(printed.runs), std::to_string(recomputed.runs));
-        if (printed.counted_runs != recomputed.counted_runs)
-            mismatch("counted_runs", std::to_string(printed.counted_runs), std::to_string(recomputed.counted_runs));
+            mismatch(field_name(&ProgramSummary::runs), std::to_string(printed.runs), std::to_string(recomputed.runs));
+        if (written.count != computed.count)
+            mismatch(field_name(&ProgramSummary::sample, &SampleSummary::count), std::to_string(written.count),
+                     std::to_string(computed.count));
         const std::pair<const char*, std::pair<std::optional<double>, std::optional<double>>> figures[] = {
-            {"median_net_quips", {printed.median_net_quips, recomputed.median_net_quips}},
-            {"min_net_quips", {printed.min_net_quips, recomputed.min_net_quips}},
-            {"max_net_quips", {printed.max_net_quips, recomputed.max_net_quips}},
-            {"spread_percent", {printed.spread_percent, recomputed.spread_percent}},
-            {"wall_seconds", {printed.wall_seconds, recomputed.wall_seconds}}};
+            {field_name(&ProgramSummary::sample, &SampleSummary::median), {written.median, computed.median}},
+            {field_name(&ProgramSummary::sample, &SampleSummary::min), {written.min, computed.min}},
+            {field_name(&ProgramSummary::sample, &SampleSummary::max), {written.max, computed.max}},
+            {field_name(&ProgramSummary::spread_percent), {printed.spread_percent, recomputed.spread_percent}},
+            {field_name(&ProgramSummary::wall_seconds), {printed.wall_seconds, recomputed.wall_seconds}}};
         for (const auto& [field, values] : figures)
             if (!same_figure(values.first, values.second))
                 mismatch(field, shown(values.first), shown(values.second));
         if (printed.peak_rss_bytes != recomputed.peak_rss_bytes)
-            mismatch("peak_rss_bytes", std::to_string(printed.peak_rss_bytes),
+            mismatch(field_name(&ProgramSummary::peak_rss_bytes), std::to_string(printed.peak_rss_bytes),
                      std::to_string(recomputed.peak_rss_bytes));
         if (printed.notes != recomputed.notes) {
             std::string expected;
             for (const std::string& note : recomputed.notes)
                 expected += (expected.empty() ? "\"" : ", \"") + note + "\"";
-            mismatch("notes", "as written", expected.empty() ? "none" : expected);
+            mismatch(field_name(&ProgramSummary::notes), "as written", expected.empty() ? "none" : expected);
         }
     }
     for (const RunRecord& run : result.runs)
         if (summarized.insert(run.program).second)
-            faults.push_back(loaded.path + ":programs: no summary of " + shown_text(run.program) + "'s runs");
+            faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
+                             shown_text(run.program) + "'s runs");
     return faults;
 }
 
@@ -168,14 +175,14 @@ std::vector<RunLines> run_lines(const LoadedResult& loaded, OwnedFaults& faults)
         if (run.lines.empty())
             continue;
         const std::string place = run_place(loaded, i);
-        const std::vector<ResultsLine> lines = results_lines_of(run);
-        const ResultsFile as_results{place + ".lines", run.program, ResultsMode::column, lines};
+        const ResultsFile as_results{place + "." + field_name(&RunRecord::lines), run.program, ResultsMode::column,
+                                     run.lines, 1};
         if (const Problem problem = check_results(as_results); !problem.empty()) {
             faults.add({problem}, i);
             continue;
         }
-        faults.add(check_net_figure(run, place, lines), i);
-        all.push_back({i, data_lines(lines, place + ".lines")});
+        faults.add(check_net_figure(run, place), i);
+        all.push_back({i, data_lines(as_results)});
     }
     return all;
 }
@@ -187,9 +194,9 @@ std::string summary_of(const Result& result)
     for (const ProgramSummary& program : result.programs) {
         const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
         summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
-                   std::to_string(figures.counted_runs) + " of " + std::to_string(figures.runs) + " runs counted";
-        if (figures.median_net_quips)
-            summary += ", median " + whole_figure(*figures.median_net_quips) + " net QUIPs";
+                   std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs counted";
+        if (figures.sample.median)
+            summary += ", median " + whole_figure(*figures.sample.median) + " net QUIPs";
         if (figures.spread_percent)
             summary += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
     }
@@ -210,7 +217,7 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
         return {Validity::not_valid, false,
                 path + ": not valid: holds no data line, only the header (the program ended before its "
                        "sweep, as one whose element type is too small does)\n"};
-    const DataLines data = data_lines(results.lines, path);
+    const DataLines data = data_lines(results);
     const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
     if (!before_kernel.empty())
         return {Validity::not_valid, false,
@@ -245,7 +252,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         // A program whose element type cannot time a size on this machine
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
-        if (run.too_small && run.lines.empty())
+        if (run.console.too_small && run.lines.empty())
             notes +=
                 run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
     }
@@ -274,6 +281,17 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         return sorted(
             {Validity::not_valid, false,
              notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
+
+    // Each program's kernel at the sizes of all its runs, in one pass.
+    std::map<std::string, std::vector<std::int32_t>> sizes_by_program;
+    for (const RunLines& run : lines) {
+        const std::vector<std::int32_t> sizes = sizes_of(run.data);
+        std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
+        all.insert(all.end(), sizes.begin(), sizes.end());
+    }
+    for (const auto& [name, sizes] : sizes_by_program)
+        if (const ProgramFacts* program = program_named(name))
+            compute_qualities(reference, *program, sizes);
 
     bool any_unchecked = false;
     for (const RunLines& run : lines) {

@@ -6,7 +6,7 @@
 // first, and a file with a fault there is not run through the kernel.
 #pragma once
 
-#include "tools/zorm/exit_status.h"
+#include "tools/zorm/command.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/verify/kernel_reference.h"
 
@@ -17,22 +17,16 @@
 namespace zorm {
 
 struct VerifyOptions {
-    // Work arrays beyond this are not requested (tests and fuzzing); the
-    // machine's own limit applies in any case.
+    // A recomputation needing more memory than this is not made (tests and
+    // fuzzing); the machine's own limit applies in any case.
     std::uint64_t work_bytes_limit = UINT64_MAX;
     // A size whose Quality could not be recomputed is a fault, not a note.
     bool require_all = false;
 };
 
-// What a command prints and the status it ends with.
-struct CommandOutcome {
-    int exit_status = exit_done;
-    std::string text;     // standard output: the verdicts, the comparison
-    std::string messages; // standard error: a bad command line, files that could not be read
-};
-
-// Valid as far as checked: valid wherever the kernel could be run, with sizes
-// whose work arrays this machine could not give left unrecomputed.
+// Valid as far as checked: valid wherever the kernel's widths could be
+// recomputed, with sizes whose recomputation needs more memory than this
+// machine can give left unrecomputed.
 enum class Validity { valid, valid_as_far_as_checked, not_valid };
 
 // The report on one file: its fault and note lines, then the verdict line.

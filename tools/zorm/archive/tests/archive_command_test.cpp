@@ -2,10 +2,10 @@
 // and refuses by name, export gives the bytes back, list and show describe,
 // trend draws each host's history, and the fleet view flags the host that is
 // off and no other.
-#include "tests/support/files.h"
+#include "harness/files.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/archive/fleet_view.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST(ArchiveCommand, FleetViewKeepsProcessorModelsApartAndNeedsThreeHosts)
         point.host = name;
         point.processor = processor;
         point.figures.program = "analyzer-i64";
-        point.figures.median_net_quips = median;
+        point.figures.sample.median = median;
         newest.push_back(point);
     };
     // Identical figures have no spread: only the noise floor decides.

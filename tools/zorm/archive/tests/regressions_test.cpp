@@ -2,9 +2,9 @@
 // drop in the newest result is a regression (exit status 1), noise alone is
 // nothing, only the same build (or the tagged results) make the baseline,
 // and --json says the same for machines.
-#include "tests/support/files.h"
+#include "harness/files.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/archive/archive_command.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The store: what is added comes back byte for byte and only once; the
 // figures, filters and history queries; an older layout brought forward; and
 // files that are not archives, damaged or newer refused and left as they are.
-#include "tests/support/files.h"
+#include "harness/files.h"
+#include "harness/synthetic_results.h"
 #include "tools/zorm/archive/store.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
 
 #include <sqlite3.h>
 
@@ -119,10 +119,10 @@ TEST(ArchiveStore, KeepsEachResultsFiguresTagsAndWhetherItWasVerified)
     ASSERT_EQ(first.programs.size(), 2u);
     EXPECT_EQ(first.programs[0].program, "analyzer-f64");
     EXPECT_EQ(first.programs[1].program, "analyzer-i64");
-    EXPECT_EQ(first.programs[0].counted_runs, 3);
-    EXPECT_EQ(first.programs[0].median_net_quips, 111.0);
-    EXPECT_EQ(first.programs[0].min_net_quips, 110.0);
-    EXPECT_EQ(first.programs[0].max_net_quips, 112.0);
+    EXPECT_EQ(first.programs[0].sample.count, 3);
+    EXPECT_EQ(first.programs[0].sample.median, 111.0);
+    EXPECT_EQ(first.programs[0].sample.min, 110.0);
+    EXPECT_EQ(first.programs[0].sample.max, 112.0);
     EXPECT_NEAR(*first.programs[0].spread_percent, 2.0 / 111 * 100, 1e-9);
     EXPECT_EQ(first.added.size(), std::string("2026-12-01T10:00:00Z").size());
 }
@@ -168,7 +168,7 @@ TEST(ArchiveStore, AnswersTheHistoryNewestAndBaselineQueries)
     EXPECT_EQ(history[0].id, old_id);
     EXPECT_EQ(history[1].id, other_build);
     EXPECT_EQ(history[2].id, new_id);
-    EXPECT_EQ(history[2].figures.median_net_quips, 111.0);
+    EXPECT_EQ(history[2].figures.sample.median, 111.0);
     EXPECT_EQ(answered(store.history("analyzer-i64", "beta")).size(), 1u);
 
     const std::vector<ProgramPoint> newest = answered(store.newest("", ""));

@@ -1,7 +1,11 @@
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
+#include "tools/zorm/compare/comparison_json.h"
+#include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_text.h"
 
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -28,7 +32,7 @@ LoadedResult result_with(const std::string& name,
             run.program = program;
             run.run = static_cast<int>(i) + 1;
             run.outcome = Outcome::completed;
-            run.net_quips = figures[i];
+            run.console.net_quips = figures[i];
             loaded.result.runs.push_back(run);
         }
     }
@@ -73,6 +77,12 @@ TEST(CompareVerdict, SaysHowSureItIs)
          Verdict::no_difference,
          "1.001 × A: no difference larger than 1 %\n     ratio 1.0010, 95 % interval 0.9950 to 1.0070 from 5 against 5 "
          "runs; p = 0.69 (exact Mann-Whitney U)\n"},
+        {"a build against itself, the estimate wandering about the threshold",
+         {1000, 1012, 995, 1020, 1003, 990},
+         {1008, 997, 1015, 992, 1010, 1001},
+         Verdict::inconclusive,
+         "p < 0.05 needs at least 4 runs per side; no difference larger than 1 % is in sight: the interval holds 1 "
+         "and lies within ±3 %\n"},
         {"one run each",
          {1000},
          {1100},
@@ -116,7 +126,7 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     small.program = "analyzer-i32";
     small.run = 1;
     small.outcome = Outcome::completed;
-    small.too_small = true;
+    small.console.too_small = true;
     b.result.runs.push_back(small);
     const std::vector<LoadedResult> results = {a, b};
     const Comparison comparison = compare_results(results, {});
@@ -153,8 +163,8 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
         result.context.processor = "Same CPU";
         result.environment = {{"frequency", "CPU " + std::to_string(r + 3) + " has no cpufreq", ""}};
         RunRecord& run = result.runs.front();
-        run.memory_limited = true;
-        run.memory_limited_at = caps[r] >> 20;
+        run.console.memory_limited = true;
+        run.console.memory_limited_at = caps[r] >> 20;
         run.lines = {{0.004, 2000.0, 8.0, 4, 336}, {0.001, 1000.0, 1.0, 2, 168}};
         run.binary = {"/usr/bin/analyzer-f64", r == 0 ? "aa" : "bb", r == 0};
     }

@@ -1,5 +1,5 @@
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "tools/zorm/draw/quips_plot.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +101,8 @@ TEST(PictureFormat, OnlyPngAndSvgNamesAreDrawn)
 TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
 {
     const std::vector<Curve> curves = {
-        {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100.0, 8400.0}, {0.001, 1000.0, 1.0, 2.0, 168.0}}},
-        {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2.0, 88.0}}},
+        {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100, 8400}, {0.001, 1000.0, 1.0, 2, 168}}},
+        {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2, 88}}},
     };
     const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480}, {});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/zorm/draw/picture_marks.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/result/result_json.h"
@@ -30,9 +30,7 @@ Curve three_sizes(const std::string& label, bool memory_limited)
 {
     return {label,
             2750.0,
-            {{0.004, 2000.0, 8.0, 2000.0, 168000.0},
-             {0.002, 3000.0, 6.0, 200.0, 16800.0},
-             {0.001, 1000.0, 1.0, 2.0, 168.0}},
+            {{0.004, 2000.0, 8.0, 2000, 168000}, {0.002, 3000.0, 6.0, 200, 16800}, {0.001, 1000.0, 1.0, 2, 168}},
             NetFigure::final_line,
             memory_limited};
 }

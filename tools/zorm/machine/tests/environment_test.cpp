@@ -59,7 +59,7 @@ EnvironmentTexts quiet_machine()
 
 } // namespace
 
-TEST(ProcStat, PerCpuBusyFractionsAndTheIdlePick)
+TEST(ProcStat, PerCpuBusyFractions)
 {
     const auto before = parse_proc_stat(stat_before);
     const auto after = parse_proc_stat(stat_after);
@@ -71,13 +71,6 @@ TEST(ProcStat, PerCpuBusyFractionsAndTheIdlePick)
     EXPECT_DOUBLE_EQ(busy_fraction(before, after, 1).value_or(-1), 0.0);
     EXPECT_DOUBLE_EQ(busy_fraction(before, after, 3).value_or(-1), 1.0);
     EXPECT_EQ(busy_fraction(before, after, 7), std::nullopt);
-
-    const std::map<int, std::vector<int>> siblings = {{0, {0, 1}}, {1, {0, 1}}, {2, {2, 3}}, {3, {2, 3}}};
-    // cpu1 is idle but shares its core with busy cpu0; cpu2 shares with cpu3.
-    EXPECT_EQ(pick_idle_cpu({0, 1, 2, 3}, before, after, {}), 2);
-    EXPECT_EQ(pick_idle_cpu({0, 1, 2, 3}, before, after, {{2, {2, 3}}, {3, {2, 3}}}), 1);
-    EXPECT_EQ(pick_idle_cpu({0, 3}, before, after, siblings), 0);
-    EXPECT_EQ(pick_idle_cpu({9}, before, after, siblings), std::nullopt);
 }
 
 TEST(KernelTexts, CpuListsBracketsAndQuotas)

@@ -4,8 +4,8 @@
 // missing; ZORM_TEST_CHROMIUM names another browser binary.
 #include "tools/zorm/report/report.h"
 
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "tools/zorm/report/tests/report_fixtures.h"
 
 #include <gtest/gtest.h>

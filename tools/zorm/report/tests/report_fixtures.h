@@ -3,7 +3,7 @@
 // and shows such texts only as text.
 #pragma once
 
-#include "tests/support/files.h"
+#include "harness/files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

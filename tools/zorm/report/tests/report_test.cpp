@@ -1,7 +1,7 @@
 #include "tools/zorm/report/report.h"
 
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 #include "tools/zorm/report/tests/report_fixtures.h"
 
 #include <gtest/gtest.h>

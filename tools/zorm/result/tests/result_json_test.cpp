@@ -1,11 +1,14 @@
 // result.json: what the writer writes the reader reads back unchanged, and
 // the reader names the first field that is missing or of the wrong type.
+#include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace zorm {
 
@@ -24,13 +27,13 @@ RunRecord sample_run(const std::string& program, int run, std::optional<double> 
     record.signal = outcome == Outcome::completed ? std::nullopt : std::optional<int>(15);
     record.wall_seconds = 151.25;
     record.peak_rss_bytes = 5500000000;
-    record.mode = OutputMode::column;
-    record.net_quips = net;
+    record.console.mode = OutputMode::column;
+    record.console.net_quips = net;
     if (net)
-        record.final_line = "Finished with 824249249.774225 net QUIPs";
-    record.limit_lines = {"This run was memory limited at 3 subintervals -> 252 bytes"};
-    record.memory_limited = true;
-    record.retimings = 12;
+        record.console.final_line = "Finished with 824249249.774225 net QUIPs";
+    record.console.limit_lines = {"This run was memory limited at 3 subintervals -> 252 bytes"};
+    record.console.memory_limited = true;
+    record.console.retimings = 12;
     record.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}, {0.0000000219, 45673330, 1, 2, 168}};
     return record;
 }
@@ -63,15 +66,15 @@ TEST(ResultJson, SummaryCountsOnlyCompletedRunsWithAFigure)
     ASSERT_EQ(result.programs.size(), 2u);
     const ProgramSummary& f64 = result.programs[0];
     EXPECT_EQ(f64.runs, 3);
-    EXPECT_EQ(f64.counted_runs, 2);
-    EXPECT_EQ(f64.median_net_quips, (824249249.774225 + 800000000.0) / 2);
-    EXPECT_EQ(f64.min_net_quips, 800000000.0);
-    EXPECT_EQ(f64.max_net_quips, 824249249.774225);
+    EXPECT_EQ(f64.sample.count, 2);
+    EXPECT_EQ(f64.sample.median, (824249249.774225 + 800000000.0) / 2);
+    EXPECT_EQ(f64.sample.min, 800000000.0);
+    EXPECT_EQ(f64.sample.max, 824249249.774225);
     EXPECT_DOUBLE_EQ(*f64.spread_percent, 24249249.774225 / ((824249249.774225 + 800000000.0) / 2) * 100);
     EXPECT_DOUBLE_EQ(f64.wall_seconds, 3 * 151.25);
     EXPECT_EQ(f64.notes, (std::vector<std::string>{"memory limited", "disturbed (36 re-timings)", "1 interrupted"}));
     EXPECT_EQ(result.programs[1].runs, 0);
-    EXPECT_EQ(result.programs[1].median_net_quips, std::nullopt);
+    EXPECT_EQ(result.programs[1].sample.median, std::nullopt);
 
     std::vector<RunRecord> odd = {sample_run("analyzer-f64", 1, 3.0, Outcome::completed),
                                   sample_run("analyzer-f64", 2, 1.0, Outcome::completed),
@@ -79,8 +82,8 @@ TEST(ResultJson, SummaryCountsOnlyCompletedRunsWithAFigure)
                                   sample_run("analyzer-f64", 4, std::nullopt, Outcome::completed),
                                   sample_run("analyzer-f64", 5, 9.0, Outcome::failed)};
     const ProgramSummary three = summarize_programs(odd, {"analyzer-f64"}).front();
-    EXPECT_EQ(three.counted_runs, 3);
-    EXPECT_EQ(three.median_net_quips, 2.0);
+    EXPECT_EQ(three.sample.count, 3);
+    EXPECT_EQ(three.sample.median, 2.0);
     EXPECT_EQ(three.spread_percent, 100.0);
 }
 
@@ -98,7 +101,7 @@ TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
     // Writing what was read gives the same text.
     EXPECT_EQ(result_to_json_text(reading.value->result), text);
     const Result& read = reading.value->result;
-    EXPECT_EQ(read.runs[0].net_quips, 824249249.774225);
+    EXPECT_EQ(read.runs[0].console.net_quips, 824249249.774225);
     EXPECT_EQ(read.runs[0].lines[0].bytes, 5183840676);
     EXPECT_EQ(read.runs[0].lines[1].time, 0.0000000219);
     EXPECT_EQ(read.runs[2].outcome, Outcome::interrupted);
@@ -123,30 +126,30 @@ Result result_with_every_field_set()
     run.peak_rss_bytes = 5500000000;
     run.binary = {"/usr/bin/analyzer-f64", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", true};
     run.usage = {150.5, 0.75, 3, 41, 1350000, 2};
-    run.mode = OutputMode::csv;
-    run.net_quips = 824249249.774225;
-    run.final_line = "Finished with 824249249.774225 net QUIPs";
-    run.limit_lines = {"Forcing a time for 3 subintervals"};
-    run.memory_limited = true;
-    run.memory_limited_at = 245651688;
-    run.too_small = true;
-    run.retimings = 12;
-    run.forced_times = 1;
+    run.console.mode = OutputMode::csv;
+    run.console.net_quips = 824249249.774225;
+    run.console.final_line = "Finished with 824249249.774225 net QUIPs";
+    run.console.limit_lines = {"Forcing a time for 3 subintervals"};
+    run.console.memory_limited = true;
+    run.console.memory_limited_at = 245651688;
+    run.console.too_small = true;
+    run.console.retimings = 12;
+    run.console.forced_times = 1;
     run.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}};
 
     ProgramSummary summary;
     summary.program = "analyzer-f64";
     summary.runs = 3;
-    summary.counted_runs = 2;
-    summary.median_net_quips = 812124624.887;
-    summary.min_net_quips = 800000000.5;
-    summary.max_net_quips = 824249249.774225;
+    summary.sample.count = 2;
+    summary.sample.median = 812124624.887;
+    summary.sample.min = 800000000.5;
+    summary.sample.max = 824249249.774225;
     summary.spread_percent = 2.98;
-    summary.mean_net_quips = 812124624.887;
-    summary.standard_deviation = 17146.25;
-    summary.coefficient_of_variation = 0.0000211;
-    summary.median_interval = ConfidenceInterval{800000000.5, 824249249.774225, 0.96875};
-    summary.median_interval_runs = 6;
+    summary.sample.mean = 812124624.887;
+    summary.sample.standard_deviation = 17146.25;
+    summary.sample.coefficient_of_variation = 0.0000211;
+    summary.sample.median_interval = ConfidenceInterval{800000000.5, 824249249.774225, 0.96875};
+    summary.sample.median_interval_count = 6;
     summary.wall_seconds = 453.75;
     summary.peak_rss_bytes = 5600000000;
     summary.notes = {"1 interrupted"};
@@ -206,6 +209,75 @@ TEST(ResultJson, EveryFieldOfEveryRecordComesBack)
     EXPECT_EQ(reading.value->result, written);
 }
 
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+// A run holds its console findings and a program's figures their sample's
+// summary; result.json lists their fields among the holder's own, in the
+// order it always had.
+TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
+{
+    const nlohmann::ordered_json document =
+        nlohmann::ordered_json::parse(result_to_json_text(result_with_every_field_set()));
+    EXPECT_EQ(keys_of(document["runs"][0]), (std::vector<std::string>{"program",
+                                                                      "element_type",
+                                                                      "run",
+                                                                      "folder",
+                                                                      "cpu",
+                                                                      "outcome",
+                                                                      "exit_status",
+                                                                      "signal",
+                                                                      "wall_seconds",
+                                                                      "peak_rss_bytes",
+                                                                      "binary",
+                                                                      "usage",
+                                                                      "mode",
+                                                                      "net_quips",
+                                                                      "final_line",
+                                                                      "limit_lines",
+                                                                      "memory_limited",
+                                                                      "memory_limited_at",
+                                                                      "too_small",
+                                                                      "retimings",
+                                                                      "forced_times",
+                                                                      "lines"}));
+    EXPECT_EQ(keys_of(document["programs"][0]),
+              (std::vector<std::string>{"program", "runs", "counted_runs", "median_net_quips", "min_net_quips",
+                                        "max_net_quips", "spread_percent", "mean_net_quips", "standard_deviation",
+                                        "coefficient_of_variation", "median_interval", "median_interval_runs",
+                                        "wall_seconds", "peak_rss_bytes", "notes"}));
+    EXPECT_EQ(keys_of(document["runs"][0]["lines"][0]),
+              (std::vector<std::string>{"time", "quips", "quality", "subintervals", "bytes"}));
+    EXPECT_EQ(document["programs"][0]["counted_runs"], 2);
+    EXPECT_EQ(document["programs"][0]["median_interval_runs"], 6);
+    EXPECT_EQ(document["runs"][0]["forced_times"], 1);
+}
+
+// Whatever names a field takes the name from the tables, by the member.
+TEST(ResultJson, FieldNamesComeFromTheTables)
+{
+    static_assert(std::string_view(field_name(&Context::compile_flags)) == "compile_flags");
+    static_assert(std::string_view(field_name(&Result::runs)) == "runs");
+    static_assert(std::string_view(field_name(&RunRecord::console, &ConsoleFindings::too_small)) == "too_small");
+    static_assert(std::string_view(field_name(&ProgramSummary::sample, &SampleSummary::count)) == "counted_runs");
+    static_assert(std::string_view(field_name(&ProgramSummary::sample, &SampleSummary::median_interval_count)) ==
+                  "median_interval_runs");
+    static_assert(std::string_view(field_label(&Result::host)) == "host");
+    // Shown to people under their labels, today their names.
+    for (const ContextField& field : context_fields(result_with_every_field_set().context))
+        EXPECT_EQ(field.label, field.name);
+    const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
+    ASSERT_EQ(settings.size(), 5u);
+    EXPECT_EQ(settings[1].name, "repeat");
+    EXPECT_EQ(settings[1].text, "3");
+    EXPECT_EQ(settings[3].text, "1073741824");
+}
+
 // The fields added to schema 1 after its first files: a file without them
 // reads as one whose values are the defaults.
 TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
@@ -230,13 +302,13 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     expected.context.caches_of_cpu = 0;
     expected.runs[0].binary = {};
     expected.runs[0].usage = {};
-    expected.runs[0].memory_limited_at.reset();
+    expected.runs[0].console.memory_limited_at.reset();
     ProgramSummary& summary = expected.programs[0];
-    summary.mean_net_quips.reset();
-    summary.standard_deviation.reset();
-    summary.coefficient_of_variation.reset();
-    summary.median_interval.reset();
-    summary.median_interval_runs = 0;
+    summary.sample.mean.reset();
+    summary.sample.standard_deviation.reset();
+    summary.sample.coefficient_of_variation.reset();
+    summary.sample.median_interval.reset();
+    summary.sample.median_interval_count = 0;
     EXPECT_EQ(reading.value->result, expected);
 }
 
@@ -277,6 +349,12 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/command_line", "zorm run", false, "result.json:command_line: expected an array"},
         {"/programs/0/median_interval", 3, false,
          "result.json:programs[0].median_interval: expected an object or null"},
+        // The fields a record holds in a part of it are named as its own.
+        {"/runs/1/memory_limited_at", 0, false, "result.json:runs[1].memory_limited_at: out of range or null"},
+        {"/runs/0/too_small", {}, true, "result.json:runs[0].too_small: missing"},
+        {"/programs/0/counted_runs", -1, false, "result.json:programs[0].counted_runs: out of range"},
+        {"/programs/0/median_interval_runs", "6", false,
+         "result.json:programs[0].median_interval_runs: expected a whole number"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);

@@ -132,7 +132,7 @@ TEST(ZormRunProcesses, AFloodedConsoleIsCutOnScreenAndKeptWholeOnDisk)
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
     EXPECT_EQ(reading.value->result.runs[0].outcome, Outcome::completed);
     // The final line lies beyond what zorm read.
-    EXPECT_EQ(reading.value->result.runs[0].net_quips, std::nullopt);
+    EXPECT_EQ(reading.value->result.runs[0].console.net_quips, std::nullopt);
 }
 
 // The same cut, with a small limit, at the level of one child process: what

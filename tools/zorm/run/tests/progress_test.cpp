@@ -17,7 +17,7 @@ std::vector<RunRecord> completed_runs(const std::string& program, const std::vec
         run.program = program;
         run.run = static_cast<int>(i) + 1;
         run.outcome = Outcome::completed;
-        run.net_quips = figures[i];
+        run.console.net_quips = figures[i];
         runs.push_back(run);
     }
     return runs;
@@ -31,7 +31,7 @@ TEST(RunSummary, GivesTheStatisticsAndHowToGetAComparableResult)
     RunRecord small;
     small.program = "analyzer-i16";
     small.outcome = Outcome::completed;
-    small.too_small = true;
+    small.console.too_small = true;
     runs.push_back(small);
     const std::string text = summary_text(summarize_programs(runs, {"analyzer-f64", "analyzer-i16"}));
     // By hand: mean 1000, standard deviation sqrt(200 / 2) = 10, CV 1 %.

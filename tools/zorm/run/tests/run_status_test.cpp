@@ -2,7 +2,7 @@
 // durations and consoles: the sizes a sweep is expected to reach, the time
 // left, the status and start lines, how the view shows them on a terminal
 // and elsewhere, and which part of a console it shows.
-#include "tests/support/files.h"
+#include "harness/files.h"
 #include "tools/zorm/run/console_view.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/progress.h"
@@ -119,7 +119,7 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
 
 TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 {
-    RunStatus status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
     EXPECT_EQ(status_text(status),
               "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all");
     EXPECT_EQ(run_beginning(status, 151.0),
@@ -163,13 +163,13 @@ struct CapturedView {
     std::string taken()
     {
         const std::string text = read_file(folder.path / "view");
-        ::ftruncate(view.fd, 0);
+        EXPECT_EQ(::ftruncate(view.fd, 0), 0);
         ::lseek(view.fd, 0, SEEK_SET);
         return text;
     }
 };
 
-RunStatus sweeping(int sizes)
+StatusLine sweeping(int sizes)
 {
     return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false};
 }

@@ -1,6 +1,7 @@
 // zorm run against the stand-in: result.json checked field by field against
 // what the stand-in printed and wrote, a crash and a non-zero exit among the
 // runs, and an interruption by SIGINT and by SIGTERM, whose result verifies.
+#include "tools/zorm/build_info.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -87,7 +88,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(result.context.caches_of_cpu, result.settings.cpu);
     EXPECT_FALSE(result.context.flags.empty());
     EXPECT_EQ(result.tool.name, "zorm");
-    EXPECT_EQ(result.tool.version, "1.0");
+    EXPECT_EQ(result.tool.version, build_version);
     EXPECT_FALSE(result.tool.revision.empty());
     EXPECT_EQ(result.date.size(), 20u);
     EXPECT_FALSE(result.interrupted);
@@ -114,17 +115,17 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_EQ(f64.signal, std::nullopt);
         EXPECT_GE(f64.wall_seconds, 0.0);
         EXPECT_GT(f64.peak_rss_bytes, 0);
-        EXPECT_EQ(f64.mode, OutputMode::column);
-        EXPECT_EQ(f64.net_quips, 2750.0 + 10.0 * (i + 1));
+        EXPECT_EQ(f64.console.mode, OutputMode::column);
+        EXPECT_EQ(f64.console.net_quips, 2750.0 + 10.0 * (i + 1));
         char final_line[64];
         std::snprintf(final_line, sizeof final_line, "Finished with %lf net QUIPs", 2750.0 + 10.0 * (i + 1));
-        EXPECT_EQ(f64.final_line, final_line);
-        EXPECT_EQ(f64.limit_lines,
+        EXPECT_EQ(f64.console.final_line, final_line);
+        EXPECT_EQ(f64.console.limit_lines,
                   (std::vector<std::string>{"This run was memory limited at 5 subintervals -> 336 bytes",
                                             "Forcing a time for 3 subintervals"}));
-        EXPECT_TRUE(f64.memory_limited);
-        EXPECT_EQ(f64.memory_limited_at, 5);
-        EXPECT_FALSE(f64.too_small);
+        EXPECT_TRUE(f64.console.memory_limited);
+        EXPECT_EQ(f64.console.memory_limited_at, 5);
+        EXPECT_FALSE(f64.console.too_small);
         EXPECT_EQ(f64.binary.path, (programs / "analyzer-f64").string());
         EXPECT_FALSE(f64.binary.built_with_zorm);
         EXPECT_EQ(f64.binary.sha256, sha256sum_of(f64.binary.path));
@@ -133,8 +134,8 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_GE(f64.usage.user_seconds, 0.0);
         EXPECT_GE(f64.usage.system_seconds, 0.0);
         EXPECT_GE(f64.usage.voluntary_context_switches + f64.usage.involuntary_context_switches, 0);
-        EXPECT_EQ(f64.retimings, 2);
-        EXPECT_EQ(f64.forced_times, 1);
+        EXPECT_EQ(f64.console.retimings, 2);
+        EXPECT_EQ(f64.console.forced_times, 1);
         ASSERT_EQ(f64.lines.size(), 3u);
         EXPECT_EQ(f64.lines[0].time, 0.004);
         EXPECT_EQ(f64.lines[0].quips, 2000.0 + 10.0 * (i + 1));
@@ -150,42 +151,42 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(i16.program, "analyzer-i16");
     EXPECT_EQ(i16.element_type, "i16");
     EXPECT_EQ(i16.outcome, Outcome::completed);
-    EXPECT_TRUE(i16.too_small);
-    EXPECT_EQ(i16.limit_lines, std::vector<std::string>{"Data type for analyzer-i16 is too small"});
-    EXPECT_EQ(i16.net_quips, std::nullopt);
-    EXPECT_EQ(i16.final_line, std::nullopt);
+    EXPECT_TRUE(i16.console.too_small);
+    EXPECT_EQ(i16.console.limit_lines, std::vector<std::string>{"Data type for analyzer-i16 is too small"});
+    EXPECT_EQ(i16.console.net_quips, std::nullopt);
+    EXPECT_EQ(i16.console.final_line, std::nullopt);
     EXPECT_TRUE(i16.lines.empty());
     const RunRecord& i32 = result.runs[4];
     EXPECT_EQ(i32.outcome, Outcome::failed);
     EXPECT_EQ(i32.exit_status, std::nullopt);
     EXPECT_EQ(i32.signal, SIGABRT);
-    EXPECT_EQ(i32.mode, OutputMode::column);
+    EXPECT_EQ(i32.console.mode, OutputMode::column);
     EXPECT_EQ(without_emulator_report(read_file(out / i32.folder / "console.txt")),
               "Stand-in for analyzer-i32\nUsing original output mode\nGrid: 32768 wide by 32768 high.\n...");
     const RunRecord& f32 = result.runs[7];
     EXPECT_EQ(f32.outcome, Outcome::failed);
     EXPECT_EQ(f32.exit_status, 3);
     EXPECT_EQ(f32.signal, std::nullopt);
-    EXPECT_EQ(f32.net_quips, 2770.0);
+    EXPECT_EQ(f32.console.net_quips, 2770.0);
     EXPECT_EQ(f32.lines.size(), 3u);
 
     ASSERT_EQ(result.programs.size(), 4u);
     const ProgramSummary& f64 = result.programs[0];
     EXPECT_EQ(f64.program, "analyzer-f64");
     EXPECT_EQ(f64.runs, 2);
-    EXPECT_EQ(f64.counted_runs, 2);
-    EXPECT_EQ(f64.median_net_quips, 2765.0);
-    EXPECT_EQ(f64.min_net_quips, 2760.0);
-    EXPECT_EQ(f64.max_net_quips, 2770.0);
+    EXPECT_EQ(f64.sample.count, 2);
+    EXPECT_EQ(f64.sample.median, 2765.0);
+    EXPECT_EQ(f64.sample.min, 2760.0);
+    EXPECT_EQ(f64.sample.max, 2770.0);
     EXPECT_DOUBLE_EQ(f64.spread_percent.value_or(-1.0), 10.0 / 2765.0 * 100.0);
     EXPECT_EQ(f64.notes, (std::vector<std::string>{"memory limited", "2 forced times", "disturbed (4 re-timings)"}));
-    EXPECT_EQ(result.programs[1].counted_runs, 0);
-    EXPECT_EQ(result.programs[1].median_net_quips, std::nullopt);
+    EXPECT_EQ(result.programs[1].sample.count, 0);
+    EXPECT_EQ(result.programs[1].sample.median, std::nullopt);
     EXPECT_EQ(result.programs[1].notes, std::vector<std::string>{"too small"});
-    EXPECT_EQ(result.programs[2].counted_runs, 0);
+    EXPECT_EQ(result.programs[2].sample.count, 0);
     EXPECT_EQ(result.programs[2].notes, std::vector<std::string>{"2 failed"});
     // A run that exited non-zero is not counted, whatever it printed.
-    EXPECT_EQ(result.programs[3].counted_runs, 0);
+    EXPECT_EQ(result.programs[3].sample.count, 0);
     EXPECT_EQ(result.programs[3].spread_percent, std::nullopt);
 
     EXPECT_NE(run.out.find("analyzer-f64     2/2        2765.000000   0.36 %"), std::string::npos) << run.out;
@@ -225,8 +226,8 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         EXPECT_EQ(result.runs[1].signal, SIGTERM);
         EXPECT_FALSE(std::filesystem::exists(out / "analyzer-i32"));
         ASSERT_EQ(result.programs.size(), 3u);
-        EXPECT_EQ(result.programs[0].counted_runs, 1);
-        EXPECT_EQ(result.programs[1].counted_runs, 0);
+        EXPECT_EQ(result.programs[0].sample.count, 1);
+        EXPECT_EQ(result.programs[1].sample.count, 0);
         EXPECT_EQ(result.programs[1].notes, std::vector<std::string>{"1 interrupted"});
         EXPECT_EQ(result.programs[2].runs, 0);
         for (const auto& entry : std::filesystem::directory_iterator(out))
@@ -234,6 +235,44 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
         // The runs so far, the interrupted one last, verify as they stand.
         const ProgramRun verify = run_program(zorm_command({"verify", out.string()}), folder.path);
         EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+    }
+}
+
+// Without gnuplot the picture is only left out; a gnuplot that fails to draw
+// it is a file not written, and fails the run.
+TEST(ZormRun, AMissingGnuplotLeavesThePictureOutAndAFailingOneFails)
+{
+#ifdef ANALYZER_TESTS_UNDER_QEMU
+    GTEST_SKIP() << "qemu-user runs posix_spawn's child as a plain fork, which cannot report that gnuplot is missing";
+#endif
+    struct Case {
+        const char* gnuplot; // the script standing for gnuplot in PATH; none when null
+        int exit_status;
+        const char* says;
+    };
+    for (const Case& c : {Case{nullptr, 0,
+                               "zorm: no picture drawn: gnuplot not found: install the Debian package "
+                               "gnuplot-nox (apt-get install gnuplot-nox) (the runs are complete)\n"},
+                          Case{"#!/bin/sh\nexit 1\n", 1,
+                               "zorm: no picture drawn: OUT/quips.png: gnuplot did not draw the picture (see its "
+                               "messages above) (the runs are complete)\n"}}) {
+        SCOPED_TRACE(c.gnuplot == nullptr ? "no gnuplot" : "a failing gnuplot");
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        const std::filesystem::path bin = folder.path / "bin";
+        std::filesystem::create_directories(bin);
+        if (c.gnuplot != nullptr) {
+            write_file(bin / "gnuplot", c.gnuplot);
+            std::filesystem::permissions(bin / "gnuplot", std::filesystem::perms::owner_all);
+        }
+        const ProgramRun run = run_program(zorm_command({"run", "analyzer-i16", "--cpu", "none", "--out", out.string(),
+                                                         "--programs-dir", programs.string()}),
+                                           folder.path, {"PATH=" + bin.string(), "ZORM_STANDIN=analyzer-i16=complete"});
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        EXPECT_NE(run.err.find(with_folders(c.says, out, programs)), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out / "quips.png"));
+        EXPECT_EQ(read_result(out).runs.size(), 1u);
     }
 }
 

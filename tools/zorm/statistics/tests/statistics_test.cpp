@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
+#include <new>
 #include <string>
 
 namespace zorm {
@@ -139,15 +145,151 @@ TEST(HodgesLehmannRatio, MatchesReferenceValues)
     }
 }
 
+// base, base + step, base + 2 step, ...: untied figures.
+std::vector<double> evenly_spaced(double base, int count, double step = 3)
+{
+    std::vector<double> figures;
+    for (int i = 0; i < count; ++i)
+        figures.push_back(base + step * i);
+    return figures;
+}
+
+TEST(HodgesLehmannRatio, IsExactFarBeyondFiftyRunsASide)
+{
+    // R 4.2.2: wilcox.test(log(b), log(a), exact = TRUE, conf.int = TRUE)
+    // with a the first sample, b the second; the confidence reached
+    // 1 - 2 * pwilcox(qu - 1, n, m), qu = qwilcox(0.025, n, m); in R
+    // a = 1000 + 0:49, b = 2000; a = 1000 + 3 * (0:54), b = 1011 + 3 * (0:59);
+    // a = 1000 + 21 * (0:9), b = 1001 + 3 * (0:119); a = 1000 + 3 * (0:69),
+    // b = 1041 + 3 * (0:69).
+    struct Case {
+        std::string name;
+        std::vector<double> first;
+        std::vector<double> second;
+        double ratio;
+        ConfidenceInterval interval;
+        double p;
+    };
+    const std::vector<Case> cases = {
+        {"1 against 50",
+         evenly_spaced(1000, 50, 1),
+         {2000},
+         1.9521720236075752,
+         {1.9065776930409912, 2.0, 0.96078431372549022},
+         0.039215686274509803},
+        {"55 against 60",
+         evenly_spaced(1000, 55),
+         evenly_spaced(1011, 60),
+         1.0171058464712464,
+         {0.99907749077490737, 1.03544776119402981, 0.95054603190283249},
+         0.06999717295609803},
+        {"10 against 120",
+         evenly_spaced(1000, 10, 21),
+         evenly_spaced(1001, 120),
+         1.0776430073623018,
+         {1.0162671232876712, 1.1392285983066790, 0.95015613362197282},
+         0.01137351823913926},
+        {"70 against 70",
+         evenly_spaced(1000, 70),
+         evenly_spaced(1041, 70),
+         1.0371514744730832,
+         {1.017714791851196, 1.057037718491260, 0.95031312949008862},
+         0.00032323872749641125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RatioEstimate estimate = hodges_lehmann_ratio(c.first, c.second, 0.95);
+        EXPECT_TRUE(estimate.exact);
+        EXPECT_NEAR(estimate.ratio, c.ratio, 1e-12);
+        ASSERT_TRUE(estimate.interval);
+        EXPECT_NEAR(estimate.interval->low, c.interval.low, 1e-12);
+        EXPECT_NEAR(estimate.interval->high, c.interval.high, 1e-12);
+        EXPECT_NEAR(estimate.interval->confidence, c.interval.confidence, 1e-12);
+        // The rank test beside it is exact as far for untied figures.
+        const RankTest test = mann_whitney(c.first, c.second);
+        EXPECT_TRUE(test.exact);
+        EXPECT_NEAR(test.p, c.p, 1e-12);
+    }
+}
+
+TEST(HodgesLehmannRatio, OneAgainstThirtyNineHasNoIntervalAtExactlyTheLevel)
+{
+    // P(U <= 0) = 1/40, so the extremes cover with exactly 1 - 2/40 = 0.95,
+    // not more than 1 - alpha. (R's wilcox.test raises qwilcox(0.025, 1, 39)
+    // = 0 to 1 and gives that interval at 0.95.) The figures lie within
+    // 0.4 % of each other: with an interval, "no difference".
+    const std::vector<double> first = evenly_spaced(1000, 39, 0.1), second = {1004};
+    EXPECT_FALSE(hodges_lehmann_ratio(first, second, 0.95).interval);
+    const SampleComparison comparison = compare_samples(first, second, {});
+    EXPECT_DOUBLE_EQ(comparison.test.p, 0.05);
+    EXPECT_EQ(comparison.verdict, Verdict::inconclusive);
+    // A hair more alpha, and the interval is there at 95 %.
+    const SampleComparison wider = compare_samples(first, second, {0.0501, 0.01});
+    ASSERT_TRUE(wider.ratio.interval);
+    EXPECT_DOUBLE_EQ(wider.ratio.interval->confidence, 0.95);
+    EXPECT_EQ(wider.verdict, Verdict::no_difference);
+}
+
 TEST(HodgesLehmannRatio, LargeCountsTakeTheNormalCutAndReachTheLevel)
 {
-    const std::vector<double> first = cycle(100, 55, 37, 53), second = cycle(103, 60, 41, 61);
+    // Beyond exact counting: 200 against 210 (docs/statistics.md).
+    const std::vector<double> first = cycle(100, 200, 37, 53), second = cycle(103, 210, 41, 61);
     const RatioEstimate estimate = hodges_lehmann_ratio(first, second, 0.95);
+    EXPECT_FALSE(estimate.exact);
     ASSERT_TRUE(estimate.interval);
     EXPECT_LT(estimate.interval->low, estimate.ratio);
     EXPECT_GT(estimate.interval->high, estimate.ratio);
     EXPECT_GE(estimate.interval->confidence, 0.95);
     EXPECT_LT(estimate.interval->confidence, 0.96);
+}
+
+// The address space this process has mapped now.
+[[maybe_unused]] rlim_t mapped_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(CompareSamples, LargeSamplesStayWithinFlatMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be had under an address-space cap";
+#else
+    // 20,000 runs a side have 4·10^8 pairwise differences, 3.2 GB as doubles;
+    // the child may map 256 MiB more than it has and must still compare.
+    std::vector<double> first, second;
+    for (int i = 0; i < 20000; ++i) {
+        first.push_back(1000.0 + (i * 7919) % 20011 * 0.01);
+        second.push_back(1002.0 + (i * 104729) % 19997 * 0.01);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{mapped_bytes() + (rlim_t{256} << 20), mapped_bytes() + (rlim_t{256} << 20)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        try {
+            const SampleComparison comparison = compare_samples(first, second, {});
+            if (!comparison.ratio.interval || comparison.ratio.ratio <= 1.0)
+                _exit(3);
+        } catch (const std::bad_alloc&) {
+            _exit(4);
+        }
+        // The cap does bite: the differences themselves would not fit.
+        try {
+            std::vector<double> differences(first.size() * second.size());
+            _exit(differences.empty() ? 0 : 5);
+        } catch (const std::bad_alloc&) {
+            _exit(0);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no cap, 3: no interval, 4: out of memory, 5: the cap does not bite";
+#endif
 }
 
 TEST(MedianInterval, TakesTheOrderStatisticsTheBinomialAllows)
@@ -188,10 +330,11 @@ TEST(SummarizeSample, CountsCentreSpreadAndExtremes)
     // By hand: mean 40 / 8 = 5, squares 32, standard deviation sqrt(32 / 7).
     const SampleSummary summary = summarize_sample({9, 4, 2, 4, 5, 4, 7, 5});
     EXPECT_EQ(summary.count, 8);
-    EXPECT_DOUBLE_EQ(summary.median, 4.5);
-    EXPECT_DOUBLE_EQ(summary.mean, 5.0);
-    EXPECT_DOUBLE_EQ(summary.min, 2.0);
-    EXPECT_DOUBLE_EQ(summary.max, 9.0);
+    ASSERT_TRUE(summary.median && summary.mean && summary.min && summary.max);
+    EXPECT_DOUBLE_EQ(*summary.median, 4.5);
+    EXPECT_DOUBLE_EQ(*summary.mean, 5.0);
+    EXPECT_DOUBLE_EQ(*summary.min, 2.0);
+    EXPECT_DOUBLE_EQ(*summary.max, 9.0);
     ASSERT_TRUE(summary.standard_deviation);
     EXPECT_DOUBLE_EQ(*summary.standard_deviation, std::sqrt(32.0 / 7.0));
     EXPECT_DOUBLE_EQ(*summary.coefficient_of_variation, std::sqrt(32.0 / 7.0) / 5.0);
@@ -205,11 +348,17 @@ TEST(SummarizeSample, OneFigureHasNoSpreadAndNoneHasNothing)
 {
     const SampleSummary one = summarize_sample({3.5});
     EXPECT_EQ(one.count, 1);
-    EXPECT_DOUBLE_EQ(one.median, 3.5);
+    EXPECT_EQ(one.median, 3.5);
+    EXPECT_EQ(one.mean, 3.5);
+    EXPECT_EQ(one.min, 3.5);
+    EXPECT_EQ(one.max, 3.5);
     EXPECT_FALSE(one.standard_deviation);
     EXPECT_FALSE(one.coefficient_of_variation);
     EXPECT_FALSE(one.median_interval);
-    EXPECT_EQ(summarize_sample({}).count, 0);
+    const SampleSummary none = summarize_sample({});
+    EXPECT_EQ(none.count, 0);
+    EXPECT_FALSE(none.median || none.mean || none.min || none.max || none.standard_deviation);
+    EXPECT_EQ(none.median_interval_count, 6);
 }
 
 TEST(RunsToReachAlpha, IsTheFirstCountWhoseMostExtremeArrangementIsBelowAlpha)
@@ -245,6 +394,7 @@ TEST(CompareSamples, VerdictTable)
          {1003, 1003.1, 1003.2, 1003.3, 1003.4, 1003.5, 1003.6, 1003.7},
          Verdict::no_difference},
         {"the same single run", {1000}, {1000}, Verdict::no_difference},
+        {"1 against 39 within the threshold", evenly_spaced(1000, 39, 0.1), {1004}, Verdict::inconclusive},
         {"the same runs", base, base, Verdict::no_difference},
         {"no runs on one side", base, {}, Verdict::not_comparable},
         {"a figure that is not positive", {0, 1000}, base, Verdict::not_comparable},
@@ -299,6 +449,36 @@ TEST(CompareSamples, AlphaAndThresholdMoveTheVerdict)
     EXPECT_EQ(compare_samples(first, second, {0.01, 0.01}).runs_to_reach_alpha, 5);
     // A threshold of 20 %: the 10 % difference is noise.
     EXPECT_EQ(compare_samples(first, second, {0.05, 0.2}).verdict, Verdict::no_difference);
+}
+
+TEST(CompareSamples, AnIntervalAroundOneWithinAFewThresholdsShowsNoDifferenceInSight)
+{
+    struct Case {
+        std::string name;
+        std::vector<double> first;
+        std::vector<double> second;
+        bool in_sight;
+    };
+    const std::vector<Case> cases = {
+        // A build against itself: the interval holds 1 and lies within ±3 %.
+        {"noise of a build against itself",
+         {1000, 1012, 995, 1020, 1003, 990},
+         {1008, 997, 1015, 992, 1010, 1001},
+         false},
+        // Clear of 1, though not of the noise band: a real difference of about 1 %.
+        {"about 1 % apart", {1000, 1002, 1004, 1006, 1008}, {1009, 1011, 1013, 1015, 1017}, true},
+        // Holding 1 but reaching far beyond the band: anything may be there.
+        {"a wide spread", {900, 1000, 1100, 950, 1060}, {920, 1080, 1010, 990, 1150}, true},
+        // No interval at all.
+        {"3 against 3", {1000, 1001, 1002}, {1000.5, 1001.5, 1002.5}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleComparison comparison = compare_samples(c.first, c.second, {});
+        EXPECT_EQ(comparison.verdict, Verdict::inconclusive);
+        EXPECT_EQ(comparison.difference_in_sight, c.in_sight);
+        EXPECT_TRUE(comparison.runs_to_resolve);
+    }
 }
 
 TEST(CompareSamples, ItselfIsNoDifferenceWithPOne)

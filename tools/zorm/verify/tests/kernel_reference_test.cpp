@@ -2,7 +2,7 @@
 
 #include "core/element.h"
 #include "driver/sweep.h"
-#include "timing/work_arrays.h"
+#include "tools/zorm/verify/sweep_widths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +34,16 @@ TEST(KernelReference, GivesTheKernelsKnownResults)
     });
 }
 
-// A size whose arrays are not granted is left not computed, with what it needs.
-TEST(KernelReference, RefusedArraysLeaveTheSizeNotComputed)
+// A size whose pass is refused memory is left not computed, with what it
+// needs; the smaller sizes still come from one pass up to the largest of them.
+TEST(KernelReference, RefusedMemoryLeavesTheSizeNotComputed)
 {
     KernelReference reference;
-    reference.work_bytes_limit = work_array_layout(entry_bytes_of<double>, 100).block_bytes;
+    reference.work_bytes_limit = sweep_pass_bytes(100);
     const ProgramFacts& f64 = *program_named(element_row<double>.program);
     compute_qualities(reference, f64, {1000, 100, 10});
     EXPECT_FALSE(reference_quality(reference, f64, 1000).computed);
-    EXPECT_EQ(reference_quality(reference, f64, 1000).bytes_needed,
-              work_array_layout(entry_bytes_of<double>, 1000).block_bytes);
-    EXPECT_GE(reference_quality(reference, f64, 1000).bytes_needed, 96000u) << "96 bytes per subinterval";
+    EXPECT_EQ(reference_quality(reference, f64, 1000).bytes_needed, sweep_pass_bytes(1000));
     EXPECT_TRUE(reference_quality(reference, f64, 100).computed);
     EXPECT_TRUE(reference_quality(reference, f64, 10).computed);
 }

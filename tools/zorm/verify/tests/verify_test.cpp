@@ -3,8 +3,8 @@
 #include "tools/zorm/result/summary.h"
 
 #include "driver/results_format.h"
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -284,15 +284,16 @@ struct UncheckedCase {
     const char* text; // a line of what verify prints
 };
 
-// Sizes whose arrays cannot be had are reported, with what they would need,
-// and the file is still checked everywhere else: valid as far as checked,
-// or under --require-all not valid.
+// Sizes whose recomputation cannot have its memory are reported, with what
+// they would need, and the file is still checked everywhere else: valid as
+// far as checked, or under --require-all not valid. The limit lets the pass
+// reach 97865 subintervals (391460 bytes) but not 123202.
 TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
 {
     const std::string results = fixtures + "/analyzer-f64/RESULTS";
     const std::string result = fixtures + "/result";
-    const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: the "
-                                      "kernel's work arrays need 11.3 MiB to 179 MiB, more than this machine can give";
+    const char* const f64_unchecked = "Quality not checked at 13 sizes from 123202 to 1952110 subintervals: "
+                                      "recomputing it needs 481 KiB to 7.45 MiB, more than this machine can give";
     const UncheckedCase cases[] = {
         {results, false, exit_valid_as_far_as_checked,
          "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
@@ -308,7 +309,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
     };
     for (const UncheckedCase& c : cases) {
         const CommandOutcome outcome =
-            verify_files({c.named}, {.work_bytes_limit = 10'000'000, .require_all = c.require_all});
+            verify_files({c.named}, {.work_bytes_limit = 400'000, .require_all = c.require_all});
         EXPECT_EQ(outcome.exit_status, c.exit_status) << c.named << "\n" << outcome.text;
         EXPECT_NE(outcome.text.find(c.text), std::string::npos) << c.text << "\n" << outcome.text;
     }
@@ -386,14 +387,14 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
     const Checked<LoadedResult> original = read_result_file(path);
     ASSERT_TRUE(original.value) << original.problem;
     const RecordTampering cases[] = {
-        {"printed figure", [](Result& r) { *r.runs[0].net_quips *= 1.001; },
+        {"printed figure", [](Result& r) { *r.runs[0].console.net_quips *= 1.001; },
          ":runs[0]: net_quips 1001553039.242348 is not the net figure of its lines, 1000522872.909426, within the "
          "printed digits (934618)"},
-        {"final line", [](Result& r) { r.runs[1].final_line = "Finished with 1.000000 net QUIPs"; },
+        {"final line", [](Result& r) { r.runs[1].console.final_line = "Finished with 1.000000 net QUIPs"; },
          ":runs[1]: final_line \"Finished with 1.000000 net QUIPs\" does not print net_quips"},
         {"a line against RESULTS", [](Result& r) { r.runs[2].lines[3].quips += 1.0; },
          ":runs[2].lines:4: differs from "},
-        {"median", [](Result& r) { *r.programs[0].median_net_quips *= 1.01; },
+        {"median", [](Result& r) { *r.programs[0].sample.median *= 1.01; },
          ":programs[0]: median_net_quips 1010915418.512522 is not 1000906354.962893 from its runs"},
         {"counted runs", [](Result& r) { r.runs[0].outcome = Outcome::failed; },
          ":programs[0]: counted_runs 2 is not 1 from its runs"},
@@ -481,17 +482,17 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[0].wall_seconds: -70 is negative: a run lasts some time"},
         {"limit lines removed",
          [](Result& r) {
-             r.runs[0].limit_lines.clear();
-             r.runs[0].memory_limited = false;
+             r.runs[0].console.limit_lines.clear();
+             r.runs[0].console.memory_limited = false;
          },
          ":runs[0].limit_lines: none, but its console.txt ("},
         {"re-timings removed",
          [](Result& r) {
-             r.runs[1].retimings = 0;
+             r.runs[1].console.retimings = 0;
              resummarize(r);
          },
          ":runs[1].retimings: 0, but its console.txt ("},
-        {"another output mode", [](Result& r) { r.runs[0].mode = OutputMode::csv; },
+        {"another output mode", [](Result& r) { r.runs[0].console.mode = OutputMode::csv; },
          ":runs[0].mode: csv, but its console.txt ("},
         {"a Quality with decimals", [](Result& r) { r.runs[0].lines[5].quality += 0.4; },
          ":runs[0].lines:6: Quality 614547.4 is not a whole number: the programs print it without decimals"},
@@ -521,8 +522,8 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
     RunRecord& i64 = forged.result.runs[2];
     const RunRecord& f64 = forged.result.runs[0];
     i64.lines = f64.lines;
-    i64.net_quips = f64.net_quips;
-    i64.final_line = f64.final_line;
+    i64.console.net_quips = f64.console.net_quips;
+    i64.console.final_line = f64.console.final_line;
     resummarize(forged.result);
     const FileVerdict verdict = verify_result(forged, shared_reference(), {});
     EXPECT_EQ(verdict.verdict, Validity::not_valid);
@@ -584,6 +585,22 @@ TEST(VerifyResultJson, RunFoldersMustHoldWhatTheRunsSay)
     }
 }
 
+// result.json holds a line's values, not the digits they were printed with:
+// a RESULTS that prints the same values with more digits holds the same lines.
+TEST(VerifyResultJson, RunFoldersAgreeByValueWhateverTheDigits)
+{
+    ScratchFolder scratch;
+    std::filesystem::copy(fixtures + "/result", scratch.path, std::filesystem::copy_options::recursive);
+    const std::filesystem::path results = scratch.path / "analyzer-i64/1/RESULTS";
+    std::vector<std::string> lines = lines_of(read_file(results));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        lines[i].insert(lines[i].find(' '), "00");
+    write_file(results, joined(lines));
+    const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
+    EXPECT_NE(outcome.text.find(": valid: "), std::string::npos) << outcome.text;
+}
+
 // A run that crashed leaves its console cut short and its RESULTS half
 // written; zorm run records no line of it, and verify agrees.
 TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
@@ -597,10 +614,10 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
     crashed.outcome = Outcome::failed;
     crashed.exit_status.reset();
     crashed.signal = SIGSEGV;
-    crashed.net_quips.reset();
-    crashed.final_line.reset();
-    crashed.limit_lines.clear();
-    crashed.memory_limited = false;
+    crashed.console.net_quips.reset();
+    crashed.console.final_line.reset();
+    crashed.console.limit_lines.clear();
+    crashed.console.memory_limited = false;
     crashed.lines.clear();
     resummarize(result);
     write_file(scratch.path / "result.json", result_to_json_text(result));

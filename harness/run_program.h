@@ -1,4 +1,4 @@
-// Runs a program as the tests of tests/ and tools/ need it: started without a
+// Runs a program as tests and benchmarks need it: started without a
 // shell in a folder of its own, its standard error captured in a file or on
 // a terminal, its standard output in a file or on a terminal (where stdio
 // buffers by line, as for a user at a console).

@@ -1,5 +1,5 @@
-// Files for the tests of tests/ and tools/: a scratch folder per test, a
-// file read or written whole, and a text's lines.
+// Files for tests and benchmarks: a scratch folder of their own, a file read
+// or written whole, and a text's lines.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "tests/support/run_program.h"
+#include "harness/run_program.h"
 
-#include "tests/support/files.h"
+#include "harness/files.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,7 @@
-// Results made for the archive's tests through result.json's own records and
-// writer: hosts, dates and each run's net figure chosen by the test. They
-// carry no data lines, so they are added without verifying.
+// Results made to order for the archive's tests and its benchmark, through
+// result.json's own records and writer: hosts, dates and each run's net
+// figure chosen by the caller. They carry no data lines, so they are added
+// without verifying.
 #pragma once
 
 #include "tools/common/text.h"
@@ -45,9 +46,9 @@ inline Result synthetic_result(const std::string& host, const std::string& date,
             run.folder = program.program + "/" + std::to_string(i + 1);
             run.outcome = Outcome::completed;
             run.exit_status = 0;
-            run.mode = OutputMode::column;
-            run.net_quips = program.run_figures[i];
-            run.final_line = "Finished with " + six_decimal_figure(program.run_figures[i]) + " net QUIPs";
+            run.console.mode = OutputMode::column;
+            run.console.net_quips = program.run_figures[i];
+            run.console.final_line = "Finished with " + six_decimal_figure(program.run_figures[i]) + " net QUIPs";
             result.runs.push_back(run);
         }
     }

@@ -8,9 +8,11 @@
 // Usage: archive_bench ZORM FOLDER [HOSTS RESULTS_PER_HOST LINES_PER_RUN]
 // (defaults 40 hosts x 100 results, each of 5 programs x 5 runs with 20 data
 // lines: 4,000 results, 100,000 runs). FOLDER is emptied first.
-#include "tests/support/files.h"
-#include "tests/support/run_program.h"
-#include "tools/zorm/archive/tests/synthetic_results.h"
+#include "harness/files.h"
+#include "harness/run_program.h"
+#include "harness/synthetic_results.h"
+#include "tools/zorm/archive/store.h"
+#include "tools/zorm/result/result_json.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/support/small_tmpfs.h"
+#include "harness/small_tmpfs.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,200 @@
+#include "tests/style/include_layout.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+namespace zorm {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string without_slash(std::string_view name)
+{
+    while (name.ends_with('/'))
+        name.remove_suffix(1);
+    return std::string(name);
+}
+
+// The names in backticks of a cell, in order.
+std::vector<std::string> quoted_names(std::string_view cell)
+{
+    std::vector<std::string> names;
+    for (std::size_t open = cell.find('`'); open != std::string_view::npos; open = cell.find('`', open)) {
+        const std::size_t close = cell.find('`', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        names.push_back(without_slash(cell.substr(open + 1, close - open - 1)));
+        open = close + 1;
+    }
+    return names;
+}
+
+std::vector<std::string_view> cells_of(std::string_view line)
+{
+    std::vector<std::string_view> cells;
+    line = trimmed(line);
+    line.remove_prefix(1);
+    if (line.ends_with('|'))
+        line.remove_suffix(1);
+    for (std::size_t bar = line.find('|'); bar != std::string_view::npos; bar = line.find('|')) {
+        cells.push_back(trimmed(line.substr(0, bar)));
+        line.remove_prefix(bar + 1);
+    }
+    cells.push_back(trimmed(line));
+    return cells;
+}
+
+// Whether path is the folder or file name, or lies below the folder.
+bool within(const std::string& path, const std::string& name)
+{
+    return path == name || (path.size() > name.size() && path.starts_with(name) && path[name.size()] == '/');
+}
+
+bool in_tests_folder(const std::string& path)
+{
+    return path.starts_with("tests/") || path.find("/tests/") != std::string::npos;
+}
+
+bool is_source(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    return name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".h.in") || name.ends_with(".hpp");
+}
+
+// The sources under top, from the top, sorted, build trees and hidden
+// folders left out.
+std::vector<std::string> sources_under(const std::filesystem::path& top)
+{
+    std::vector<std::string> sources;
+    for (auto entry = std::filesystem::recursive_directory_iterator(top);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        const std::string name = entry->path().filename().string();
+        if (entry->is_directory() &&
+            (name.starts_with('.') || std::filesystem::exists(entry->path() / "CMakeCache.txt"))) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file() && is_source(entry->path()))
+            sources.push_back(std::filesystem::relative(entry->path(), top).generic_string());
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// A name of the tree: a folder, a file, or a file the build makes from its .in.
+bool in_tree(const std::filesystem::path& top, const std::string& name)
+{
+    return std::filesystem::exists(top / name) || std::filesystem::exists(top / (name + ".in"));
+}
+
+// The row a source belongs to: the one of the longest folder holding it.
+const LayoutRow* row_of(const std::vector<LayoutRow>& rows, const std::string& source)
+{
+    const LayoutRow* found = nullptr;
+    for (const LayoutRow& row : rows)
+        if (within(source, row.folder) && (found == nullptr || row.folder.size() > found->folder.size()))
+            found = &row;
+    return found;
+}
+
+std::string rule_text(const LayoutRow& row)
+{
+    std::string text = row.folder + "/ may use ";
+    if (row.may_use.empty())
+        return text + "nothing beyond itself";
+    for (std::size_t i = 0; i < row.may_use.size(); ++i)
+        text += (i == 0 ? "" : ", ") + row.may_use[i];
+    return text;
+}
+
+// Why the include breaks the table; none when it keeps to it.
+std::optional<std::string> broken_rule(const std::filesystem::path& top, const LayoutRow& row,
+                                       const std::string& source, const std::string& include)
+{
+    if (!in_tree(top, include))
+        return "not a file of the tree (includes are written from its top)";
+    if (row.everything || in_tests_folder(source))
+        return std::nullopt;
+    if (in_tests_folder(include))
+        return "only tests include from a tests folder";
+    if (within(include, row.folder) || std::any_of(row.may_use.begin(), row.may_use.end(),
+                                                   [&](const std::string& name) { return within(include, name); }))
+        return std::nullopt;
+    return rule_text(row);
+}
+
+} // namespace
+
+std::vector<LayoutRow> layout_rows(std::string_view markdown)
+{
+    std::vector<LayoutRow> rows;
+    std::istringstream lines{std::string(markdown)};
+    std::string line;
+    bool in_section = false;
+    while (std::getline(lines, line)) {
+        if (line.starts_with('#')) {
+            in_section = trimmed(line) == "## Layout";
+            continue;
+        }
+        if (!in_section || !trimmed(line).starts_with('|'))
+            continue;
+        const std::vector<std::string_view> cells = cells_of(line);
+        const std::vector<std::string> folder = quoted_names(cells.front());
+        if (cells.size() < 2 || folder.size() != 1 || !cells.front().starts_with('`'))
+            continue;
+        rows.push_back({folder.front(), cells.back() == "everything", quoted_names(cells.back())});
+    }
+    return rows;
+}
+
+std::vector<std::string> layout_violations(const std::filesystem::path& top, const std::string& document)
+{
+    std::ifstream file(top / document);
+    std::stringstream markdown;
+    markdown << file.rdbuf();
+    const std::vector<LayoutRow> rows = layout_rows(markdown.str());
+    if (rows.empty())
+        return {document + ": no layout table under \"## Layout\""};
+
+    std::vector<std::string> violations;
+    for (const LayoutRow& row : rows) {
+        if (!in_tree(top, row.folder))
+            violations.push_back(document + ": the table has a row for " + row.folder + "/, which is not in the tree");
+        for (const std::string& name : row.may_use)
+            if (!in_tree(top, name))
+                violations.push_back(document + ": the row of " + row.folder + "/ names " + name +
+                                     ", which is not in the tree");
+    }
+
+    static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+    for (const std::string& source : sources_under(top)) {
+        const LayoutRow* row = row_of(rows, source);
+        if (row == nullptr) {
+            violations.push_back(source + ": no row of the layout table (" + document + ") holds its folder");
+            continue;
+        }
+        std::ifstream text(top / source);
+        std::string line;
+        for (int number = 1; std::getline(text, line); ++number) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include_line))
+                continue;
+            if (const auto broken = broken_rule(top, *row, source, match[1].str()))
+                violations.push_back(source + ":" + std::to_string(number) + ": #include \"" + match[1].str() +
+                                     "\": " + *broken + " (" + document + ", Layout)");
+        }
+    }
+    return violations;
+}
+
+} // namespace zorm

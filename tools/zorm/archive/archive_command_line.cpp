@@ -1,0 +1,217 @@
+#include "tools/zorm/archive/archive_command_line.h"
+
+#include "tools/zorm/archive/archive_command.h"
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+namespace zorm {
+
+namespace {
+
+// The archive named by --archive, which every subcommand takes.
+using ArchivePath = std::shared_ptr<const std::string>;
+
+// The start of an ISO 8601 date and time, as far as it goes: "2026-12-01",
+// "2026-12-01T10", "2026-12-01T10:00:00Z".
+bool iso_date_start(std::string_view text)
+{
+    static constexpr std::string_view form = "dddd-dd-ddTdd:dd:ddZ";
+    bool fits = text.size() >= 10 && text.size() <= form.size() && text.size() != 11;
+    for (std::size_t i = 0; fits && i < text.size(); ++i)
+        fits = form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == form[i];
+    return fits;
+}
+
+std::string since_problem(std::string_view label, std::string& value)
+{
+    return iso_date_start(value)
+               ? std::string()
+               : std::string(label) + ": expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + value + "\"";
+}
+
+std::string tag_problem(std::string_view label, std::string& value)
+{
+    return value.empty() ? std::string(label) + ": a tag is not empty" : std::string();
+}
+
+// A whole number in decimal digits, a minus before them for a negative one,
+// from smallest to largest, handed on as CLI11 reads it back.
+ValueCheck whole_number_within(std::int64_t smallest, std::int64_t largest, const char* kind)
+{
+    return [smallest, largest, kind](std::string_view label, std::string& value) {
+        std::int64_t number = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, number);
+        if (value.empty() || error != std::errc() || stop != end || number < smallest || number > largest)
+            return std::string(label) + " \"" + value + "\" is not " + kind;
+        value = std::to_string(number); // not "010", which CLI11 would read as octal
+        return std::string();
+    };
+}
+
+void add_id(CLI::App* command, std::int64_t& id)
+{
+    check_value(*command, add_described_option(command, "id", id, "ID", "The result's number, as list shows it"),
+                whole_number_within(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                    "a whole number"))
+        ->required();
+}
+
+Command register_add(CLI::App& archive, const ArchivePath& path)
+{
+    const auto add = std::make_shared<AddRequest>();
+    const auto no_verify = std::make_shared<bool>(false);
+    CLI::App* command = add_command(
+        archive, "add", "Verify results and keep them",
+        "Verifies each result as zorm verify does and keeps it, each in a transaction of its own; a result "
+        "whose bytes are kept already is left as it is. A result that is not valid is refused and named, and "
+        "the others are still added.",
+        archive_add_exit_meanings);
+    add_described_option(command, "results", add->results, "RESULT", "result.json files or the folders holding them")
+        ->required();
+    // One word per --tag, so that the results after it stay results.
+    check_value(*command,
+                add_described_option(command, "--tag", add->tags, "TAG", "Attach this tag (may be given again)"),
+                tag_problem)
+        ->allow_extra_args(false);
+    add_described_flag(command, "--no-verify", *no_verify,
+                       "Keep the results without verifying them; the archive records that they were not verified");
+    return {command, [path, add, no_verify](const CommandWords&) {
+                add->verify = !*no_verify;
+                return archive_add(*path, *add);
+            }};
+}
+
+Command register_list(CLI::App& archive, const ArchivePath& path)
+{
+    const auto filter = std::make_shared<EntryFilter>();
+    CLI::App* command = add_command(archive, "list", "List the results kept",
+                                    "Lists the results kept, oldest first: number, date, host, programs, tags.",
+                                    archive_query_exit_meanings);
+    add_described_option(command, "--host", filter->host, "HOST", "Only this host's results");
+    add_described_option(command, "--program", filter->program, "PROGRAM", "Only results with runs of this program");
+    check_value(*command,
+                add_described_option(command, "--since", filter->since, "DATE",
+                                     "Only results of this date or later (2026-12-01)"),
+                since_problem);
+    add_described_option(command, "--tag", filter->tag, "TAG", "Only results with this tag");
+    return {command, [path, filter](const CommandWords&) { return archive_list(*path, *filter); }};
+}
+
+Command register_show(CLI::App& archive, const ArchivePath& path)
+{
+    const auto id = std::make_shared<std::int64_t>(0);
+    CLI::App* command = add_command(archive, "show", "Describe one result kept",
+                                    "Describes a result kept: its digest, date, host, build, tags and figures.",
+                                    archive_query_exit_meanings);
+    add_id(command, *id);
+    return {command, [path, id](const CommandWords&) { return archive_show(*path, *id); }};
+}
+
+Command register_export(CLI::App& archive, const ArchivePath& path)
+{
+    struct ExportRequest {
+        std::int64_t id = 0;
+        std::string output;
+    };
+    const auto request = std::make_shared<ExportRequest>();
+    CLI::App* command = add_command(archive, "export", "Write a kept result.json back as it was added",
+                                    "Writes the result.json kept as ID byte for byte, to standard output or -o.",
+                                    archive_query_exit_meanings);
+    add_id(command, request->id);
+    add_described_option(command, "-o", request->output, "FILE", "Write it into FILE instead");
+    return {command, [path, request](const CommandWords&) {
+                CommandOutcome outcome = archive_export(*path, request->id, request->output);
+                outcome.document = true;
+                return outcome;
+            }};
+}
+
+Command register_trend(CLI::App& archive, const ArchivePath& path)
+{
+    const auto trend = std::make_shared<TrendRequest>();
+    CLI::App* command = add_command(
+        archive, "trend", "A program's median over time, per host",
+        "Prints, host by host, each result's median net QUIPS of the program, its spread and runs, oldest first; "
+        "-o draws the same (needs gnuplot).",
+        archive_query_exit_meanings);
+    add_described_option(command, "program", trend->program, "PROGRAM", "The program, e.g. analyzer-f64")->required();
+    add_described_option(command, "--host", trend->host, "HOST", "Only this host");
+    add_described_option(command, "-o", trend->picture, "PICTURE",
+                         "Draw the trend: a name ending in .png or .svg (needs gnuplot)");
+    return {command, [path, trend](const CommandWords&) { return archive_trend(*path, *trend); }};
+}
+
+Command register_check(CLI::App& archive, const ArchivePath& path)
+{
+    const auto check = std::make_shared<CheckRequest>();
+    CLI::App* command = add_command(
+        archive, "check", "Each host's newest result against its history",
+        "For each host and program, the newest result's runs against the baseline's: the runs of the results "
+        "before it of the same host, program and build (--history, default 5), or of the results tagged "
+        "--baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, the Mann-Whitney "
+        "p-value and the noise threshold; a newest result that is slower is a regression, one that is faster "
+        "an improvement.",
+        archive_check_exit_meanings);
+    add_described_option(command, "--host", check->host, "HOST", "Only this host");
+    add_described_option(command, "--program", check->program, "PROGRAM", "Only this program");
+    add_described_option(command, "--baseline", check->baseline_tag, "TAG",
+                         "The results tagged TAG are the baseline, whatever their build");
+    check_value(*command,
+                add_described_option(command, "--history", check->history, "N",
+                                     "The baseline is the N results before the newest (default 5)"),
+                whole_number_within(1, std::numeric_limits<int>::max(), "a positive whole number"), "POSITIVE");
+    add_described_option(command, "--alpha", check->compare.alpha, "P",
+                         "Significance level, strictly between 0 and 1, as for zorm compare (default 0.05)");
+    add_described_option(command, "--threshold", check->compare.threshold, "PERCENT",
+                         "Noise threshold in percent, as for zorm compare (default 1)");
+    add_described_flag(command, "--json", check->compare.json, "Print the same as JSON");
+    return {command, [path, check](const CommandWords&) {
+                CommandOutcome outcome = archive_check(*path, *check);
+                outcome.document = check->compare.json;
+                return outcome;
+            }};
+}
+
+Command register_hosts(CLI::App& archive, const ArchivePath& path)
+{
+    const auto program = std::make_shared<std::string>();
+    CLI::App* command = add_command(
+        archive, "hosts", "The fleet's hosts side by side",
+        "Per program and processor model, each host's newest median net QUIPS and its ratio to the fleet's median; "
+        "a host further from the fleet than three times the fleet's robust spread (and than compare's noise "
+        "threshold, 1 %) is flagged OFF.",
+        archive_query_exit_meanings);
+    add_described_option(command, "--program", *program, "PROGRAM", "Only this program");
+    return {command, [path, program](const CommandWords&) { return archive_hosts(*path, *program); }};
+}
+
+} // namespace
+
+Command register_archive(CLI::App& parent)
+{
+    const auto path = std::make_shared<std::string>();
+    CLI::App* command = add_command(
+        parent, "archive", "Keep results and follow their history, host by host",
+        "Keeps results in one SQLite file (--archive FILE, else ZORM_ARCHIVE, else "
+        "$XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite) and reads them back: "
+        "their list, one result, its result.json as it was added, a program's trend per host, each host's newest "
+        "result checked against its history and the fleet's hosts side by side.",
+        archive_exit_meanings);
+    add_described_option(command, "--archive", *path, "FILE", "The archive to use");
+    command->require_subcommand(1);
+    std::vector<Command> subcommands;
+    for (const auto registration :
+         {register_add, register_list, register_show, register_export, register_trend, register_check, register_hosts})
+        subcommands.push_back(registration(*command, path));
+    // What a subcommand does not know, such as --archive, is archive's.
+    for (const Command& subcommand : subcommands)
+        subcommand.app->fallthrough();
+    return {command, [subcommands](const CommandWords& words) { return run_named(subcommands, words); }};
+}
+
+} // namespace zorm

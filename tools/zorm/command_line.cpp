@@ -1,0 +1,112 @@
+#include "tools/zorm/command_line.h"
+
+#include "driver/run_values.h"
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+#include "tools/program_output/results_file.h"
+#include "tools/zorm/result/result_json.h"
+
+#include <utility>
+
+namespace zorm {
+
+namespace {
+
+template <typename Value>
+CLI::Option* add_option_described(CLI::App* command, const char* name, Value& value, const char* type_name,
+                                  std::string_view description)
+{
+    return command->add_option(name, value, option_description(description))->type_name(type_name);
+}
+
+} // namespace
+
+CommandOutcome run_named(const std::vector<Command>& commands, const CommandWords& words)
+{
+    for (const Command& command : commands)
+        if (command.app->parsed())
+            return command.run(words);
+    // The parse requires a subcommand: this is only ever reached by a fault of zorm's own.
+    return {exit_bad_command_line, {}, "zorm: no subcommand given (see zorm --help)\n"};
+}
+
+std::string exit_status_help(std::span<const ExitMeaning> meanings)
+{
+    std::string text = "Exit status:";
+    for (std::size_t i = 0; i < meanings.size(); ++i)
+        text += (i == 0 ? " " : ", ") + std::to_string(meanings[i].status) + " " + std::string(meanings[i].meaning);
+    return text + ".";
+}
+
+CLI::App* add_command(CLI::App& parent, const char* name, const char* summary, std::string_view details,
+                      std::span<const ExitMeaning> exit_meanings)
+{
+    CLI::App* command = parent.add_subcommand(name, summary);
+    command->footer(wrapped_text(std::string(details) + "\n\n" + exit_status_help(exit_meanings), help_width));
+    return command;
+}
+
+std::string option_description(std::string_view description)
+{
+    return wrapped_text(description, help_width - help_column);
+}
+
+CLI::Option* add_described_option(CLI::App* command, const char* name, std::string& value, const char* type_name,
+                                  std::string_view description)
+{
+    return add_option_described(command, name, value, type_name, description);
+}
+
+CLI::Option* add_described_option(CLI::App* command, const char* name, std::vector<std::string>& values,
+                                  const char* type_name, std::string_view description)
+{
+    return add_option_described(command, name, values, type_name, description);
+}
+
+CLI::Option* add_described_option(CLI::App* command, const char* name, std::int64_t& value, const char* type_name,
+                                  std::string_view description)
+{
+    return add_option_described(command, name, value, type_name, description);
+}
+
+CLI::Option* add_described_option(CLI::App* command, const char* name, int& value, const char* type_name,
+                                  std::string_view description)
+{
+    return add_option_described(command, name, value, type_name, description);
+}
+
+CLI::Option* add_described_flag(CLI::App* command, const char* name, bool& value, std::string_view description)
+{
+    return command->add_flag(name, value, option_description(description));
+}
+
+std::string reading_limits()
+{
+    return "Only regular files are read, of at most " + whole_bytes_text(read_limit_bytes) +
+           " each (a FIFO, a device or a folder is refused, naming its kind); a RESULTS file of at most " +
+           std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
+           std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
+           std::to_string(result_value_limit) + " JSON values.";
+}
+
+CLI::Option* check_value(const CLI::App& command, CLI::Option* option, ValueCheck check, const std::string& description)
+{
+    // A positional is named by its value's name ("ID"), an option by itself ("--since").
+    const std::string label = option->get_positional() ? option->get_type_name() : option->get_name();
+    const CLI::App* owner = &command;
+    // A transform, not a check: CLI11 then reads the value as the check left it.
+    return option->transform(CLI::Validator(
+        [owner, label, check = std::move(check)](std::string& value) {
+            if (const std::string refusal = check(label, value); !refusal.empty())
+                throw RefusedValue(*owner, refusal);
+            return std::string();
+        },
+        description));
+}
+
+RefusedValue::RefusedValue(const CLI::App& command, const std::string& refusal)
+    : CLI::ParseError("RefusedValue", refusal, CLI::ExitCodes::ValidationError), command_(&command)
+{
+}
+
+} // namespace zorm

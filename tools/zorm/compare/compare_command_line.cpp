@@ -1,0 +1,58 @@
+#include "tools/zorm/compare/compare_command_line.h"
+
+#include "tools/zorm/compare/compare.h"
+
+#include <memory>
+
+namespace zorm {
+
+namespace {
+
+struct CompareRequest {
+    std::vector<std::string> paths;
+    CompareOptions options;
+};
+
+} // namespace
+
+void add_criteria_options(CLI::App* command, std::string& alpha, std::string& threshold)
+{
+    add_described_option(command, "--alpha", alpha, "P",
+                         "Significance level, strictly between 0 and 1; the ratio's interval is at 1 - P "
+                         "(default 0.05)");
+    add_described_option(command, "--threshold", threshold, "PERCENT",
+                         "Noise threshold in percent of A's figure, 0 or more: a smaller difference is none "
+                         "(default 1)");
+}
+
+Command register_compare(CLI::App& parent)
+{
+    const auto compare = std::make_shared<CompareRequest>();
+    CLI::App* command = add_command(
+        parent, "compare", "Compare results, saying how sure each verdict is",
+        "Compares results: per program each result's median net QUIPS and its ratio to the first result (A), "
+        "the Hodges-Lehmann ratio with its distribution-free confidence interval, the two-sided Mann-Whitney U "
+        "p-value and a verdict: faster or slower only when p < alpha and the whole interval lies beyond the noise "
+        "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
+        "side the test needs at all and about how many would resolve a difference of the observed size. Then "
+        "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" +
+            reading_limits(),
+        compare_exit_meanings);
+    add_described_option(command, "results", compare->paths, "RESULT",
+                         "result.json files or the folders holding them; the first is A")
+        ->required();
+    add_criteria_options(command, compare->options.alpha, compare->options.threshold);
+    add_described_option(command, "-o", compare->options.picture_path, "PICTURE",
+                         "Also draw the QUIPS curves of each result's median run and, under them, the "
+                         "ratio to A size by size (a name ending in .png or .svg; "
+                         "needs gnuplot)");
+    add_described_flag(command, "--json", compare->options.json, "Print the same as JSON (docs/compare-format.md)");
+    return {command, [compare](const CommandWords&) {
+                CommandOutcome outcome = compare_files(compare->paths, compare->options);
+                outcome.document = compare->options.json;
+                return outcome;
+            }};
+}
+
+} // namespace zorm

@@ -1,0 +1,240 @@
+#include "tools/zorm/compare/comparison.h"
+
+#include "core/element_types.h"
+#include "tools/common/text.h"
+#include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/summary.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace zorm {
+
+namespace {
+
+std::vector<const RunRecord*> runs_of(const Result& result, std::string_view program)
+{
+    std::vector<const RunRecord*> runs;
+    for (const RunRecord& run : result.runs)
+        if (run.program == program)
+            runs.push_back(&run);
+    return runs;
+}
+
+bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
+{
+    return std::any_of(results.begin(), results.end(),
+                       [&](const LoadedResult& loaded) { return !runs_of(loaded.result, program).empty(); });
+}
+
+// Distinct texts in the order first met, each with how many runs gave it
+// when the runs do not all agree: "memory limited at 300 subintervals (2 runs); ...".
+std::string distinct_texts(const std::vector<std::string>& texts)
+{
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& text : texts) {
+        const auto found =
+            std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == text; });
+        if (found == counted.end())
+            counted.emplace_back(text, 1);
+        else
+            ++found->second;
+    }
+    std::string joined;
+    for (const auto& [text, count] : counted)
+        joined += (joined.empty() ? "" : "; ") + text +
+                  (counted.size() > 1 ? " (" + std::to_string(count) + (count == 1 ? " run)" : " runs)") : "");
+    return joined;
+}
+
+std::string binary_text(const RunRecord& run)
+{
+    if (run.binary.sha256.empty())
+        return "SHA-256 not recorded";
+    return "SHA-256 " + run.binary.sha256 + (run.binary.built_with_zorm ? " (zorm's build)" : " (not zorm's build)");
+}
+
+// Where a run's sweep ended: what the figures of runs that stopped at
+// different sizes cannot be compared without.
+std::string sweep_end_text(const RunRecord& run)
+{
+    if (run.console.too_small)
+        return "too small: no size timed";
+    std::int64_t largest = 0;
+    for (const DataLine& line : run.lines)
+        largest = std::max(largest, line.subintervals);
+    const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
+    if (run.console.memory_limited)
+        return "memory limited" +
+               (run.console.memory_limited_at
+                    ? " at " + std::to_string(*run.console.memory_limited_at) + " subintervals"
+                    : std::string()) +
+               ", " + largest_text;
+    if (run.outcome != Outcome::completed)
+        return std::string(outcome_name(run.outcome)) + ", " + largest_text;
+    return largest_text;
+}
+
+struct Item {
+    DifferenceKind kind;
+    std::string name;
+    std::string text;
+};
+
+// The context fields that describe the programs' build, and the one that
+// only says which CPU the others describe.
+constexpr std::array<std::string_view, 4> build_fields = {
+    field_name(&Context::compiler), field_name(&Context::compiler_version), field_name(&Context::build_type),
+    field_name(&Context::compile_flags)};
+constexpr std::string_view incidental_field = field_name(&Context::caches_of_cpu);
+
+DifferenceKind kind_of(const ContextField& field)
+{
+    if (std::find(build_fields.begin(), build_fields.end(), field.name) != build_fields.end())
+        return DifferenceKind::build;
+    return field.name == incidental_field ? DifferenceKind::incidental : DifferenceKind::machine;
+}
+
+// Everything compare sets side by side about one result, each under its kind.
+std::vector<Item> items_of(const Result& result)
+{
+    const RunSettings& settings = result.settings;
+    std::vector<Item> items = {
+        {DifferenceKind::settings, "memory cap",
+         settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
+                                     std::to_string(*settings.memory_bytes) + " bytes)"
+                               : "none"},
+        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)"},
+        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
+        {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
+    };
+    for (const std::string_view program : program_names) {
+        const std::vector<const RunRecord*> runs = runs_of(result, program);
+        if (runs.empty())
+            continue;
+        std::vector<std::string> binaries, ends;
+        for (const RunRecord* run : runs) {
+            binaries.push_back(binary_text(*run));
+            ends.push_back(sweep_end_text(*run));
+        }
+        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries)});
+        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
+    }
+    items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
+    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
+    for (const ContextField& field : context_fields(result.context))
+        items.push_back({kind_of(field), field.name, field.text});
+    for (const Finding& finding : result.environment)
+        items.push_back({DifferenceKind::environment, finding.check, finding.finding});
+    if (settings.cpu)
+        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
+    return items;
+}
+
+std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
+{
+    std::vector<Difference> rows;
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        for (const Item& item : items_of(results[r].result)) {
+            auto row = std::find_if(rows.begin(), rows.end(), [&](const Difference& difference) {
+                return difference.kind == item.kind && difference.name == item.name;
+            });
+            if (row == rows.end())
+                row =
+                    rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+            row->values[r] = item.text;
+        }
+    }
+    std::erase_if(rows, [](const Difference& row) {
+        return std::all_of(row.values.begin(), row.values.end(),
+                           [&](const std::string& value) { return value == row.values.front(); });
+    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Difference& a, const Difference& b) { return a.kind < b.kind; });
+    return rows;
+}
+
+// Why a program cannot be compared between two results; empty when it can.
+std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
+                                  const std::string& other_name)
+{
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
+        if (!result->present)
+            return "not run in " + name;
+        if (result->figures.sample.count == 0) {
+            std::string notes;
+            for (const std::string& note : result->figures.notes)
+                notes += ", " + note;
+            return name + " has no counted run (" + std::to_string(result->figures.runs) + " runs" + notes + ")";
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string result_name(std::size_t i)
+{
+    if (i < 26)
+        return std::string(1, static_cast<char>('A' + i));
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'R');
+    return name;
+}
+
+std::string_view difference_kind_name(DifferenceKind kind)
+{
+    switch (kind) {
+    case DifferenceKind::settings:
+        return "settings";
+    case DifferenceKind::binary:
+        return "binary";
+    case DifferenceKind::build:
+        return "build";
+    case DifferenceKind::sweep:
+        return "sweep";
+    case DifferenceKind::machine:
+        return "machine";
+    case DifferenceKind::environment:
+        return "environment";
+    case DifferenceKind::incidental:
+        return "incidental";
+    }
+    return "machine";
+}
+
+Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria)
+{
+    Comparison comparison;
+    comparison.criteria = criteria;
+    for (const std::string_view name : program_names) {
+        const std::string program(name);
+        if (!in_any(results, program))
+            continue;
+        ProgramComparison row{program, {}};
+        for (std::size_t r = 0; r < results.size(); ++r) {
+            const Result& result = results[r].result;
+            ResultFigures figures{summarize_programs(result.runs, {program}).front(),
+                                  !runs_of(result, program).empty(),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {}};
+            if (r > 0) {
+                const ResultFigures& first = row.results.front();
+                if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
+                    figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
+                figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
+                                                     counted_figures(result.runs, program), criteria);
+                figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r));
+            }
+            row.results.push_back(figures);
+        }
+        comparison.programs.push_back(row);
+    }
+    comparison.differences = differences_of(results);
+    return comparison;
+}
+
+} // namespace zorm

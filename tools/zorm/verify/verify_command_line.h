@@ -1,0 +1,10 @@
+// zorm verify on the command line: its options, its help and its handler.
+#pragma once
+
+#include "tools/zorm/command_line.h"
+
+namespace zorm {
+
+Command register_verify(CLI::App& parent);
+
+} // namespace zorm
