@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, StartupTest,
                          });
 
 // A fine-clock program starts as its standard program does, byte for byte,
-// up to the grid line: the clock is not read before the calibration.
+// up to the grid line: nothing before the calibration depends on the clock.
 class FineClockStartupTest : public testing::TestWithParam<Program> {};
 
 TEST_P(FineClockStartupTest, PrintsWhatTheStandardProgramPrintsUpToTheGrid)
