@@ -49,10 +49,15 @@ build:
 # program keeps this quick; a result that can be compared needs at least four
 # (zorm run --repeat 4), which the summary at the end says too. Only what runs
 # is built first (the benchmark target: the programs and zorm), not the tests.
+# The standard programs are the benchmark; the last line names the fine-clock
+# builds for those whose element type was too small, keeping zorm's exit
+# status.
 bench:
 	$(call configure,release)
 	$(call compile,release,--target benchmark)
-	'$(BUILD)/release/zorm' run --out results
+	'$(BUILD)/release/zorm' run --out results; status=$$?; \
+	echo 'A program that ended "too small" can be measured with the fine clock, apart from these figures: zorm run --clock fine'; \
+	exit $$status
 
 kernel-bench: build
 	$(call compile,release,--target kernel_bench)

@@ -1,10 +1,11 @@
-# Installing and packaging. On Linux: install rules for the five programs and
-# zorm (bin/), their manual pages (share/man/man1/, gzipped as Debian wants),
-# zorm's completion for bash (share/bash-completion/completions/), the
-# documentation (share/doc/zorm/) and lintian's overrides
-# (share/lintian/overrides/), and a Debian package of that tree
+# Installing and packaging. On Linux: install rules for the five programs,
+# their fine-clock builds and zorm (bin/), their manual pages (share/man/man1/,
+# gzipped as Debian wants), zorm's completion for bash
+# (share/bash-completion/completions/), the documentation (share/doc/zorm/)
+# and lintian's overrides (share/lintian/overrides/), and a Debian package of
+# that tree
 # (`make package`, CPack's DEB generator). The Win32 build installs nothing; it
-# packs the five .exe files and a text README into a zip instead.
+# packs the programs' .exe files and a text README into a zip instead.
 set(package_name zorm)
 
 if(WIN32)
@@ -23,7 +24,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(installed_programs)
-foreach(type IN LISTS ANALYZER_PROGRAMS)
+foreach(type IN LISTS ANALYZER_PROGRAMS ANALYZER_FINE_PROGRAMS)
   list(APPEND installed_programs analyzer-${type})
 endforeach()
 if(TARGET zorm)
@@ -53,7 +54,7 @@ set(manual_pages ${man_dir}/analyzer.1.gz)
 # The links dangle until the page is built, so make never sees them as files
 # to build: they are only installed.
 set(manual_page_links)
-foreach(type IN LISTS ANALYZER_PROGRAMS)
+foreach(type IN LISTS ANALYZER_PROGRAMS ANALYZER_FINE_PROGRAMS)
   file(CREATE_LINK analyzer.1.gz ${man_dir}/analyzer-${type}.1.gz SYMBOLIC)
   list(APPEND manual_page_links ${man_dir}/analyzer-${type}.1.gz)
 endforeach()

@@ -4,7 +4,7 @@
 # The environment (set by tests/package/CMakeLists.txt) names the package
 # (PACKAGE_DEB, zorm's version PACKAGE_VERSION and the package's
 # PACKAGE_DEBIAN_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
-# BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
+# BUILD_DIR), the programs' names (PROGRAMS), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
@@ -45,10 +45,10 @@ unpack() {
 # file, "l PATH -> TARGET" for a symbolic link, sorted. zorm's pages are its
 # own and one per subcommand its help lists.
 expected_tree() {
-    local type file subcommand
-    for type in $PROGRAM_TYPES; do
-        echo "f bin/analyzer-$type"
-        echo "l share/man/man1/analyzer-$type.1.gz -> analyzer.1.gz"
+    local program file subcommand
+    for program in $PROGRAMS; do
+        echo "f bin/$program"
+        echo "l share/man/man1/$program.1.gz -> analyzer.1.gz"
     done
     echo "f share/man/man1/analyzer.1.gz"
     if [ "$WITH_ZORM" = 1 ]; then
