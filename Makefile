@@ -31,7 +31,9 @@ cross_compiler = $(CROSS_TRIPLET_$(1))-g++
 
 configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
-run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
+# The test presets' options, given here: with --preset, ctest would test
+# build/<preset> whatever BUILD says.
+run_tests = ctest --test-dir '$(BUILD)/$(1)' --output-on-failure --no-tests=error -j $(JOBS) $(2)
 
 .PHONY: all build bench kernel-bench archive-bench package test test-win32 win32 cross $(CROSS_TARGETS) \
         test-cross fuzz clean
@@ -73,7 +75,7 @@ test: build
 	$(call run_tests,release)
 	$(call configure,sanitize)
 	$(call compile,sanitize)
-	$(call run_tests,sanitize)
+	$(call run_tests,sanitize,-L unit)
 	@$(MAKE) --no-print-directory test-win32
 	@$(MAKE) --no-print-directory test-cross
 
