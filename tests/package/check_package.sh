@@ -103,7 +103,12 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_VERSION" ] || fail "Version: $(control_field Version)"
-    [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
+    # gnuplot draws zorm's pictures: a package without zorm recommends nothing.
+    local recommends=""
+    if [ "$WITH_ZORM" = 1 ]; then
+        recommends=gnuplot-nox
+    fi
+    [ "$(control_field Recommends)" = "$recommends" ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
     # and SQLite and libcrypto for zorm's archive), naming the target's
     # packages (for a cross build: no cross package, no architecture
@@ -122,6 +127,20 @@ check_control() {
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
+    # It says what it holds, and the changelog with it.
+    local holds changelog
+    changelog=$(dpkg-deb --fsys-tarfile "$PACKAGE_DEB" | tar -xO ./usr/share/doc/zorm/changelog.gz | gzip -dc)
+    if [ "$WITH_ZORM" = 1 ]; then
+        holds="This package holds the five programs and zorm, which runs them"
+        [[ $changelog == *"the five programs, zorm and their manual pages"* ]] ||
+            fail "the changelog does not name zorm: $changelog"
+    else
+        holds="This package holds the five programs alone: zorm, the front end"
+        [[ $changelog == *"the five programs and their manual page."* ]] ||
+            fail "the changelog does not name the five programs alone: $changelog"
+    fi
+    [[ $(tr -s ' \n' '  ' <<<"$description") == *"$holds"* ]] ||
+        fail "the Description does not say \"$holds\": $description"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
