@@ -1,5 +1,6 @@
 #include "tools/zorm/report/report.h"
 
+#include "tests/support/emulation.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tools/zorm/report/tests/report_fixtures.h"
@@ -294,6 +295,8 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
 // Without gnuplot the page is still written, saying why its pictures are missing.
 TEST(ReportFiles, WithoutGnuplotThePageSaysWhyItHasNoPictures)
 {
+    if (under_emulation)
+        GTEST_SKIP() << emulation_hides_missing_programs;
     ScratchFolder folder;
     const ProgramRun run = run_program({ZORM, "report", fixture_result, "-o", "report.html"}, folder.path,
                                        {"PATH=" + folder.path.string()});
