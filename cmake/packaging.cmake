@@ -23,11 +23,24 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# zorm goes into the package where the package can depend on the packages of
+# its libraries: on this machine's own architecture, and in a cross build
+# whose libcrypto and SQLite are the target's Debian packages, installed
+# beside this machine's or unpacked with their symbols files
+# (cmake/fetch_target_libraries.sh). Built from Debian's sources for a
+# target Debian 12 has no packages for (riscv64), they serve zorm's tests
+# alone.
+set(ZORM_PACKAGED FALSE)
+if(TARGET zorm AND NOT (CMAKE_CROSSCOMPILING AND ZORM_TARGET_LIBRARIES AND IS_DIRECTORY "${ZORM_TARGET_LIBRARIES}/usr"
+                        AND NOT EXISTS "${ZORM_TARGET_LIBRARIES}/DEBIAN/symbols"))
+  set(ZORM_PACKAGED TRUE)
+endif()
+
 set(installed_programs)
 foreach(type IN LISTS ANALYZER_PROGRAMS ANALYZER_FINE_PROGRAMS)
   list(APPEND installed_programs analyzer-${type})
 endforeach()
-if(TARGET zorm)
+if(ZORM_PACKAGED)
   list(APPEND installed_programs zorm)
 endif()
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -65,7 +78,7 @@ endforeach()
 # folder: the subcommands are known only once zorm is built, and a new one
 # brings its page with its man/zorm-SUBCOMMAND.h2m.
 # A cross build's zorm runs under qemu-user, through its launcher.
-if(TARGET zorm)
+if(ZORM_PACKAGED)
   if(CMAKE_CROSSCOMPILING)
     analyzer_qemu_launcher(zorm zorm_page_command)
     set(zorm_page_depends zorm zorm_launcher)
@@ -102,10 +115,25 @@ install(FILES ${man_dir}/analyzer.1.gz ${manual_page_links} DESTINATION ${CMAKE_
 
 # zorm's completion, where bash-completion loads a command's completion the
 # first time that command is completed.
-if(TARGET zorm_bash_completion)
+if(ZORM_PACKAGED)
   get_target_property(bash_completion zorm_bash_completion completion_file)
   install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
+
+# What the package holds, as its description says.
+if(ZORM_PACKAGED)
+  string(JOIN "\n" package_holds
+    "This package holds the programs and zorm, which runs them repeatably"
+    "and draws and checks their results (the pictures need gnuplot).")
+else()
+  string(JOIN "\n" package_holds
+    "This package holds the programs alone: zorm, the front end that runs"
+    "them repeatably and draws and checks their results, is not in it, since"
+    "this build had no packages of libcrypto and SQLite for this architecture"
+    "to depend on.")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/description.txt.in ${PROJECT_BINARY_DIR}/packaging/description.txt
+               @ONLY)
 
 # What Debian expects in every package's documentation folder: the copyright,
 # the upstream changelog (CHANGELOG.md, as changelog.gz) and the Debian
@@ -163,13 +191,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZORM_DEBIAN_ARCHITECTURE})
   set(CPACK_ZORM_CROSS_SYSROOT ${ZORM_CROSS_SYSROOT})
+  if(ZORM_PACKAGED AND IS_DIRECTORY "${ZORM_TARGET_LIBRARIES}/usr")
+    set(CPACK_ZORM_TARGET_LIBRARIES ${ZORM_TARGET_LIBRARIES})
+  endif()
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cross_package_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
+# gnuplot draws zorm's pictures.
+if(ZORM_PACKAGED)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU benchmark: how fast a computer improves a numeric answer")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_BINARY_DIR}/packaging/description.txt)
 include(CPack)
 
 # The package's tests come last, once every installed target, zorm included,

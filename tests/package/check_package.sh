@@ -109,7 +109,12 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_DEBIAN_VERSION" ] || fail "Version: $(control_field Version)"
-    [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
+    # gnuplot draws zorm's pictures: a package without zorm recommends nothing.
+    local recommends=""
+    if [ "$WITH_ZORM" = 1 ]; then
+        recommends=gnuplot-nox
+    fi
+    [ "$(control_field Recommends)" = "$recommends" ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
     # and SQLite and libcrypto for zorm's archive), naming the target's
     # packages (for a cross build: no cross package, no architecture
@@ -128,6 +133,15 @@ check_control() {
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
+    # It says what it holds.
+    local holds
+    if [ "$WITH_ZORM" = 1 ]; then
+        holds="This package holds the programs and zorm, which runs them"
+    else
+        holds="This package holds the programs alone: zorm, the front end"
+    fi
+    [[ $(tr -s ' \n' '  ' <<<"$description") == *"$holds"* ]] ||
+        fail "the Description does not say \"$holds\": $description"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose
