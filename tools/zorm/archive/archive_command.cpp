@@ -14,8 +14,11 @@ const std::string prefix = "zorm archive: ";
 std::string programs_text(const StoredEntry& entry)
 {
     std::string text;
-    for (const ProgramSummary& program : entry.programs)
-        text += (text.empty() ? "" : " ") + shown_text(program.program);
+    for (const ProgramSummary& program : entry.programs) {
+        if (!text.empty())
+            text += ' ';
+        text += shown_text(program.program);
+    }
     return text.empty() ? "(no run)" : text;
 }
 
