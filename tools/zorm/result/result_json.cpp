@@ -437,6 +437,7 @@ std::string result_path(const std::string& named)
 std::vector<std::string> result_paths(const std::vector<std::string>& named)
 {
     std::vector<std::string> paths;
+    paths.reserve(named.size());
     for (const std::string& name : named)
         paths.push_back(result_path(name));
     return paths;

@@ -94,7 +94,7 @@ Checked<std::string> make_containing_cgroup()
 {
     const Checked<std::string> own = own_cgroup_folder();
     if (!own.value)
-        return own;
+        return {.problem = own.problem};
     Checked<std::string> made = make_cgroup(*own.value, "zorm-run-" + std::to_string(::getpid()));
     if (!made.value)
         return {.problem = made.problem + " (a cgroup delegated to this user, or root, is needed)"};

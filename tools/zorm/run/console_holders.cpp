@@ -89,6 +89,7 @@ std::vector<HoldingProcess> pipe_writers(int read_fd, pid_t ended_group)
 std::string processes_text(const std::vector<HoldingProcess>& processes)
 {
     std::vector<std::string> texts;
+    texts.reserve(processes.size());
     for (const HoldingProcess& process : processes)
         texts.push_back("process " + std::to_string(process.pid) + " (" + process.name + ") in /proc/" +
                         std::to_string(process.pid));

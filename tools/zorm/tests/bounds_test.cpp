@@ -28,6 +28,7 @@ std::string in_folder(std::string text, const std::filesystem::path& folder)
 std::vector<std::string> in_folder(const std::vector<std::string>& words, const std::filesystem::path& folder)
 {
     std::vector<std::string> placed;
+    placed.reserve(words.size());
     for (const std::string& word : words)
         placed.push_back(in_folder(word, folder));
     return placed;
