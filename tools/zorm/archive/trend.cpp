@@ -8,6 +8,7 @@
 #include "tools/zorm/draw/picture_marks.h"
 #include "tools/zorm/draw/quips_plot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <ctime>
@@ -47,9 +48,9 @@ std::string point_text(const ProgramPoint& point)
     return text + ", " + std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs\n";
 }
 
-// The memory caps of the results drawn, as the picture's title tells them:
-// one cap all share, or the caps that differ among them.
-std::vector<std::string> cap_conditions(Store& store, const std::vector<ProgramPoint>& points)
+} // namespace
+
+std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points)
 {
     std::set<std::string> caps;
     for (const ProgramPoint& point : points) {
@@ -69,32 +70,33 @@ std::vector<std::string> cap_conditions(Store& store, const std::vector<ProgramP
     return {};
 }
 
-} // namespace
-
 std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
                                  const std::vector<std::string>& conditions)
 {
     const std::string program = history.empty() ? std::string() : history.front().figures.program;
+    // Each host's points, hosts in the order they first come.
     std::vector<std::string> hosts;
+    std::vector<std::string> rows;
     std::vector<double> times;
     std::vector<double> values;
-    std::string blocks;
     for (const ProgramPoint& point : history) {
         const std::optional<double> time = picture_time(point.date);
         const ProgramSummary& figures = point.figures;
         if (!time || !figures.sample.median)
             continue;
-        if (hosts.empty() || hosts.back() != point.host) {
-            if (!hosts.empty())
-                blocks += "EOD\n";
-            blocks += "$host" + std::to_string(hosts.size()) + " << EOD\n";
+        const auto host = static_cast<std::size_t>(std::find(hosts.begin(), hosts.end(), point.host) - hosts.begin());
+        if (host == hosts.size()) {
             hosts.push_back(point.host);
+            rows.emplace_back();
         }
-        blocks += gnuplot_number(*time) + " " + gnuplot_number(*figures.sample.median) + " " +
-                  gnuplot_number(*figures.sample.min) + " " + gnuplot_number(*figures.sample.max) + "\n";
+        rows[host] += gnuplot_number(*time) + " " + gnuplot_number(*figures.sample.median) + " " +
+                      gnuplot_number(*figures.sample.min) + " " + gnuplot_number(*figures.sample.max) + "\n";
         times.push_back(*time);
         values.insert(values.end(), {*figures.sample.min, *figures.sample.max});
     }
+    std::string blocks;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        blocks += "$host" + std::to_string(i) + " << EOD\n" + rows[i] + "EOD\n";
     std::string script =
         script_header(picture) +
         title_command(program + ": median net QUIPS over time, per host",
@@ -104,7 +106,7 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, const
         "set key outside right top box\n";
     if (hosts.empty())
         return script + "plot 1/0 title 'no result with a counted run'\n";
-    script += blocks + "EOD\nplot";
+    script += blocks + "plot";
     for (std::size_t i = 0; i < hosts.size(); ++i)
         script += (i == 0 ? " $host" : ", \\\n     $host") + std::to_string(i) +
                   " using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 linecolor rgb '" + family_colour(i, 0, 1) +
@@ -139,7 +141,7 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
                        " in the archive\n";
     if (!request.picture.empty()) {
         if (const Problem problem = draw_with_gnuplot(
-                trend_picture_script(points, picture, cap_conditions(*opened.value, points)), picture.output_path);
+                trend_picture_script(points, picture, trend_conditions(*opened.value, points)), picture.output_path);
             !problem.empty()) {
             outcome.messages += problem + "\n";
             outcome.exit_status = exit_failed;

@@ -21,7 +21,8 @@ std::string source_line(const PictureSource& source)
     const std::string conditions = joined(source.conditions, ", ");
     if (!conditions.empty())
         line += (line.empty() ? "" : "; ") + conditions;
-    if (source.name.empty() || line.empty())
+    // Sources named by their hosts need no name beside them.
+    if (source.name.empty() || line.empty() || source.name == source.host)
         return line;
     return source.name + ": " + line;
 }

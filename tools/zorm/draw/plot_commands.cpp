@@ -175,6 +175,16 @@ CommandOutcome usage_fault(const char* command, const std::string& message, cons
 
 } // namespace
 
+FilesPlot files_plot(const std::vector<std::string>& paths, const Picture& picture)
+{
+    Report told{"plot", {}};
+    const CurveReading reading = read_curves(told, paths);
+    FilesPlot plot{{}, told.lines, reading.some_left_out};
+    if (!reading.input_bad && !reading.curves.empty())
+        plot.script = plot_script(reading.curves, picture, picture_sources(reading));
+    return plot;
+}
+
 Checked<PictureSize> parse_picture_size(const std::string& text)
 {
     const Problem refusal = "--size wants WIDTHxHEIGHT in pixels, 16 to 20000 each, not \"" + text + "\"";
@@ -215,16 +225,15 @@ CommandOutcome plot_command(const PlotRequest& request)
         return {exit_failed, {}, told.lines};
     }
 
-    const CurveReading reading = read_curves(told, request.paths);
-    if (reading.input_bad || reading.curves.empty())
+    const FilesPlot plot = files_plot(request.paths, picture);
+    told.lines += plot.messages;
+    if (plot.script.empty())
         return {exit_failed, {}, told.lines};
-    if (const Problem problem =
-            draw_with_gnuplot(plot_script(reading.curves, picture, picture_sources(reading)), picture.output_path);
-        !problem.empty()) {
+    if (const Problem problem = draw_with_gnuplot(plot.script, picture.output_path); !problem.empty()) {
         report(told, problem);
         return {exit_not_drawn, {}, told.lines};
     }
-    return {reading.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
+    return {plot.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
 }
 
 CommandOutcome net_command(const std::vector<std::string>& paths)

@@ -132,6 +132,21 @@ std::string family_title(const std::vector<Curve>& curves, const std::string& fa
 
 } // namespace
 
+std::vector<Curve> result_curves(const Result& result, std::string_view program)
+{
+    std::vector<Curve> curves;
+    for (const RunRecord& run : result.runs)
+        if (!run.lines.empty() && (program.empty() || run.program == program))
+            curves.push_back(run_curve(run));
+    return curves;
+}
+
+std::string result_picture_script(const Result& result, const Picture& picture, const PictureSource& source,
+                                  std::string_view program)
+{
+    return plot_script(result_curves(result, program), picture, {source});
+}
+
 std::vector<double> curve_memory(const std::vector<Curve>& curves)
 {
     std::vector<double> memory;

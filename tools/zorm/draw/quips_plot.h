@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorm {
@@ -43,6 +44,16 @@ std::string curve_title(const Curve& curve);
 // point.
 std::string plot_script(const std::vector<Curve>& curves, const Picture& picture,
                         const std::vector<PictureSource>& sources);
+
+// The runs of a result that hold data lines, or those of one program, as
+// curves (run_curve).
+std::vector<Curve> result_curves(const Result& result, std::string_view program = {});
+
+// The picture of a result's runs, or of one program's (zorm run's
+// quips.png, the report's pictures): plot_script of result_curves, the
+// machine and conditions named as the source says.
+std::string result_picture_script(const Result& result, const Picture& picture, const PictureSource& source,
+                                  std::string_view program = {});
 
 // What the curves' points span: their memory and their QUIPS.
 std::vector<double> curve_memory(const std::vector<Curve>& curves);

@@ -66,16 +66,6 @@ DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
     return {svg, {}};
 }
 
-// The runs of a program that have data lines, as curves.
-std::vector<Curve> program_curves(const Result& result, const std::string& program)
-{
-    std::vector<Curve> curves;
-    for (const RunRecord& run : result.runs)
-        if (run.program == program && !run.lines.empty())
-            curves.push_back(run_curve(run));
-    return curves;
-}
-
 ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     ReportPictures pictures;
@@ -86,14 +76,14 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
         const PictureSource source = picture_source(result, results.size() > 1 ? result_name(r) : "");
         std::vector<ProgramPicture> programs;
         for (const std::string& program : result.settings.programs) {
-            const std::vector<Curve> curves = program_curves(result, program);
+            const std::vector<Curve> curves = result_curves(result, program);
             if (curves.empty())
                 continue;
             const Picture picture{"", PictureFormat::svg, picture_width, picture_height};
             ProgramPicture drawn_program{
                 program,
                 std::any_of(curves.begin(), curves.end(), [](const Curve& curve) { return curve.memory_limited; }),
-                draw_svg(plot_script(curves, picture, {source}), next_prefix())};
+                draw_svg(result_picture_script(result, picture, source, program), next_prefix())};
             programs.push_back(drawn_program);
         }
         pictures.programs.push_back(programs);
@@ -456,13 +446,10 @@ Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Co
         return draw_with_gnuplot(
             comparison_picture_script(results, comparison, Picture{path, format, picture_width, comparison_height}),
             path);
-    std::vector<Curve> curves;
-    for (const RunRecord& run : results.front().result.runs)
-        if (!run.lines.empty())
-            curves.push_back(run_curve(run));
-    return draw_with_gnuplot(plot_script(curves, Picture{path, format, picture_width, picture_height},
-                                         {picture_source(results.front().result)}),
-                             path);
+    const Result& result = results.front().result;
+    return draw_with_gnuplot(
+        result_picture_script(result, Picture{path, format, picture_width, picture_height}, picture_source(result)),
+        path);
 }
 
 } // namespace

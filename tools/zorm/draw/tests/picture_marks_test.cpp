@@ -142,6 +142,36 @@ TEST(PlotScript, CachesEverySourceSharesAreMarkedOnceTheOthersNamed)
     }
 }
 
+// The legend stands under the plot, or inside a narrow one, and folds to an
+// entry per family where an entry per curve would take a fifth of the plot.
+TEST(Legend, FoldsWhereItWouldTakeAFifthOfThePlot)
+{
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::size_t curves;
+        std::size_t families;
+        const char* command;
+        bool folded;
+    };
+    const Picture wide{"q.png", PictureFormat::png, 1024, 768};
+    const Picture narrow{"q.png", PictureFormat::png, 480, 360};
+    const Case cases[] = {
+        {"8 runs of two results", wide, 8, 2, "set key below box height 1\n", false},
+        {"20 runs of five programs", wide, 20, 5, "set key below box height 1\n", true},
+        {"20 runs of twenty families", wide, 20, 20, "set key below box height 1\n", false},
+        {"two programs in a narrow picture", narrow, 2, 2, "set key top right box opaque\n", false},
+        {"six runs in a narrow picture", narrow, 6, 2, "set key top right box opaque\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> titles(c.curves, "analyzer-f64 run 1 (alpha): 1.840 G net QUIPS");
+        const Legend legend = legend_layout(c.picture, c.picture.height, titles, c.families);
+        EXPECT_EQ(legend.command, c.command);
+        EXPECT_EQ(legend.folded, c.folded);
+    }
+}
+
 // A host or processor name is text in the title, whatever it holds.
 TEST(PlotScript, TitleQuotesWhatTheMachineSaid)
 {
