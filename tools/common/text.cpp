@@ -138,10 +138,15 @@ std::string p_value_text(double p)
     return p < smallest_p_told ? "p " + p_figure(p) : "p = " + p_figure(p);
 }
 
+std::string level_text(double fraction)
+{
+    return significant_figure(fraction * 100.0, 3) + " %";
+}
+
 std::string confidence_text(double reached, double asked)
 {
-    const std::string reached_text = significant_figure(reached * 100.0, 3) + " %";
-    const std::string asked_text = significant_figure(asked * 100.0, 3) + " %";
+    const std::string reached_text = level_text(reached);
+    const std::string asked_text = level_text(asked);
     if (reached_text == asked_text)
         return reached_text + " confidence";
     return reached_text + " confidence, " + asked_text + " asked for";

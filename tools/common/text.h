@@ -48,9 +48,10 @@ std::string percent_text(double fraction);
 // worth telling apart, "< 0.0001"; with its name, "p = 0.029", "p < 0.0001";
 std::string p_figure(double p);
 std::string p_value_text(double p);
-// the confidence an interval reaches beside the level asked for, "95 %
-// confidence" where they agree to three significant digits, else "97.1 %
-// confidence, 95 % asked for".
+// a confidence level, three significant digits, "95 %", "97.1 %"; and the
+// confidence an interval reaches beside the level asked for, "95 %
+// confidence" where they agree so, else "97.1 % confidence, 95 % asked for".
+std::string level_text(double fraction);
 std::string confidence_text(double reached, double asked);
 
 // Byte counts in and out of the tools share one unit system, IEC's binary

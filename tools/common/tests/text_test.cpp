@@ -81,6 +81,7 @@ TEST(Figures, MeasuredFiguresReadOneWayEach)
         {p_value_text(1.0), "p = 1"},
         {p_value_text(0.00001), "p < 0.0001"},
         {p_figure(0.00002), "< 0.0001"},
+        {level_text(0.96875), "96.9 %"},
         {confidence_text(0.95, 0.95), "95 % confidence"},
         {confidence_text(0.9500004, 0.95), "95 % confidence"},
         {confidence_text(0.9714286, 0.95), "97.1 % confidence, 95 % asked for"},

@@ -128,7 +128,7 @@ std::string median_interval_cell(const SampleSummary& sample)
 {
     if (sample.median_interval)
         return prefixed_figure(sample.median_interval->low) + " – " + prefixed_figure(sample.median_interval->high) +
-               " (" + significant_figure(sample.median_interval->confidence * 100.0, 3) + " %)";
+               " (" + level_text(sample.median_interval->confidence) + ")";
     if (sample.count == 0)
         return "–";
     return "needs " + std::to_string(sample.median_interval_count) + " counted runs";
@@ -337,7 +337,7 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
     row["estimate"] = ratio_text(comparison.ratio.ratio) +
                       (interval ? " (" + ratio_text(interval->low) + " – " + ratio_text(interval->high) + ", " +
-                                      significant_figure(interval->confidence * 100.0, 3) + " %)"
+                                      level_text(interval->confidence) + ")"
                                 : " (no interval: too few runs)");
     row["p"] = p_figure(comparison.test.p) + (comparison.test.exact ? "" : " (normal approximation)");
     if (comparison.verdict == Verdict::inconclusive)

@@ -15,7 +15,7 @@ namespace zorm {
 // A net figure as the programs print it, "-" without one.
 std::string figure_text(const std::optional<double>& net_quips);
 
-// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, ... net QUIPs"
+// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, 824.2 M net QUIPS"
 std::string run_ending(const RunRecord& record, int repeat);
 
 // "0:02:31"
