@@ -147,22 +147,28 @@ std::string result_picture_script(const Result& result, const Picture& picture, 
     return plot_script(result_curves(result, program), picture, {source});
 }
 
-std::vector<double> curve_memory(const std::vector<Curve>& curves)
+namespace {
+
+// One coordinate of every point of the curves: the memory (first) or the QUIPS.
+std::vector<double> point_coordinates(const std::vector<Curve>& curves, double std::pair<double, double>::*coordinate)
 {
-    std::vector<double> memory;
+    std::vector<double> values;
     for (const Curve& curve : curves)
         for (const DataLine& line : curve.lines)
-            memory.push_back(point_of(line).first);
-    return memory;
+            values.push_back(point_of(line).*coordinate);
+    return values;
+}
+
+} // namespace
+
+std::vector<double> curve_memory(const std::vector<Curve>& curves)
+{
+    return point_coordinates(curves, &std::pair<double, double>::first);
 }
 
 std::vector<double> curve_quips(const std::vector<Curve>& curves)
 {
-    std::vector<double> quips;
-    for (const Curve& curve : curves)
-        for (const DataLine& line : curve.lines)
-            quips.push_back(point_of(line).second);
-    return quips;
+    return point_coordinates(curves, &std::pair<double, double>::second);
 }
 
 std::string family_colour(std::size_t family, std::size_t member, std::size_t members)
