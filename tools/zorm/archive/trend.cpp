@@ -57,7 +57,8 @@ std::vector<std::string> trend_conditions(Store& store, const std::vector<Progra
         const Checked<std::optional<StoredDocument>> found = store.find(point.id);
         if (!found.value || !*found.value)
             continue;
-        const Checked<LoadedResult> loaded = read_result_json((*found.value)->document, "#" + std::to_string(point.id));
+        const Checked<LoadedResult> loaded =
+            read_result_json((*found.value)->document, std::string("#").append(std::to_string(point.id)));
         if (!loaded.value)
             continue;
         const std::optional<std::int64_t> cap = loaded.value->result.settings.memory_bytes;

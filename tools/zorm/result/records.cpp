@@ -33,7 +33,7 @@ std::optional<double> cache_size_bytes(std::string_view size)
 
 std::string cache_label(const CacheInfo& cache)
 {
-    std::string label = "L" + std::to_string(cache.level);
+    std::string label = std::string("L").append(std::to_string(cache.level));
     if (cache.type == "Data")
         label += 'd';
     else if (cache.type == "Instruction")

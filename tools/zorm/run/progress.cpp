@@ -101,10 +101,11 @@ StatusParts status_parts(const StatusLine& status)
                       {},
                       {},
                       left.this_run || (status.runs_after && left.all > 0.0)};
-    const std::string this_run = left.this_run ? "~" + elapsed_text(*left.this_run) + " left" : "no estimate yet";
+    const std::string this_run =
+        left.this_run ? std::string("~").append(elapsed_text(*left.this_run)) + " left" : "no estimate yet";
     if (status.runs_after && (left.this_run || left.all > 0.0)) {
         parts.left_short = left.this_run ? this_run : std::string();
-        parts.total_short = "~" + elapsed_text(left.all) + (left.all_known ? "" : "+") + " in all";
+        parts.total_short = std::string("~").append(elapsed_text(left.all)) + (left.all_known ? "" : "+") + " in all";
     } else {
         parts.total_short = this_run;
     }

@@ -213,7 +213,7 @@ TEST(ConsoleView, OnATerminalTheStatusIsOneLineRewrittenUnderTheConsole)
     // Within 39 columns, shortened; with no estimate yet, where it stands is all.
     const std::string first = "analyzer-f64 1/1: size 1/~77";
     EXPECT_EQ(captured.taken(), first);
-    const std::string erase = "\r" + std::string(first.size(), ' ') + "\r";
+    const std::string erase = std::string("\r").append(first.size(), ' ') + "\r";
     // Unchanged, it is not drawn again; changed, it is rewritten in place.
     show_status(view, sweeping(1));
     EXPECT_EQ(captured.taken(), "");
