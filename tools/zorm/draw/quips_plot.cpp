@@ -190,6 +190,7 @@ std::vector<std::string> curve_colours(const std::vector<Curve>& curves)
 Legend curve_legend(const std::vector<Curve>& curves, const Picture& picture, int plot_height)
 {
     std::vector<std::string> titles;
+    titles.reserve(curves.size());
     for (const Curve& curve : curves)
         titles.push_back(curve_title(curve));
     std::size_t families = 0;

@@ -154,6 +154,7 @@ std::string people_text(const std::vector<std::string>& texts, Shown)
 std::string people_text(const std::vector<CacheInfo>& caches, Shown)
 {
     std::vector<std::string> labels;
+    labels.reserve(caches.size());
     for (const CacheInfo& cache : caches)
         labels.push_back(cache_label(cache));
     return labels.empty() ? "none known" : joined(labels, ", ");
