@@ -14,8 +14,11 @@ const std::string prefix = "zorm archive: ";
 std::string programs_text(const StoredEntry& entry)
 {
     std::string text;
-    for (const ProgramSummary& program : entry.programs)
-        text += (text.empty() ? "" : " ") + program.program;
+    for (const ProgramSummary& program : entry.programs) {
+        if (!text.empty())
+            text += ' ';
+        text += shown_text(program.program);
+    }
     return text.empty() ? "(no run)" : text;
 }
 
@@ -27,7 +30,7 @@ std::string padded(const std::string& text, std::size_t width)
 // One stored result's figures for one program, for people.
 std::string figures_text(const ProgramSummary& figures)
 {
-    std::string text = figures.program + ": ";
+    std::string text = shown_text(figures.program) + ": ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
     text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS, " +
@@ -55,7 +58,8 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     if (request.verify) {
         const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
+            outcome.messages +=
+                verdict.text + prefix + shown_text(path) + ": refused: not valid (zorm verify tells why above)\n";
             outcome.exit_status = exit_failed;
             return;
         }
@@ -63,15 +67,17 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     const Result& result = reading.value->result;
     const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
     if (!added.value) {
-        outcome.messages += prefix + added.problem + "\n";
+        outcome.messages += prefix + shown_text(added.problem) + "\n";
         outcome.exit_status = exit_failed;
         return;
     }
     if (!added.value->added) {
-        outcome.text += path + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
+        outcome.text +=
+            shown_text(path) + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " + result.date +
+    outcome.text += shown_text(path) + ": added as #" + std::to_string(added.value->id) + " (" +
+                    shown_text(result.host) + ", " + shown_text(result.date) +
                     (request.verify ? "" : ", not verified") + ")\n";
 }
 
@@ -98,7 +104,16 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
 
 CommandOutcome archive_failure(const Problem& problem)
 {
-    return {exit_failed, {}, prefix + problem + "\n"};
+    // One line, whatever names of the command line or the store it holds.
+    return {exit_failed, {}, prefix + shown_text(problem) + "\n"};
+}
+
+CommandOutcome refused_output(const std::string& archive, const std::string& output)
+{
+    const std::string store = archive.empty() ? default_archive_path() : archive;
+    if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
+        return {exit_bad_command_line, {}, prefix + refused + "\n"};
+    return {};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
@@ -127,14 +142,15 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
     std::size_t host_width = 0;
     for (const StoredEntry& entry : entries) {
         id_width = std::max(id_width, std::to_string(entry.id).size() + 1);
-        host_width = std::max(host_width, entry.host.size());
+        host_width = std::max(host_width, shown_text(entry.host).size());
     }
     CommandOutcome outcome;
     for (const StoredEntry& entry : entries) {
-        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date +
-                           "  " + padded(entry.host, host_width) + "  " + programs_text(entry);
+        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " +
+                           shown_text(entry.date) + "  " + padded(shown_text(entry.host), host_width) + "  " +
+                           programs_text(entry);
         if (!entry.tags.empty())
-            line += "  [" + joined(entry.tags, ", ") + "]";
+            line += "  [" + shown_text(joined(entry.tags, ", ")) + "]";
         if (!entry.verified)
             line += "  (not verified)";
         outcome.text += line + "\n";
@@ -151,13 +167,13 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
         return archive_failure(found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
-    text += "sha256:     " + entry.sha256 + "\n";
-    text += "date:       " + entry.date + " (added " + entry.added + ")\n";
-    text += "host:       " + entry.host + "\n";
-    text += "processor:  " + entry.processor + "\n";
-    text += "build:      " + entry.build + "\n";
+    text += "sha256:     " + shown_text(entry.sha256) + "\n";
+    text += "date:       " + shown_text(entry.date) + " (added " + shown_text(entry.added) + ")\n";
+    text += "host:       " + shown_text(entry.host) + "\n";
+    text += "processor:  " + shown_text(entry.processor) + "\n";
+    text += "build:      " + shown_text(entry.build) + "\n";
     text += std::string("verified:   ") + (entry.verified ? "yes" : "no (added with --no-verify)") + "\n";
-    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : joined(entry.tags, ", ")) + "\n";
+    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : shown_text(joined(entry.tags, ", "))) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";
     return {exit_done, text, {}};
@@ -165,6 +181,8 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
+    if (CommandOutcome refused = refused_output(archive, output); !refused.messages.empty())
+        return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
         return archive_failure(found.problem);

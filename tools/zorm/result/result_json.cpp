@@ -5,6 +5,7 @@
 #include "tools/common/text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -121,9 +122,7 @@ std::string one_line(const Json& value)
 
 std::string result_to_json_text(const Result& result)
 {
-    // Invalid UTF-8 from the system (a host name, a model name) is replaced
-    // rather than refused, so that the result is always written.
-    return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(json_of(result));
 }
 
 namespace {
@@ -372,13 +371,26 @@ Result read_document(const Node& root)
 
 namespace {
 
-// Counts a document's values as the parser meets them, without building
-// anything, and stops the parser past the limit or at a fault (which the
-// parse that builds the tree then reports with its place).
+// Counts a document's values and the depth of its nesting as the parser
+// meets them, without building anything, and stops the parser past either
+// limit or at a fault (which the parse that builds the tree then reports
+// with its place).
 struct ValueCounter {
     std::size_t values = 0;
+    std::size_t depth = 0;
+    bool too_deep = false;
 
     bool value() { return ++values <= result_value_limit; }
+    bool opened()
+    {
+        too_deep = ++depth > result_depth_limit;
+        return value() && !too_deep;
+    }
+    bool closed()
+    {
+        --depth;
+        return true;
+    }
     bool null() { return value(); }
     bool boolean(bool) { return value(); }
     bool number_integer(Json::number_integer_t) { return value(); }
@@ -386,11 +398,11 @@ struct ValueCounter {
     bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
     bool string(Json::string_t&) { return value(); }
     bool binary(Json::binary_t&) { return value(); }
-    bool start_object(std::size_t) { return value(); }
-    bool start_array(std::size_t) { return value(); }
+    bool start_object(std::size_t) { return opened(); }
+    bool start_array(std::size_t) { return opened(); }
     bool key(Json::string_t&) { return true; }
-    bool end_object() { return true; }
-    bool end_array() { return true; }
+    bool end_object() { return closed(); }
+    bool end_array() { return closed(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
@@ -401,6 +413,19 @@ int line_of(std::string_view text, std::size_t byte)
 }
 
 } // namespace
+
+Problem beyond_reading_limits(std::string_view text)
+{
+    if (text.size() > read_limit_bytes)
+        return beyond_read_limit();
+    ValueCounter counter;
+    Json::sax_parse(text, &counter);
+    if (counter.too_deep)
+        return "more than " + std::to_string(result_depth_limit) + " levels deep, deeper than any result";
+    if (counter.values > result_value_limit)
+        return "more than " + std::to_string(result_value_limit) + " values, more than any result holds";
+    return {};
+}
 
 bool looks_like_result_json(std::string_view text)
 {
@@ -413,11 +438,8 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
-        ValueCounter counter;
-        Json::sax_parse(text_of_file, &counter);
-        if (counter.values > result_value_limit)
-            return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
-                               " values, more than any result holds"};
+        if (const Problem beyond = beyond_reading_limits(text_of_file); !beyond.empty())
+            return {.problem = shown_path + ": not read: " + beyond};
         document = Json::parse(text_of_file);
     } catch (const Json::exception& error) {
         if (parse_results(path, std::string(text_of_file)).value)
@@ -450,6 +472,15 @@ std::string result_path(const std::string& named)
     std::error_code error;
     return std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string()
                                                        : named;
+}
+
+std::vector<std::string> result_paths(const std::vector<std::string>& named)
+{
+    std::vector<std::string> paths;
+    paths.reserve(named.size());
+    for (const std::string& name : named)
+        paths.push_back(result_path(name));
+    return paths;
 }
 
 Checked<LoadedResult> read_result_file(const std::string& named)
