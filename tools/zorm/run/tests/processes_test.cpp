@@ -4,6 +4,7 @@
 // Whatever zorm is sent, and however the run ends, no process of the
 // program's group is left behind; the processes are found by that group,
 // never by name.
+#include "tests/support/emulation.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/cgroup.h"
@@ -137,8 +138,16 @@ TEST(ZormRunProcesses, AChildInASessionOfItsOwnIsNamedOrEndedWithItsCgroup)
         EXPECT_EQ(run.exit_status, 0) << run.err;
         const pid_t stray = static_cast<pid_t>(std::atol(read_file(out / "analyzer-f64/1/stray").c_str()));
         ASSERT_GT(stray, 0) << run.err;
-        const std::string named = "zorm: its console is still held open by process " + std::to_string(stray) +
-                                  " (analyzer-f64) in /proc/" + std::to_string(stray) +
+        // Under emulation the process that holds the console is the emulator,
+        // named as such by the kernel.
+        std::string holder = "analyzer-f64";
+        if (under_emulation) {
+            holder = read_file("/proc/" + std::to_string(stray) + "/comm");
+            if (holder.ends_with('\n'))
+                holder.pop_back();
+        }
+        const std::string named = "zorm: its console is still held open by process " + std::to_string(stray) + " (" +
+                                  holder + ") in /proc/" + std::to_string(stray) +
                                   ", left running outside its process group: zorm does not end it; zorm run "
                                   "--contain ends such processes with their run\n";
         if (contained) {
