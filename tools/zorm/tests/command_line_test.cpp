@@ -246,7 +246,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
-    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string archive_subcommands =
+        "the subcommands are add, list, show, export, trend, check, hosts, check-store";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
