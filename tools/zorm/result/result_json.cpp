@@ -332,26 +332,45 @@ Result read_document(const Node& root)
 
 namespace {
 
-// Counts a document's values as the parser meets them, without building
-// anything, and stops the parser past the limit or at a fault (which the
-// parse that builds the tree then reports with its place).
-struct ValueCounter {
-    std::size_t values = 0;
+// The limits of reading a document, checked in its one parse: the tree is
+// built by nlohmann-json's own builder, the one Json::parse uses, while the
+// values are counted as the parser meets them; past the limit the parse
+// stops, before the tree of a file of many tiny values takes many times its
+// size in memory.
+class LimitedTreeBuilder {
+public:
+    explicit LimitedTreeBuilder(Json& document) : builder_(document) {}
 
-    bool value() { return ++values <= result_value_limit; }
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(Json::number_integer_t) { return value(); }
-    bool number_unsigned(Json::number_unsigned_t) { return value(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
-    bool string(Json::string_t&) { return value(); }
-    bool binary(Json::binary_t&) { return value(); }
-    bool start_object(std::size_t) { return value(); }
-    bool start_array(std::size_t) { return value(); }
-    bool key(Json::string_t&) { return true; }
-    bool end_object() { return true; }
-    bool end_array() { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    bool null() { return counted() && builder_.null(); }
+    bool boolean(bool value) { return counted() && builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return counted() && builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return counted() && builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return counted() && builder_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return counted() && builder_.string(value); }
+    bool binary(Json::binary_t& value) { return counted() && builder_.binary(value); }
+    bool start_object(std::size_t size) { return counted() && builder_.start_object(size); }
+    bool start_array(std::size_t size) { return counted() && builder_.start_array(size); }
+    bool key(Json::string_t& name) { return builder_.key(name); }
+    bool end_object() { return builder_.end_object(); }
+    bool end_array() { return builder_.end_array(); }
+    // The builder throws the parser's error as it is (a parse error with its
+    // place, or a number out of range), as Json::parse does.
+    template <typename Error>
+    bool parse_error(std::size_t position, const std::string& last_token, const Error& error)
+    {
+        return builder_.parse_error(position, last_token, error);
+    }
+
+    bool over_limit() const { return values_ > result_value_limit; }
+
+private:
+    bool counted() { return ++values_ <= result_value_limit; }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    std::size_t values_ = 0;
 };
 
 int line_of(std::string_view text, std::size_t byte)
@@ -373,12 +392,11 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
-        ValueCounter counter;
-        Json::sax_parse(text_of_file, &counter);
-        if (counter.values > result_value_limit)
+        LimitedTreeBuilder builder(document);
+        Json::sax_parse(text_of_file, &builder);
+        if (builder.over_limit())
             return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
                                " values, more than any result holds"};
-        document = Json::parse(text_of_file);
     } catch (const Json::exception& error) {
         if (parse_results(path, std::string(text_of_file)).value)
             return {.problem = shown_path + ": not a result.json but a program's RESULTS file"};
@@ -434,7 +452,12 @@ ResultsReading read_result_files(const std::vector<std::string>& named)
     return reading;
 }
 
-std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
+namespace {
+
+// The folders of a RESULTS file's run and of the result above it, none when
+// the path has no folders enough above it.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+run_and_result_folders(const std::string& results_path)
 {
     std::error_code error;
     const std::filesystem::path run_folder =
@@ -442,17 +465,32 @@ std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
     const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
     if (error || result_folder.empty() || result_folder == run_folder)
         return std::nullopt;
-    const std::filesystem::path result_file = result_folder / "result.json";
+    return std::pair{run_folder, result_folder};
+}
+
+} // namespace
+
+std::optional<std::string> result_json_beside(const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
+        return std::nullopt;
+    const std::filesystem::path result_file = folders->second / "result.json";
+    std::error_code error;
     if (!std::filesystem::is_regular_file(result_file, error))
         return std::nullopt;
-    Checked<LoadedResult> reading = read_result_file(result_file.string());
-    if (!reading.value)
+    return result_file.string();
+}
+
+std::optional<std::size_t> run_that_wrote(const Result& result, const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
         return std::nullopt;
-    const std::string folder = run_folder.lexically_relative(result_folder).generic_string();
-    const std::vector<RunRecord>& runs = reading.value->result.runs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
-            return RunOfFile{std::move(*reading.value), i};
+    const std::string folder = folders->first.lexically_relative(folders->second).generic_string();
+    for (std::size_t i = 0; i < result.runs.size(); ++i)
+        if (std::filesystem::path(result.runs[i].folder).lexically_normal().generic_string() == folder)
+            return i;
     return std::nullopt;
 }
 
