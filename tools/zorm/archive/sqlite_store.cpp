@@ -139,8 +139,8 @@ void open_connection(Connection& connection, StoreUse use)
     if (writes && sqlite3_db_readonly(connection.db, "main") == 1)
         throw StoreError(connection.path + ": cannot be written (read-only); nothing was changed");
     // SQLite checks each page it reads; this makes it check the sizes of the
-    // page's cells too, at a cost too small to measure, so that damage met
-    // by a query or an add is more often reported as damage.
+    // page's cells too, at no cost the archive's benchmark can tell, so that
+    // damage met by a query or an add is more often reported as damage.
     execute(connection, "PRAGMA cell_size_check = ON");
     // A migration rewrites the whole store, so the whole store is checked
     // before it: a damaged file is never rewritten, which could spread the
@@ -185,8 +185,9 @@ ProgramSummary summary_row(const Statement& row, int first_column, const std::st
 // hosts h.
 constexpr const char* entry_columns = "r.id, r.sha256, r.date, r.added, h.name, r.processor, r.build, r.verified";
 
-// What the result stored as verified by whoever added it holds in its
-// verified column: 1 when add verified it, 2 when the caller had.
+// The verified column: 0 not verified, 1 verified by add, 2 verified just
+// before it was added, by whoever added it (--already-verified), which an
+// older zorm reads as verified too.
 constexpr std::int64_t verified_on_add = 1;
 constexpr std::int64_t verified_before_add = 2;
 

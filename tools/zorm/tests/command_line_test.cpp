@@ -436,6 +436,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
         {{"archive", "check"}, archive_check_exit_meanings},
+        {{"archive", "check-store"}, archive_check_store_exit_meanings},
         {{"report"}, report_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {
