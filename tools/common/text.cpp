@@ -269,7 +269,9 @@ namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of text (RFC
 // 3629: no overlong forms, no surrogates, nothing above U+10FFFF), 0 when it
-// is none or encodes a C1 control (U+0080 to U+009F), which a terminal may obey.
+// is none, encodes a C1 control (U+0080 to U+009F), which a terminal may
+// obey, or U+FFFE or U+FFFF, which are no characters and which XML (an SVG
+// picture) does not allow.
 std::size_t printable_sequence_length(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -299,6 +301,8 @@ std::size_t printable_sequence_length(std::string_view text)
     for (std::size_t i = 2; i < length; ++i)
         if (byte(i) < 0x80 || byte(i) > 0xBF)
             return 0;
+    if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE)
+        return 0;
     return length;
 }
 

@@ -87,8 +87,8 @@ std::string wrapped_text(std::string_view text, std::size_t width);
 // in a picture: control characters (NUL, ESC, line breaks, DEL), the C1
 // controls and bytes that are not UTF-8 become escapes ("\n", "\t", "\r",
 // "\x1b"), so that the text stays on its line and cannot move the cursor,
-// change colours or cut the output short. Printable text, UTF-8 included,
-// stays as it is.
+// change colours or cut the output short; so do U+FFFE and U+FFFF, which are
+// no characters. Printable text, UTF-8 included, stays as it is.
 std::string shown_text(std::string_view text);
 
 // The same for a whole output of many lines: its own line breaks stay.

@@ -135,6 +135,9 @@ TEST(ShownText, EscapesWhatATerminalWouldObey)
         // Not UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
         {"\xff \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xff \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80 beyond U+10FFFF", "\\xf4\\x90\\x80\\x80 beyond U+10FFFF"},
+        // The two noncharacters XML refuses, beside the characters next to them.
+        {"\xef\xbf\xbd \xef\xbf\xbe \xef\xbf\xbf \xf0\x90\x80\x80",
+         "\xef\xbf\xbd \\xef\\xbf\\xbe \\xef\\xbf\\xbf \xf0\x90\x80\x80"},
     };
     for (const auto& [text, shown] : cases) {
         EXPECT_EQ(shown_text(text), shown) << text;

@@ -14,8 +14,11 @@ const std::string prefix = "zorm archive: ";
 std::string programs_text(const StoredEntry& entry)
 {
     std::string text;
-    for (const ProgramSummary& program : entry.programs)
-        text += (text.empty() ? "" : " ") + program.program;
+    for (const ProgramSummary& program : entry.programs) {
+        if (!text.empty())
+            text += ' ';
+        text += shown_text(program.program);
+    }
     return text.empty() ? "(no run)" : text;
 }
 
@@ -27,7 +30,7 @@ std::string padded(const std::string& text, std::size_t width)
 // One stored result's figures for one program, for people.
 std::string figures_text(const ProgramSummary& figures)
 {
-    std::string text = figures.program + ": ";
+    std::string text = shown_text(figures.program) + ": ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
     text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS, " +
@@ -40,7 +43,7 @@ std::string figures_text(const ProgramSummary& figures)
 
 std::string already_archived(const std::string& path, std::int64_t id)
 {
-    return path + ": already archived as #" + std::to_string(id) + "; nothing added\n";
+    return shown_text(path) + ": already archived as #" + std::to_string(id) + "; nothing added\n";
 }
 
 // A result not added: why, on standard error, and exit status 1.
@@ -63,7 +66,7 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     // nor verified again.
     const Checked<std::optional<std::int64_t>> known = store.stored_as(*document.value);
     if (!known.value)
-        return not_added(outcome, known.problem);
+        return not_added(outcome, shown_text(known.problem));
     if (*known.value) {
         outcome.text += already_archived(path, **known.value);
         return;
@@ -76,19 +79,20 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
         if (verdict.verdict == Validity::not_valid) {
             outcome.messages += verdict.text;
-            return not_added(outcome, path + ": refused: not valid (zorm verify tells why above)");
+            return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
         }
     }
     const Result& result = reading.value->result;
     const Checked<AddedResult> added = store.add(
         {*document.value, result, request.tags, verify || request.already_verified, request.already_verified});
     if (!added.value)
-        return not_added(outcome, added.problem);
+        return not_added(outcome, shown_text(added.problem));
     if (!added.value->added) {
         outcome.text += already_archived(path, added.value->id);
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " + result.date +
+    outcome.text += shown_text(path) + ": added as #" + std::to_string(added.value->id) + " (" +
+                    shown_text(result.host) + ", " + shown_text(result.date) +
                     (request.already_verified ? ", verified before adding"
                      : verify                 ? ""
                                               : ", not verified") +
@@ -118,7 +122,16 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
 
 CommandOutcome archive_failure(const Problem& problem)
 {
-    return {exit_failed, {}, prefix + problem + "\n"};
+    // One line, whatever names of the command line or the store it holds.
+    return {exit_failed, {}, prefix + shown_text(problem) + "\n"};
+}
+
+CommandOutcome refused_output(const std::string& archive, const std::string& output)
+{
+    const std::string store = archive.empty() ? default_archive_path() : archive;
+    if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
+        return {exit_bad_command_line, {}, prefix + refused + "\n"};
+    return {};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
@@ -144,10 +157,11 @@ CommandOutcome archive_check_store(const std::string& archive)
     if (!damage.value)
         return archive_failure(damage.problem);
     if (damage.value->empty())
-        return {exit_done, path + ": sound (every page, index and row checked)\n", {}};
-    std::string found = prefix + path + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
+        return {exit_done, shown_text(path) + ": sound (every page, index and row checked)\n", {}};
+    std::string found =
+        prefix + shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
     for (const std::string& line : *damage.value)
-        found += "  " + line + "\n";
+        found += "  " + shown_text(line) + "\n";
     return {exit_failed, {}, found};
 }
 
@@ -164,14 +178,15 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
     std::size_t host_width = 0;
     for (const StoredEntry& entry : entries) {
         id_width = std::max(id_width, std::to_string(entry.id).size() + 1);
-        host_width = std::max(host_width, entry.host.size());
+        host_width = std::max(host_width, shown_text(entry.host).size());
     }
     CommandOutcome outcome;
     for (const StoredEntry& entry : entries) {
-        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date +
-                           "  " + padded(entry.host, host_width) + "  " + programs_text(entry);
+        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " +
+                           shown_text(entry.date) + "  " + padded(shown_text(entry.host), host_width) + "  " +
+                           programs_text(entry);
         if (!entry.tags.empty())
-            line += "  [" + joined(entry.tags, ", ") + "]";
+            line += "  [" + shown_text(joined(entry.tags, ", ")) + "]";
         if (!entry.verified)
             line += "  (not verified)";
         outcome.text += line + "\n";
@@ -188,17 +203,17 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
         return archive_failure(found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
-    text += "sha256:     " + entry.sha256 + "\n";
-    text += "date:       " + entry.date + " (added " + entry.added + ")\n";
-    text += "host:       " + entry.host + "\n";
-    text += "processor:  " + entry.processor + "\n";
-    text += "build:      " + entry.build + "\n";
+    text += "sha256:     " + shown_text(entry.sha256) + "\n";
+    text += "date:       " + shown_text(entry.date) + " (added " + shown_text(entry.added) + ")\n";
+    text += "host:       " + shown_text(entry.host) + "\n";
+    text += "processor:  " + shown_text(entry.processor) + "\n";
+    text += "build:      " + shown_text(entry.build) + "\n";
     text += std::string("verified:   ") +
             (!entry.verified             ? "no (added with --no-verify)"
              : entry.verified_before_add ? "yes, before it was added (added with --already-verified)"
                                          : "yes") +
             "\n";
-    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : joined(entry.tags, ", ")) + "\n";
+    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : shown_text(joined(entry.tags, ", "))) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";
     return {exit_done, text, {}};
@@ -206,6 +221,8 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
+    if (CommandOutcome refused = refused_output(archive, output); !refused.messages.empty())
+        return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
         return archive_failure(found.problem);

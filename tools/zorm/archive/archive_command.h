@@ -83,5 +83,9 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use);
 // A command that ends on a problem: exit status 1 and the problem, named as
 // zorm archive's, on standard error.
 CommandOutcome archive_failure(const Problem& problem);
+// Empty when a command of the archive named may write output; otherwise its
+// refusal (exit status 2): output is the store or one of the files SQLite
+// keeps beside it, which replacing would destroy.
+CommandOutcome refused_output(const std::string& archive, const std::string& output);
 
 } // namespace zorm

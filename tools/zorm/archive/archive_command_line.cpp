@@ -33,11 +33,6 @@ std::string since_problem(std::string_view label, std::string& value)
                : std::string(label) + ": expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + value + "\"";
 }
 
-std::string tag_problem(std::string_view label, std::string& value)
-{
-    return value.empty() ? std::string(label) + ": a tag is not empty" : std::string();
-}
-
 // A whole number in decimal digits, a minus before them for a negative one,
 // from smallest to largest, handed on as CLI11 reads it back.
 ValueCheck whole_number_within(std::int64_t smallest, std::int64_t largest, const char* kind)
@@ -46,7 +41,11 @@ ValueCheck whole_number_within(std::int64_t smallest, std::int64_t largest, cons
         std::int64_t number = 0;
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, number);
-        if (value.empty() || error != std::errc() || stop != end || number < smallest || number > largest)
+        const bool digits_only = stop == end && value.find_first_not_of("-0123456789") == std::string::npos;
+        if (digits_only && (error == std::errc::result_out_of_range || (error == std::errc() && number > largest)))
+            return std::string(label) + " \"" + value + "\" is out of range: " + kind + " from " +
+                   std::to_string(smallest) + " to " + std::to_string(largest);
+        if (error != std::errc() || stop != end || number < smallest || number > largest)
             return std::string(label) + " \"" + value + "\" is not " + kind;
         value = std::to_string(number); // not "010", which CLI11 would read as octal
         return std::string();
@@ -74,9 +73,7 @@ Command register_add(CLI::App& archive, const ArchivePath& path)
     add_described_option(command, "results", add->results, "RESULT", "result.json files or the folders holding them")
         ->required();
     // One word per --tag, so that the results after it stay results.
-    check_value(*command,
-                add_described_option(command, "--tag", add->tags, "TAG", "Attach this tag (may be given again)"),
-                tag_problem)
+    add_described_option(command, "--tag", add->tags, "TAG", "Attach this tag (may be given again)")
         ->allow_extra_args(false);
     CLI::Option* unverified =
         add_described_flag(command, "--no-verify", *no_verify,

@@ -7,6 +7,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/compare/comparison_text.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,21 +69,21 @@ std::string baseline_text(const ProgramCheck& check, const CheckRequest& request
         std::to_string(check.baseline.size()) + (check.baseline.size() == 1 ? " result" : " results");
     const std::string runs = std::to_string(check.baseline_runs.size()) + " counted runs";
     if (!request.baseline_tag.empty())
-        return results + " tagged " + request.baseline_tag + " (" + runs + ")";
+        return results + " tagged " + shown_text(request.baseline_tag) + " (" + runs + ")";
     return results + " before it of its build (" + runs + ")";
 }
 
 std::string regression_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
 {
     const ProgramPoint& point = check.newest;
-    std::string line =
-        point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " + point.date;
+    std::string line = shown_text(point.host) + " " + shown_text(point.figures.program) + ": #" +
+                       std::to_string(point.id) + " of " + shown_text(point.date);
     if (point.run_figures.empty())
         return line + ": no counted run to check\n";
     if (check.baseline_runs.empty())
         return line + ": no baseline (" +
                (request.baseline_tag.empty() ? "no earlier result of its build"
-                                             : "no other result tagged " + request.baseline_tag) +
+                                             : "no other result tagged " + shown_text(request.baseline_tag)) +
                ")\n";
     const SampleComparison& comparison = *check.comparison;
     line += " against " + baseline_text(check, request) + ": ratio " + ratio_text(comparison.ratio.ratio);
@@ -167,8 +168,7 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
         document["checks"].push_back(entry);
     }
     document["regressions"] = regressions;
-    // Replacement, not an exception, for text that is not UTF-8: it came from the results.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
 
 #include <charconv>
 #include <cmath>
@@ -60,9 +61,12 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
     // Refused before any result is read, as a picture that could not be drawn.
-    if (!options.picture_path.empty())
+    if (!options.picture_path.empty()) {
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
             return {exit_failed, {}, "zorm compare: " + refused + "\n"};
+        if (const Problem refused = check_not_an_input(options.picture_path, result_paths(paths)); !refused.empty())
+            return {exit_bad_command_line, {}, "zorm compare: " + refused + "\n"};
+    }
     ResultsReading reading = read_result_files(paths);
     std::vector<LoadedResult> results = std::move(reading.results);
     CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};

@@ -1,5 +1,7 @@
 #include "tools/zorm/compare/comparison_json.h"
 
+#include "tools/zorm/result/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace zorm {
@@ -82,10 +84,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
     for (const Difference& row : comparison.differences)
         document["differences"].push_back(
             {{"kind", std::string(difference_kind_name(row.kind))}, {"name", row.name}, {"values", row.values}});
-    // Replacement, not an exception, for text that is not UTF-8: it came from
-    // the files. ASCII only, every other character escaped, so that no control
-    // character (C1 ones included) reaches a terminal that shows it.
-    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace zorm

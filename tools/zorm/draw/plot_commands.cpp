@@ -243,6 +243,8 @@ CommandOutcome plot_command(const PlotRequest& request)
         report(told, refused);
         return {exit_failed, {}, told.lines};
     }
+    if (const Problem refused = check_not_an_input(picture.output_path, result_paths(request.paths)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm plot: " + refused + "\n"};
 
     const FilesPlot plot = files_plot(request.paths, picture);
     told.lines += plot.messages;

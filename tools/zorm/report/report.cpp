@@ -12,12 +12,14 @@
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <set>
 
@@ -438,6 +440,18 @@ std::string picture_problems(const ReportPictures& pictures)
     return messages;
 }
 
+// What a report reads: the results named and, for the verdicts, the files of
+// their runs.
+std::vector<std::string> files_read(const std::vector<std::string>& named, const std::vector<LoadedResult>& results)
+{
+    std::vector<std::string> files = result_paths(named);
+    for (const LoadedResult& loaded : results) {
+        const std::vector<std::string> of_runs = files_of_runs(loaded);
+        files.insert(files.end(), of_runs.begin(), of_runs.end());
+    }
+    return files;
+}
+
 // The one picture the Markdown refers to: all runs of one result on one axis,
 // as zorm run draws them, or the comparison of several.
 Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Comparison& comparison,
@@ -455,6 +469,40 @@ Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Co
 
 } // namespace
 
+namespace {
+
+// What a text's character at i would start in GitHub's Markdown beyond the
+// markup markdown_cell escapes everywhere, written so that it stays text;
+// none when it starts nothing. Where the text begins a line: a list item
+// ("- ", "1. ", "1) ") or, by its first space, a code block. Anywhere: a link
+// made of an address ("https://", "www.") or a mention or mail address ("@").
+// Entities are read as the characters they stand for, but only once the
+// rules that make links, mentions and blocks have passed them by.
+std::optional<std::string> markdown_start_defused(std::string_view text, std::size_t i)
+{
+    const char c = text[i];
+    const bool ends_marker = i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t';
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (i == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+        return "&#32;";
+    if (i == 0 && c == '-' && (ends_marker || text.substr(1).starts_with('-')))
+        return "\\-";
+    if (i > 0 && i == digits && (c == '.' || c == ')') && ends_marker)
+        return std::string{'\\', c};
+    if (text.substr(i).starts_with("://"))
+        return "&#58;";
+    const auto lower = [&](std::size_t at) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+    };
+    if (i + 4 <= text.size() && lower(i) == 'w' && lower(i + 1) == 'w' && lower(i + 2) == 'w' && text[i + 3] == '.')
+        return "&#119;";
+    if (c == '@' && i + 1 < text.size() && std::isalnum(static_cast<unsigned char>(text[i + 1])))
+        return "@&#8203;"; // a zero-width space: no name follows the @
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string markdown_cell(std::string_view text)
 {
     // Backslash escapes are honoured before any other rule of a cell, so
@@ -463,8 +511,11 @@ std::string markdown_cell(std::string_view text)
     // make no link.
     constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
     std::string cell;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r' || c == '\t')
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (const std::optional<std::string> defused = markdown_start_defused(text, i))
+            cell += *defused;
+        else if (c == '\n' || c == '\r' || c == '\t')
             cell += ' ';
         else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             cell += '?';
@@ -537,6 +588,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;
     }
+    if (const Problem refused = check_not_an_input(output, files_read(paths, results)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
 
     KernelReference reference;
     std::vector<ResultVerification> verdicts;

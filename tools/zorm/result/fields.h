@@ -178,6 +178,7 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       PartField{"too_small", console, &Console::too_small},
                       PartField{"retimings", console, &Console::retimings},
                       PartField{"forced_times", console, &Console::forced_times},
+                      PartField{"limit_lines_left_out", console, &Console::limit_lines_left_out, 0, Presence::added},
                       Field{"lines", &RunRecord::lines}};
 }
 

@@ -5,6 +5,7 @@
 #include "tools/common/text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -121,9 +123,7 @@ std::string one_line(const Json& value)
 
 std::string result_to_json_text(const Result& result)
 {
-    // Invalid UTF-8 from the system (a host name, a model name) is replaced
-    // rather than refused, so that the result is always written.
-    return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(json_of(result));
 }
 
 namespace {
@@ -372,46 +372,87 @@ Result read_document(const Node& root)
 
 namespace {
 
-// The limits of reading a document, checked in its one parse: the tree is
-// built by nlohmann-json's own builder, the one Json::parse uses, while the
-// values are counted as the parser meets them; past the limit the parse
-// stops, before the tree of a file of many tiny values takes many times its
-// size in memory.
-class LimitedTreeBuilder {
+// The limits of reading a document, checked in the one parse that reads it:
+// the values counted and the depth of the nesting as the parser meets them,
+// and past either limit the parse stops, before the tree of a file of many
+// tiny values takes many times its size in memory, or a deep one overflows
+// the stack of whatever walks it. Given a document, the tree is built into
+// it by nlohmann-json's own builder, the one Json::parse uses; without, only
+// the limits are checked.
+class LimitedParse {
 public:
-    explicit LimitedTreeBuilder(Json& document) : builder_(document) {}
+    LimitedParse() = default;
+    explicit LimitedParse(Json& document) : builder_(std::in_place, document) {}
 
-    bool null() { return counted() && builder_.null(); }
-    bool boolean(bool value) { return counted() && builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return counted() && builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return counted() && builder_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    bool null() { return value() && (!builder_ || builder_->null()); }
+    bool boolean(bool value_read) { return value() && (!builder_ || builder_->boolean(value_read)); }
+    bool number_integer(Json::number_integer_t number)
     {
-        return counted() && builder_.number_float(value, text);
+        return value() && (!builder_ || builder_->number_integer(number));
     }
-    bool string(Json::string_t& value) { return counted() && builder_.string(value); }
-    bool binary(Json::binary_t& value) { return counted() && builder_.binary(value); }
-    bool start_object(std::size_t size) { return counted() && builder_.start_object(size); }
-    bool start_array(std::size_t size) { return counted() && builder_.start_array(size); }
-    bool key(Json::string_t& name) { return builder_.key(name); }
-    bool end_object() { return builder_.end_object(); }
-    bool end_array() { return builder_.end_array(); }
+    bool number_unsigned(Json::number_unsigned_t number)
+    {
+        return value() && (!builder_ || builder_->number_unsigned(number));
+    }
+    bool number_float(Json::number_float_t number, const Json::string_t& text)
+    {
+        return value() && (!builder_ || builder_->number_float(number, text));
+    }
+    bool string(Json::string_t& text) { return value() && (!builder_ || builder_->string(text)); }
+    bool binary(Json::binary_t& bytes) { return value() && (!builder_ || builder_->binary(bytes)); }
+    bool start_object(std::size_t size) { return opened() && (!builder_ || builder_->start_object(size)); }
+    bool start_array(std::size_t size) { return opened() && (!builder_ || builder_->start_array(size)); }
+    bool key(Json::string_t& name) { return !builder_ || builder_->key(name); }
+    bool end_object() { return closed() && (!builder_ || builder_->end_object()); }
+    bool end_array() { return closed() && (!builder_ || builder_->end_array()); }
     // The builder throws the parser's error as it is (a parse error with its
-    // place, or a number out of range), as Json::parse does.
+    // place, or a number out of range), as Json::parse does; without a tree
+    // a fault only stops the parse.
     template <typename Error>
     bool parse_error(std::size_t position, const std::string& last_token, const Error& error)
     {
-        return builder_.parse_error(position, last_token, error);
+        return builder_ && builder_->parse_error(position, last_token, error);
     }
 
-    bool over_limit() const { return values_ > result_value_limit; }
+    // Why the parse stopped short of the document's end for its size alone;
+    // empty within the limits.
+    Problem beyond() const
+    {
+        if (too_deep_)
+            return "more than " + std::to_string(result_depth_limit) + " levels deep, deeper than any result";
+        if (values_ > result_value_limit)
+            return "more than " + std::to_string(result_value_limit) + " values, more than any result holds";
+        return {};
+    }
 
 private:
-    bool counted() { return ++values_ <= result_value_limit; }
+    bool value() { return ++values_ <= result_value_limit; }
+    bool opened()
+    {
+        too_deep_ = ++depth_ > result_depth_limit;
+        return value() && !too_deep_;
+    }
+    bool closed()
+    {
+        --depth_;
+        return true;
+    }
 
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> builder_;
     std::size_t values_ = 0;
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
 };
+
+// The text parsed, unless it is larger than a file zorm reads may be: why it
+// is beyond the reader's limits, or empty.
+Problem parse_within_limits(std::string_view text, LimitedParse& parse)
+{
+    if (text.size() > read_limit_bytes)
+        return beyond_read_limit();
+    Json::sax_parse(text, &parse);
+    return parse.beyond();
+}
 
 int line_of(std::string_view text, std::size_t byte)
 {
@@ -420,6 +461,12 @@ int line_of(std::string_view text, std::size_t byte)
 }
 
 } // namespace
+
+Problem beyond_reading_limits(std::string_view text)
+{
+    LimitedParse limits;
+    return parse_within_limits(text, limits);
+}
 
 bool looks_like_result_json(std::string_view text)
 {
@@ -432,11 +479,9 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
-        LimitedTreeBuilder builder(document);
-        Json::sax_parse(text_of_file, &builder);
-        if (builder.over_limit())
-            return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
-                               " values, more than any result holds"};
+        LimitedParse parse(document);
+        if (const Problem beyond = parse_within_limits(text_of_file, parse); !beyond.empty())
+            return {.problem = shown_path + ": not read: " + beyond};
     } catch (const Json::exception& error) {
         if (parse_results(path, std::string(text_of_file)).value)
             return {.problem = shown_path + ": not a result.json but a program's RESULTS file"};
@@ -468,6 +513,15 @@ std::string result_path(const std::string& named)
     std::error_code error;
     return std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string()
                                                        : named;
+}
+
+std::vector<std::string> result_paths(const std::vector<std::string>& named)
+{
+    std::vector<std::string> paths;
+    paths.reserve(named.size());
+    for (const std::string& name : named)
+        paths.push_back(result_path(name));
+    return paths;
 }
 
 Checked<LoadedResult> read_result_file(const std::string& named)

@@ -46,6 +46,18 @@ struct LoadedResult {
 // values is refused before that tree is built.
 inline constexpr std::size_t result_value_limit = std::size_t{1} << 20;
 
+// The deepest its arrays and objects may nest: a result nests five levels
+// (runs[0].lines[0].time), and a document nested a hundred thousand levels
+// deep would overflow the stack of whatever walks its tree.
+inline constexpr std::size_t result_depth_limit = 32;
+
+// Why the reader refuses a document for its size alone, found without
+// building its tree: larger than a file zorm reads may be, more values than
+// result_value_limit or nested deeper than result_depth_limit ("more than 32
+// levels deep, deeper than any result"); empty within them, and for a text
+// that is no JSON, which the reader then refuses with its place.
+Problem beyond_reading_limits(std::string_view text);
+
 // Whether a file's text is to be read as a result.json, not as a RESULTS
 // file: its first character past white space opens a JSON object.
 bool looks_like_result_json(std::string_view text);
@@ -56,6 +68,8 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
+// result_path of each, in their order.
+std::vector<std::string> result_paths(const std::vector<std::string>& named);
 
 // Every result that reads, in the order named, and a line for each that does not.
 struct ResultsReading {

@@ -9,7 +9,9 @@ namespace {
 std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
 {
     int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0, timed_out = 0;
+    int left_out = 0;
     for (const RunRecord* run : runs) {
+        left_out += run->console.limit_lines_left_out;
         too_small += run->console.too_small;
         memory_limited += run->console.memory_limited;
         forced += run->console.forced_times;
@@ -33,6 +35,8 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         notes.push_back(std::to_string(interrupted) + " interrupted");
     if (timed_out > 0)
         notes.push_back(std::to_string(timed_out) + " timed out");
+    if (left_out > 0)
+        notes.push_back(std::to_string(left_out) + " limit lines in console.txt only");
     return notes;
 }
 

@@ -24,10 +24,23 @@ std::string run_folder_name(const std::string& program, int run);
 // "--out DIR: in use by another zorm run (process N)".
 Checked<int> lock_out_folder(const std::string& out);
 
-// Removes the picture and every planned run folder's RESULTS and console.txt
-// that an earlier run left. Refuses, without removing anything, when one of
-// them, result.json or system.txt is not a regular file, or a run folder is
-// not a folder: zorm never writes through a link or over a device.
+// Removes the picture and every planned run folder that an earlier run left,
+// with its RESULTS and console.txt, so that each run's folder is made anew
+// just before the run. Refuses, without removing anything, when one of them,
+// result.json or system.txt is not a regular file, a run folder is not a
+// folder or holds anything else: zorm never writes through a link or over a
+// device, and removes only what it wrote.
 Problem clear_out_folder(const RunPlan& plan);
+
+// Empty when no file zorm run writes is one of the programs it runs (by any
+// name or link); otherwise the refusal, as check_not_an_input's.
+Problem check_outputs_are_not_programs(const RunPlan& plan);
+
+// A run's folder (run_folder_name) made just before its run, empty, with its
+// program's folder a folder too, not a link: the descriptor of the folder,
+// which the program is started in. Refused when the run's folder exists
+// already, as nothing but a process planting it (a link that the program
+// would write its RESULTS through) can have made it since the runs began.
+Checked<int> make_run_folder(const std::string& out, const std::string& folder_name);
 
 } // namespace zorm

@@ -1,12 +1,10 @@
 #include "tools/zorm/run/progress.h"
 
-#include "tools/common/files.h"
 #include "tools/common/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace zorm {
 
@@ -226,12 +224,6 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
                 significant_figure(ComparisonCriteria{}.alpha) + ". Run zorm run --repeat " + std::to_string(needed) +
                 " (or more) on each machine, then zorm compare.\n";
     return text;
-}
-
-void print_summary(const std::vector<ProgramSummary>& programs)
-{
-    std::fflush(stdout);
-    write_all(STDOUT_FILENO, summary_text(programs));
 }
 
 } // namespace zorm

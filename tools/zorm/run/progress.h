@@ -53,6 +53,5 @@ std::string fitted_status_text(const StatusLine& status, std::size_t width);
 // peak and notes; the statistics of its counted runs; and, while a program
 // has fewer counted runs than a comparison needs, how to get enough.
 std::string summary_text(const std::vector<ProgramSummary>& programs);
-void print_summary(const std::vector<ProgramSummary>& programs);
 
 } // namespace zorm

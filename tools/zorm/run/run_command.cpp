@@ -14,10 +14,12 @@
 #include "tools/zorm/machine/system_context.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/run/cgroup.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
+#include "tools/zorm/run/progress.h"
 #include "tools/zorm/run/run_display.h"
 
 #include <algorithm>
@@ -99,12 +101,18 @@ std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
     return plan.allowed_cpus.empty() ? std::nullopt : std::optional<int>(plan.allowed_cpus.front());
 }
 
-// False, having said why, when result.json could not be written.
+// False, having said why, when result.json could not be written. What zorm
+// run writes stays within what zorm reads: a result its readers would refuse
+// is not written, and the runs stop there (the runs' folders keep them).
 bool write_result(const std::string& out, Result& result, RunObserver& observer)
 {
     result.programs = summarize_programs(result.runs, result.settings.programs);
-    const Problem problem =
-        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+    const std::string path = (std::filesystem::path(out) / "result.json").string();
+    const std::string text = result_to_json_text(result);
+    Problem problem = beyond_reading_limits(text);
+    problem = problem.empty() ? write_file_atomically(path, text)
+                              : Problem(shown_text(path) + ": not written: " + problem +
+                                        "; zorm's readers would refuse it, so it keeps the runs before");
     if (!problem.empty())
         observer.line(problem);
     return problem.empty();
@@ -132,12 +140,14 @@ bool draw_runs(const std::string& out, const Result& result, RunObserver& observ
     return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
-// What the runs share: the result they add to, the CPU they are pinned to
-// and the memory their work arrays may take.
+// What the runs share: the result they add to, the CPU they are pinned to,
+// the memory their work arrays may take and, with --contain, the cgroup
+// their programs' cgroups are made in.
 struct RunSession {
     Result result;
     std::optional<int> cpu;
     WorkMemory memory;
+    std::string cgroup;
 };
 
 // The result before the first run: the settings, the machine, the
@@ -177,6 +187,17 @@ std::optional<RunSession> start_result(const RunRequest& request, const RunPlan&
     return session;
 }
 
+// What a program left that its run did not end, said: zorm leaves it be.
+void tell_what_was_left(const ChildRun& child, RunObserver& observer)
+{
+    if (!child.console_holders.empty())
+        observer.line("its console is still held open by " + processes_text(child.console_holders) +
+                      ", left running outside its process group: zorm does not end it; zorm run --contain ends "
+                      "such processes with their run");
+    if (!child.cgroup_problem.empty())
+        observer.line(child.cgroup_problem);
+}
+
 // The program run with its console passed on as it comes.
 ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
                      RunObserver& observer)
@@ -199,8 +220,11 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     const std::string& program = plan.settings.programs[p];
     const std::string folder_name = run_folder_name(program, i);
     const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const Checked<int> folder_fd = make_run_folder(plan.out, folder_name);
+    if (!folder_fd.value) {
+        observer.line(folder_fd.problem);
+        return false;
+    }
     const ProgramFacts* facts = program_named(program);
     observer.run_starting({session.result.runs.size(), program, i, session.cpu,
                            facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory)});
@@ -210,9 +234,21 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     binary.sha256 = hash.value.value_or("");
     if (!hash.value)
         observer.line(hash.problem);
+    ChildSetup setup{binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds};
+    setup.folder_fd = *folder_fd.value;
+    if (!session.cgroup.empty()) {
+        const Checked<std::string> cgroup = make_cgroup(session.cgroup, program + "-" + std::to_string(i));
+        if (!cgroup.value) {
+            ::close(*folder_fd.value);
+            observer.line(cgroup.problem);
+            return false;
+        }
+        setup.cgroup = *cgroup.value;
+    }
     const ChildRun child =
-        run_watched({binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
-                    (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+        run_watched(setup, (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+    ::close(*folder_fd.value);
+    tell_what_was_left(child, observer);
     if (child.console_cut)
         observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
                       format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
@@ -220,6 +256,10 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     if (!child.console_problem.empty())
         observer.line(child.console_problem);
     session.result.runs.push_back(record_run(program, i, folder_name, folder, session.cpu, binary, child));
+    if (const int left_out = session.result.runs.back().console.limit_lines_left_out; left_out > 0)
+        observer.line("its console held " + std::to_string(left_out) + " more lines saying the run was limited than " +
+                      "any run prints: result.json keeps the first " + std::to_string(kept_limit_lines) + ", " +
+                      console_file_name + " all of them");
     observer.run_ended(session.result.runs.back());
     return child.console_problem.empty();
 }
@@ -249,11 +289,12 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
     result.interrupted = received_stop_signal() != 0;
     all_written = write_result(plan.out, result, observer) && all_written;
     all_written = draw_runs(plan.out, result, observer) && all_written;
-    observer.runs_ended(result.programs);
+    // The summary goes out with the command's outcome, whose writing is checked.
+    const std::string summary = summary_text(result.programs);
     if (result.interrupted) {
         observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
                       "; result.json holds the runs so far");
-        return {exit_interrupted_by(received_stop_signal()), {}, {}};
+        return {exit_interrupted_by(received_stop_signal()), summary, {}};
     }
     std::string failed;
     for (const RunRecord& record : result.runs)
@@ -263,12 +304,13 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
         observer.line("failed: " + failed);
     if (!all_written)
         observer.line("not every file could be written: see above");
-    return {failed.empty() && all_written ? exit_done : exit_failed, {}, {}};
+    return {failed.empty() && all_written ? exit_done : exit_failed, summary, {}};
 }
 
 CommandOutcome refused(int exit_status, const Problem& problem)
 {
-    return {exit_status, {}, "zorm run: " + problem + "\n"};
+    // One line, whatever the command line's words in it hold.
+    return {exit_status, {}, "zorm run: " + shown_text(problem) + "\n"};
 }
 
 } // namespace
@@ -284,15 +326,27 @@ CommandOutcome run_command(const RunRequest& request)
     // Held until zorm ends; the descriptor is closed in every program it starts.
     if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value)
         return refused(exit_bad_command_line, lock.problem);
+    if (const Problem problem = check_outputs_are_not_programs(plan); !problem.empty())
+        return refused(exit_bad_command_line, problem);
     if (const Problem problem = clear_out_folder(plan); !problem.empty())
         return refused(exit_failed, problem);
+    Checked<std::string> containing{std::string()};
+    if (plan.contain)
+        if (containing = make_containing_cgroup(); !containing.value)
+            return refused(exit_bad_command_line,
+                           "--contain: cgroups cannot contain the programs here: " + containing.problem);
     const SignalMasks masks = catch_stop_signals();
     RunDisplay display(plan, start);
     std::optional<RunSession> session = start_result(request, plan, display);
-    if (!session)
-        return {exit_failed, {}, {}};
-    const bool all_written = run_all(plan, masks, *session, display);
-    return finish_runs(plan, session->result, all_written, display);
+    CommandOutcome outcome{exit_failed, {}, {}};
+    if (session) {
+        session->cgroup = *containing.value;
+        const bool all_written = run_all(plan, masks, *session, display);
+        outcome = finish_runs(plan, session->result, all_written, display);
+    }
+    if (plan.contain)
+        remove_cgroup(*containing.value);
+    return outcome;
 }
 
 } // namespace zorm

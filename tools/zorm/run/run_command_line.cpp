@@ -1,6 +1,7 @@
 #include "tools/zorm/run/run_command_line.h"
 
 #include "tools/common/text.h"
+#include "tools/program_output/console_text.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
 
@@ -16,11 +17,16 @@ Command register_run(CLI::App& parent)
         "Runs the programs (default: all five) N times each; each run in DIR/<program>/<i>/ with its "
         "RESULTS and console.txt, and DIR/result.json, DIR/system.txt and DIR/quips.png for all of them.\n\n"
         "One zorm run at a time writes into DIR: a second is refused, naming the first. The run folders "
-        "are emptied of an earlier RESULTS and console.txt before the runs start, and zorm replaces only "
-        "regular files. Each program runs in a process group of its own, which ends with its run and "
-        "with zorm. A console beyond " +
+        "an earlier run left are removed before the runs start (refused if they hold anything but its "
+        "RESULTS and console.txt), each run's folder is made just before its run, and zorm replaces only "
+        "regular files, never a program it runs. Each program runs in a process group of its own, which "
+        "ends with its run and with zorm; a process that it started in a session of its own and that still "
+        "holds its console when it ends is named (--contain ends those too). A console beyond " +
             whole_bytes_text(console_limit_bytes) +
-            " is shown and read only that far, and kept whole in console.txt. "
+            " is shown and read only that far, and kept whole in console.txt; of the lines saying a run was "
+            "limited, result.json keeps the first " +
+            std::to_string(kept_limit_lines) +
+            ". "
             "The summary goes to standard output; to standard error the environment findings, the programs' "
             "consoles (each program's banner and probe once) and the progress: on a terminal a status line "
             "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
@@ -46,6 +52,9 @@ Command register_run(CLI::App& parent)
                          "timed out (default: no limit)");
     add_described_flag(command, "--quiet", run->quiet,
                        "Show only the environment findings, the line that ends each run and the summary");
+    add_described_flag(command, "--contain", run->contain,
+                       "Run each program in a cgroup of its own (cgroups v2, one delegated to this user or root) "
+                       "and end everything in it when its run ends, whatever it started");
     return {command, [run](const CommandWords& words) {
                 run->command_line = words;
                 return run_command(*run);

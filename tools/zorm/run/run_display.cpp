@@ -78,11 +78,6 @@ void RunDisplay::run_ended(const RunRecord& record)
     show_line(view_, run_ending(record, repeat_));
 }
 
-void RunDisplay::runs_ended(const std::vector<ProgramSummary>& programs)
-{
-    print_summary(programs);
-}
-
 void RunDisplay::show_where_it_stands()
 {
     status_.progress = run_progress(console_.text);

@@ -1,6 +1,7 @@
 // What zorm run tells as it goes, to whatever shows it. The run calls these
 // at each step and shows nothing itself; RunDisplay (run_display.h) is what
-// zorm shows of them on standard error, and the summary on standard output.
+// zorm shows of them on standard error. The summary is the command's text,
+// which the front door writes on standard output.
 #pragma once
 
 #include "tools/zorm/result/records.h"
@@ -43,8 +44,6 @@ public:
     // its run is recorded.
     virtual void program_ended(const ChildRun& child) = 0;
     virtual void run_ended(const RunRecord& record) = 0;
-    // The runs are over: the figures per program.
-    virtual void runs_ended(const std::vector<ProgramSummary>& programs) = 0;
 };
 
 } // namespace zorm

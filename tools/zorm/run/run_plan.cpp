@@ -122,6 +122,7 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     RunPlan plan;
     RunSettings& settings = plan.settings;
     plan.quiet = request.quiet;
+    plan.contain = request.contain;
     settings.programs = request.programs;
     if (settings.programs.empty())
         settings.programs.assign(program_names.begin(), program_names.end());

@@ -34,6 +34,7 @@ struct RunRequest {
     std::string programs_dir; // where the programs are; empty: beside zorm, then PATH
     std::string timeout;      // whole seconds a run may last; empty: no limit
     bool quiet = false;       // show only the findings, each run's end and the summary
+    bool contain = false;     // each program in a cgroup of its own (cgroup.h)
 };
 
 struct RunPlan {
@@ -46,6 +47,7 @@ struct RunPlan {
     std::string out;
     std::vector<int> allowed_cpus; // the process's affinity mask
     bool quiet = false;
+    bool contain = false;
 };
 
 std::optional<int> parse_positive_count(std::string_view text);

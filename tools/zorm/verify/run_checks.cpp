@@ -133,6 +133,9 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
             shown(written.net_quips, six_decimal_figure), shown(console.net_quips, six_decimal_figure));
     compare(console_field(&ConsoleFindings::limit_lines), written.limit_lines == console.limit_lines,
             listed(written.limit_lines), listed(console.limit_lines));
+    compare(console_field(&ConsoleFindings::limit_lines_left_out),
+            written.limit_lines_left_out == console.limit_lines_left_out, std::to_string(written.limit_lines_left_out),
+            std::to_string(console.limit_lines_left_out));
     compare(console_field(&ConsoleFindings::memory_limited), written.memory_limited == console.memory_limited,
             boolean_text(written.memory_limited), boolean_text(console.memory_limited));
     compare(console_field(&ConsoleFindings::too_small), written.too_small == console.too_small,
@@ -177,6 +180,21 @@ std::vector<std::string> check_results_file(const RunRecord& run, const std::str
     return faults;
 }
 
+// Each run's console, as zorm run keeps it in the run's folder.
+constexpr const char* console_name = "console.txt";
+
+std::filesystem::path result_folder_of(const LoadedResult& loaded)
+{
+    const std::filesystem::path folder = std::filesystem::path(loaded.path).parent_path();
+    return folder.empty() ? "." : folder;
+}
+
+// Where a run's folder lies, as its result.json names it.
+std::filesystem::path run_folder_of(const LoadedResult& loaded, const RunRecord& run)
+{
+    return (result_folder_of(loaded) / run.folder).lexically_normal();
+}
+
 // The run's folder: below the result.json's, named as zorm run names it,
 // and, where the result.json lies in a folder, there with what the run says
 // it holds.
@@ -193,17 +211,14 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
         return {place + "." + field_name(&RunRecord::folder) + ": " + quoted(run.folder) + " is not " +
                 quoted(expected) + ", where zorm run puts that run"};
 
-    std::filesystem::path result_folder = std::filesystem::path(loaded.path).parent_path();
-    if (result_folder.empty())
-        result_folder = ".";
     std::error_code error;
-    if (!std::filesystem::is_directory(result_folder, error))
+    if (!std::filesystem::is_directory(result_folder_of(loaded), error))
         return {};
-    const std::filesystem::path run_folder = (result_folder / folder).lexically_normal();
+    const std::filesystem::path run_folder = run_folder_of(loaded, run);
     if (!std::filesystem::is_directory(run_folder, error))
         return {place + "." + field_name(&RunRecord::folder) + ": " + shown_text(run_folder.string()) +
                 " does not exist beside the result.json"};
-    std::vector<std::string> faults = check_console(run, place, (run_folder / "console.txt").string());
+    std::vector<std::string> faults = check_console(run, place, (run_folder / console_name).string());
     const std::vector<std::string> results = check_results_file(run, place, (run_folder / results_name).string());
     faults.insert(faults.end(), results.begin(), results.end());
     return faults;
@@ -315,6 +330,15 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     const std::vector<std::string> folder = check_folder(loaded, run, place);
     faults.insert(faults.end(), folder.begin(), folder.end());
     return faults;
+}
+
+std::vector<std::string> files_of_runs(const LoadedResult& loaded)
+{
+    std::vector<std::string> files;
+    for (const RunRecord& run : loaded.result.runs)
+        for (const char* name : {console_name, results_name})
+            files.push_back((run_folder_of(loaded, run) / name).string());
+    return files;
 }
 
 } // namespace zorm

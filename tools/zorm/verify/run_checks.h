@@ -27,4 +27,8 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded);
 // RESULTS against what the run says it printed and wrote.
 std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_t i);
 
+// The files beside a result.json that checking its runs reads: each run's
+// console.txt and RESULTS, as check_run_record finds them.
+std::vector<std::string> files_of_runs(const LoadedResult& loaded);
+
 } // namespace zorm

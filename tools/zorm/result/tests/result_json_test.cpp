@@ -2,6 +2,7 @@
 // the reader names the first field that is missing or of the wrong type.
 #include "harness/files.h"
 #include "harness/golden_file.h"
+#include "tools/common/files.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
@@ -166,6 +167,7 @@ Result result_with_every_field_set()
     run.console.too_small = true;
     run.console.retimings = 12;
     run.console.forced_times = 1;
+    run.console.limit_lines_left_out = 4;
     run.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}};
 
     ProgramSummary summary;
@@ -276,6 +278,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "too_small",
                                                                       "retimings",
                                                                       "forced_times",
+                                                                      "limit_lines_left_out",
                                                                       "lines"}));
     EXPECT_EQ(keys_of(document["programs"][0]),
               (std::vector<std::string>{"program", "runs", "counted_runs", "median_net_quips", "min_net_quips",
@@ -433,6 +436,32 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         EXPECT_FALSE(reading.value);
         EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
     }
+}
+
+// Documents beyond the reader's limits are refused by their size alone,
+// before any tree is built: nested deeper, or of more values, than any
+// result; zorm run asks the same of what it writes.
+TEST(ResultJson, DocumentsBeyondTheReadersLimitsAreRefusedBeforeTheirTree)
+{
+    const std::string nested = std::string(result_depth_limit, '[') + std::string(result_depth_limit, ']');
+    std::string many = "[";
+    for (std::size_t i = 2; i < result_value_limit; ++i) // the array is a value too
+        many += "0,";
+    const std::pair<std::string, std::string> cases[] = {
+        {result_to_json_text(sample_result()), ""},
+        {nested, ""},
+        {"[" + nested + "]", "more than 32 levels deep, deeper than any result"},
+        {many + "0]", ""},
+        {many + "0,0]", "more than 1048576 values, more than any result holds"},
+        {"{\"not JSON\"", ""},
+        {std::string(read_limit_bytes + 1, ' '), "larger than 64 MiB, more than any file zorm reads may hold"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(beyond_reading_limits(text), problem);
+    }
+    const Checked<LoadedResult> deep = read_result_json("{\"schema\": " + std::string(100000, '[') + "}", "r.json");
+    EXPECT_EQ(deep.problem, "r.json: not read: more than 32 levels deep, deeper than any result");
 }
 
 } // namespace zorm
