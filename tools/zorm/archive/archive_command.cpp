@@ -41,6 +41,18 @@ std::string figures_text(const ProgramSummary& figures)
     return text;
 }
 
+std::string already_archived(const std::string& path, std::int64_t id)
+{
+    return shown_text(path) + ": already archived as #" + std::to_string(id) + "; nothing added\n";
+}
+
+// A result not added: why, on standard error, and exit status 1.
+void not_added(CommandOutcome& outcome, const std::string& why)
+{
+    outcome.messages += prefix + why + "\n";
+    outcome.exit_status = exit_failed;
+}
+
 // What add says of one result: its line on standard output, or why it was
 // not stored on standard error.
 void add_one(Store& store, const std::string& named, const AddRequest& request, KernelReference& reference,
@@ -48,37 +60,43 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
 {
     const std::string path = result_path(named);
     const Checked<std::string> document = read_whole_file(path);
-    const Checked<LoadedResult> reading = document.value ? read_result_json(*document.value, path)
-                                                         : Checked<LoadedResult>{std::nullopt, document.problem};
-    if (!reading.value) {
-        outcome.messages += prefix + reading.problem + "; not added\n";
-        outcome.exit_status = exit_failed;
+    if (!document.value)
+        return not_added(outcome, document.problem + "; not added");
+    // A result kept already is known by its bytes alone: it is neither read
+    // nor verified again.
+    const Checked<std::optional<std::int64_t>> known = store.stored_as(*document.value);
+    if (!known.value)
+        return not_added(outcome, shown_text(known.problem));
+    if (*known.value) {
+        outcome.text += already_archived(path, **known.value);
         return;
     }
-    if (request.verify) {
+    const Checked<LoadedResult> reading = read_result_json(*document.value, path);
+    if (!reading.value)
+        return not_added(outcome, reading.problem + "; not added");
+    const bool verify = request.verify && !request.already_verified;
+    if (verify) {
         const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages +=
-                verdict.text + prefix + shown_text(path) + ": refused: not valid (zorm verify tells why above)\n";
-            outcome.exit_status = exit_failed;
-            return;
+            outcome.messages += verdict.text;
+            return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
         }
     }
     const Result& result = reading.value->result;
-    const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
-    if (!added.value) {
-        outcome.messages += prefix + shown_text(added.problem) + "\n";
-        outcome.exit_status = exit_failed;
-        return;
-    }
+    const Checked<AddedResult> added = store.add(
+        {*document.value, result, request.tags, verify || request.already_verified, request.already_verified});
+    if (!added.value)
+        return not_added(outcome, shown_text(added.problem));
     if (!added.value->added) {
-        outcome.text +=
-            shown_text(path) + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
+        outcome.text += already_archived(path, added.value->id);
         return;
     }
     outcome.text += shown_text(path) + ": added as #" + std::to_string(added.value->id) + " (" +
                     shown_text(result.host) + ", " + shown_text(result.date) +
-                    (request.verify ? "" : ", not verified") + ")\n";
+                    (request.already_verified ? ", verified before adding"
+                     : verify                 ? ""
+                                              : ", not verified") +
+                    ")\n";
 }
 
 // The stored result numbered id, or why there is none.
@@ -129,6 +147,24 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
     return outcome;
 }
 
+CommandOutcome archive_check_store(const std::string& archive)
+{
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const std::string path = archive.empty() ? default_archive_path() : archive;
+    const Checked<std::vector<std::string>> damage = opened.value->damage();
+    if (!damage.value)
+        return archive_failure(damage.problem);
+    if (damage.value->empty())
+        return {exit_done, shown_text(path) + ": sound (every page, index and row checked)\n", {}};
+    std::string found =
+        prefix + shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
+    for (const std::string& line : *damage.value)
+        found += "  " + shown_text(line) + "\n";
+    return {exit_failed, {}, found};
+}
+
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
@@ -172,7 +208,11 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
     text += "host:       " + shown_text(entry.host) + "\n";
     text += "processor:  " + shown_text(entry.processor) + "\n";
     text += "build:      " + shown_text(entry.build) + "\n";
-    text += std::string("verified:   ") + (entry.verified ? "yes" : "no (added with --no-verify)") + "\n";
+    text += std::string("verified:   ") +
+            (!entry.verified             ? "no (added with --no-verify)"
+             : entry.verified_before_add ? "yes, before it was added (added with --already-verified)"
+                                         : "yes") +
+            "\n";
     text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : shown_text(joined(entry.tags, ", "))) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";

@@ -30,6 +30,8 @@ struct ResultToStore {
     Result result;
     std::vector<std::string> tags;
     bool verified = true; // false when added with --no-verify
+    // Verified by the caller just before, not by add (--already-verified).
+    bool verified_before_add = false;
 };
 
 struct AddedResult {
@@ -47,6 +49,7 @@ struct StoredEntry {
     std::string processor;
     std::string build; // compiler version, build type and flags (build_context)
     bool verified = true;
+    bool verified_before_add = false; // verified by whoever added it, not by add
     std::vector<std::string> tags;
     std::vector<ProgramSummary> programs; // the figures per program, from its runs
 };
@@ -81,8 +84,10 @@ struct Connection;
 class Store {
 public:
     // Opens (for add: creates) the store, refusing a file that is not a zorm
-    // archive, is damaged or comes from a newer zorm, and bringing an older
-    // layout forward. Every problem of the store names its path.
+    // archive or comes from a newer zorm, and bringing an older layout
+    // forward once the whole store is found sound. Damage elsewhere is
+    // reported by the query or add that meets it (and by damage()). Every
+    // problem of the store names its path.
     static Checked<Store> open(const std::string& path, StoreUse use);
 
     // One transaction: the document, its host, tags, figures and runs, or
@@ -92,6 +97,13 @@ public:
     Checked<std::vector<StoredEntry>> list(const EntryFilter& filter);
     // None when no result has that id.
     Checked<std::optional<StoredDocument>> find(std::int64_t id);
+    // The id of the result stored with exactly these bytes (its identity,
+    // their SHA-256), none when there is no such result.
+    Checked<std::optional<std::int64_t>> stored_as(const std::string& document);
+    // Every page, index and row of the store read and checked (SQLite's
+    // integrity check): what was found wrong, a line each, up to a hundred;
+    // none when the store is sound. It reads the whole file.
+    Checked<std::vector<std::string>> damage();
 
     // The program's history, by host, then date, oldest first; an empty host
     // stands for every host. Without the runs' figures.

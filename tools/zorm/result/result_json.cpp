@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -371,40 +372,87 @@ Result read_document(const Node& root)
 
 namespace {
 
-// Counts a document's values and the depth of its nesting as the parser
-// meets them, without building anything, and stops the parser past either
-// limit or at a fault (which the parse that builds the tree then reports
-// with its place).
-struct ValueCounter {
-    std::size_t values = 0;
-    std::size_t depth = 0;
-    bool too_deep = false;
+// The limits of reading a document, checked in the one parse that reads it:
+// the values counted and the depth of the nesting as the parser meets them,
+// and past either limit the parse stops, before the tree of a file of many
+// tiny values takes many times its size in memory, or a deep one overflows
+// the stack of whatever walks it. Given a document, the tree is built into
+// it by nlohmann-json's own builder, the one Json::parse uses; without, only
+// the limits are checked.
+class LimitedParse {
+public:
+    LimitedParse() = default;
+    explicit LimitedParse(Json& document) : builder_(std::in_place, document) {}
 
-    bool value() { return ++values <= result_value_limit; }
+    bool null() { return value() && (!builder_ || builder_->null()); }
+    bool boolean(bool value_read) { return value() && (!builder_ || builder_->boolean(value_read)); }
+    bool number_integer(Json::number_integer_t number)
+    {
+        return value() && (!builder_ || builder_->number_integer(number));
+    }
+    bool number_unsigned(Json::number_unsigned_t number)
+    {
+        return value() && (!builder_ || builder_->number_unsigned(number));
+    }
+    bool number_float(Json::number_float_t number, const Json::string_t& text)
+    {
+        return value() && (!builder_ || builder_->number_float(number, text));
+    }
+    bool string(Json::string_t& text) { return value() && (!builder_ || builder_->string(text)); }
+    bool binary(Json::binary_t& bytes) { return value() && (!builder_ || builder_->binary(bytes)); }
+    bool start_object(std::size_t size) { return opened() && (!builder_ || builder_->start_object(size)); }
+    bool start_array(std::size_t size) { return opened() && (!builder_ || builder_->start_array(size)); }
+    bool key(Json::string_t& name) { return !builder_ || builder_->key(name); }
+    bool end_object() { return closed() && (!builder_ || builder_->end_object()); }
+    bool end_array() { return closed() && (!builder_ || builder_->end_array()); }
+    // The builder throws the parser's error as it is (a parse error with its
+    // place, or a number out of range), as Json::parse does; without a tree
+    // a fault only stops the parse.
+    template <typename Error>
+    bool parse_error(std::size_t position, const std::string& last_token, const Error& error)
+    {
+        return builder_ && builder_->parse_error(position, last_token, error);
+    }
+
+    // Why the parse stopped short of the document's end for its size alone;
+    // empty within the limits.
+    Problem beyond() const
+    {
+        if (too_deep_)
+            return "more than " + std::to_string(result_depth_limit) + " levels deep, deeper than any result";
+        if (values_ > result_value_limit)
+            return "more than " + std::to_string(result_value_limit) + " values, more than any result holds";
+        return {};
+    }
+
+private:
+    bool value() { return ++values_ <= result_value_limit; }
     bool opened()
     {
-        too_deep = ++depth > result_depth_limit;
-        return value() && !too_deep;
+        too_deep_ = ++depth_ > result_depth_limit;
+        return value() && !too_deep_;
     }
     bool closed()
     {
-        --depth;
+        --depth_;
         return true;
     }
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(Json::number_integer_t) { return value(); }
-    bool number_unsigned(Json::number_unsigned_t) { return value(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
-    bool string(Json::string_t&) { return value(); }
-    bool binary(Json::binary_t&) { return value(); }
-    bool start_object(std::size_t) { return opened(); }
-    bool start_array(std::size_t) { return opened(); }
-    bool key(Json::string_t&) { return true; }
-    bool end_object() { return closed(); }
-    bool end_array() { return closed(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> builder_;
+    std::size_t values_ = 0;
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
 };
+
+// The text parsed, unless it is larger than a file zorm reads may be: why it
+// is beyond the reader's limits, or empty.
+Problem parse_within_limits(std::string_view text, LimitedParse& parse)
+{
+    if (text.size() > read_limit_bytes)
+        return beyond_read_limit();
+    Json::sax_parse(text, &parse);
+    return parse.beyond();
+}
 
 int line_of(std::string_view text, std::size_t byte)
 {
@@ -416,15 +464,8 @@ int line_of(std::string_view text, std::size_t byte)
 
 Problem beyond_reading_limits(std::string_view text)
 {
-    if (text.size() > read_limit_bytes)
-        return beyond_read_limit();
-    ValueCounter counter;
-    Json::sax_parse(text, &counter);
-    if (counter.too_deep)
-        return "more than " + std::to_string(result_depth_limit) + " levels deep, deeper than any result";
-    if (counter.values > result_value_limit)
-        return "more than " + std::to_string(result_value_limit) + " values, more than any result holds";
-    return {};
+    LimitedParse limits;
+    return parse_within_limits(text, limits);
 }
 
 bool looks_like_result_json(std::string_view text)
@@ -438,9 +479,9 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
-        if (const Problem beyond = beyond_reading_limits(text_of_file); !beyond.empty())
+        LimitedParse parse(document);
+        if (const Problem beyond = parse_within_limits(text_of_file, parse); !beyond.empty())
             return {.problem = shown_path + ": not read: " + beyond};
-        document = Json::parse(text_of_file);
     } catch (const Json::exception& error) {
         if (parse_results(path, std::string(text_of_file)).value)
             return {.problem = shown_path + ": not a result.json but a program's RESULTS file"};
@@ -505,7 +546,12 @@ ResultsReading read_result_files(const std::vector<std::string>& named)
     return reading;
 }
 
-std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
+namespace {
+
+// The folders of a RESULTS file's run and of the result above it, none when
+// the path has no folders enough above it.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+run_and_result_folders(const std::string& results_path)
 {
     std::error_code error;
     const std::filesystem::path run_folder =
@@ -513,17 +559,32 @@ std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
     const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
     if (error || result_folder.empty() || result_folder == run_folder)
         return std::nullopt;
-    const std::filesystem::path result_file = result_folder / "result.json";
+    return std::pair{run_folder, result_folder};
+}
+
+} // namespace
+
+std::optional<std::string> result_json_beside(const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
+        return std::nullopt;
+    const std::filesystem::path result_file = folders->second / "result.json";
+    std::error_code error;
     if (!std::filesystem::is_regular_file(result_file, error))
         return std::nullopt;
-    Checked<LoadedResult> reading = read_result_file(result_file.string());
-    if (!reading.value)
+    return result_file.string();
+}
+
+std::optional<std::size_t> run_that_wrote(const Result& result, const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
         return std::nullopt;
-    const std::string folder = run_folder.lexically_relative(result_folder).generic_string();
-    const std::vector<RunRecord>& runs = reading.value->result.runs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
-            return RunOfFile{std::move(*reading.value), i};
+    const std::string folder = folders->first.lexically_relative(folders->second).generic_string();
+    for (std::size_t i = 0; i < result.runs.size(); ++i)
+        if (std::filesystem::path(result.runs[i].folder).lexically_normal().generic_string() == folder)
+            return i;
     return std::nullopt;
 }
 

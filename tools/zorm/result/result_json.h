@@ -79,13 +79,12 @@ struct ResultsReading {
 ResultsReading read_result_files(const std::vector<std::string>& named);
 
 // The result.json that zorm run wrote beside the RESULTS file of one of its
-// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), and the index of
-// that run in it; none where there is no such file, it does not read, or
-// no run of it lies in that folder.
-struct RunOfFile {
-    LoadedResult loaded;
-    std::size_t run = 0;
-};
-std::optional<RunOfFile> run_that_wrote(const std::string& results_path);
+// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), as an absolute path;
+// none where there is no such file. Several RESULTS files of one result
+// share it, so a reader reads it once for all of them.
+std::optional<std::string> result_json_beside(const std::string& results_path);
+// The index of the run of that result whose folder holds the RESULTS file;
+// none when no run of it lies in that folder.
+std::optional<std::size_t> run_that_wrote(const Result& result, const std::string& results_path);
 
 } // namespace zorm

@@ -246,7 +246,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
-    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string archive_subcommands =
+        "the subcommands are add, list, show, export, trend, check, hosts, check-store";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -460,6 +461,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
         {{"archive", "check"}, archive_check_exit_meanings},
+        {{"archive", "check-store"}, archive_check_store_exit_meanings},
         {{"report"}, report_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {

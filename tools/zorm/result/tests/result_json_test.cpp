@@ -1,5 +1,6 @@
 // result.json: what the writer writes the reader reads back unchanged, and
 // the reader names the first field that is missing or of the wrong type.
+#include "harness/files.h"
 #include "harness/golden_file.h"
 #include "tools/common/files.h"
 #include "tools/zorm/result/fields.h"
@@ -87,6 +88,35 @@ TEST(ResultJson, SummaryCountsOnlyCompletedRunsWithAFigure)
     EXPECT_EQ(three.sample.count, 3);
     EXPECT_EQ(three.sample.median, 2.0);
     EXPECT_EQ(three.spread_percent, 100.0);
+}
+
+// A RESULTS file where zorm run left it names the result.json above its run
+// folder, which every RESULTS file of that result shares, and its run in it.
+TEST(ResultJson, ARunsResultsFileLeadsToItsResultAndItsRun)
+{
+    ScratchFolder folder;
+    const Result result = sample_result();
+    write_file(folder.path / "result" / "result.json", result_to_json_text(result));
+    const std::string json = (folder.path / "result" / "result.json").string();
+    const struct {
+        std::string results;
+        std::optional<std::string> beside;
+        std::optional<std::size_t> run;
+    } cases[] = {
+        {(folder.path / "result/analyzer-f64/1/RESULTS").string(), json, 0},
+        {(folder.path / "result/analyzer-f64/3/RESULTS").string(), json, 2},
+        {(folder.path / "result/analyzer-f64/./2/../3/RESULTS").string(), json, 2},
+        {(folder.path / "result/analyzer-f64/9/RESULTS").string(), json, std::nullopt},
+        {(folder.path / "result/analyzer-i16/1/RESULTS").string(), json, std::nullopt},
+        {(folder.path / "elsewhere/analyzer-f64/1/RESULTS").string(), std::nullopt, std::nullopt},
+        {"RESULTS", std::nullopt, std::nullopt},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(result_json_beside(one.results), one.beside) << one.results;
+        if (one.beside) {
+            EXPECT_EQ(run_that_wrote(result, one.results), one.run) << one.results;
+        }
+    }
 }
 
 TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
