@@ -33,8 +33,8 @@ Json json_of(int number);
 Json json_of(std::int64_t number);
 Json json_of(double number);
 Json json_of(bool flag);
-Json json_of(Outcome outcome);
-Json json_of(OutputMode mode);
+template <NamedEnum Enum>
+Json json_of(Enum value);
 template <typename Value>
 Json json_of(const std::optional<Value>& value);
 template <typename Value>
@@ -67,14 +67,10 @@ Json json_of(bool flag)
     return flag;
 }
 
-Json json_of(Outcome outcome)
+template <NamedEnum Enum>
+Json json_of(Enum value)
 {
-    return outcome_name(outcome);
-}
-
-Json json_of(OutputMode mode)
-{
-    return name_in(output_mode_names, mode);
+    return name_of(value);
 }
 
 template <typename Value>
@@ -219,8 +215,8 @@ void read_into(const Node& node, int& number, std::int64_t lowest);
 void read_into(const Node& node, std::int64_t& number, std::int64_t lowest);
 void read_into(const Node& node, double& number, std::int64_t lowest);
 void read_into(const Node& node, bool& flag, std::int64_t lowest);
-void read_into(const Node& node, Outcome& outcome, std::int64_t lowest);
-void read_into(const Node& node, OutputMode& mode, std::int64_t lowest);
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t lowest);
 template <typename Value>
 void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
 template <typename Value>
@@ -259,14 +255,10 @@ void read_into(const Node& node, bool& flag, std::int64_t)
     flag = node.value.get<bool>();
 }
 
-void read_into(const Node& node, Outcome& outcome, std::int64_t)
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t)
 {
-    outcome = named_value(node, outcome_names);
-}
-
-void read_into(const Node& node, OutputMode& mode, std::int64_t)
-{
-    mode = named_value(node, output_mode_names);
+    value = named_value(node, names_of(std::type_identity<Enum>{}));
 }
 
 template <typename Value>
@@ -281,6 +273,9 @@ void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowes
         read_into(node, present, lowest);
         value = std::move(present);
     } catch (const ReadError& error) {
+        // Null is another choice for this value, not for a field inside it.
+        if (error.path != node.path)
+            throw;
         throw ReadError(error.path, std::string(error.what()) + " or null");
     }
 }

@@ -17,11 +17,6 @@
 
 namespace zorm {
 
-std::string run_folder_name(const std::string& program, int run)
-{
-    return program + "/" + std::to_string(run);
-}
-
 namespace {
 
 // The process a lock file names, as its holder wrote it.
@@ -72,17 +67,15 @@ Problem clear_out_folder(const RunPlan& plan)
     const std::filesystem::path out(plan.out);
     std::vector<std::string> to_remove = {(out / "quips.png").string()};
     std::vector<std::string> to_check = {(out / "result.json").string(), (out / "system.txt").string()};
-    for (const std::string& program : plan.settings.programs) {
-        for (int run = 1; run <= plan.settings.repeat; ++run) {
-            const std::filesystem::path folder = out / run_folder_name(program, run);
-            for (const std::filesystem::path& level : {folder.parent_path(), folder}) {
-                struct stat status {};
-                if (::lstat(level.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-                    return shown_text(level.string()) + ": not used: " + file_kind(status.st_mode) + ", not a folder";
-            }
-            to_remove.push_back((folder / results_name).string());
-            to_remove.push_back((folder / console_file_name).string());
+    for (const RunSlot& slot : run_sequence(plan.settings)) {
+        const std::filesystem::path folder = out / run_folder_name(slot.program, slot.run, slot.side);
+        for (const std::filesystem::path& level : {folder.parent_path(), folder}) {
+            struct stat status {};
+            if (::lstat(level.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+                return shown_text(level.string()) + ": not used: " + file_kind(status.st_mode) + ", not a folder";
         }
+        to_remove.push_back((folder / results_name).string());
+        to_remove.push_back((folder / console_file_name).string());
     }
     to_check.insert(to_check.end(), to_remove.begin(), to_remove.end());
     for (const std::string& path : to_check)

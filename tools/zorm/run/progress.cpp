@@ -2,6 +2,7 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/run/run_findings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,10 +16,22 @@ std::string figure_text(const std::optional<double>& net_quips)
     return net_quips ? six_decimal_figure(*net_quips) : "-";
 }
 
+std::string run_name(const std::string& program, std::optional<Side> side, int run, int repeat)
+{
+    const std::string of = repeat > 0 ? " of " + std::to_string(repeat) : std::string();
+    if (side)
+        return program + " side " + name_of(*side) + ", block " + std::to_string(run) + of;
+    return program + " run " + std::to_string(run) + of;
+}
+
+std::string run_name(const RunRecord& record)
+{
+    return run_name(record.program, record.side, record.run);
+}
+
 std::string run_ending(const RunRecord& record, int repeat)
 {
-    std::string line = record.program + " run " + std::to_string(record.run) + " of " + std::to_string(repeat) + " " +
-                       outcome_name(record.outcome);
+    std::string line = run_name(record.program, record.side, record.run, repeat) + " " + outcome_name(record.outcome);
     if (record.signal)
         line += " (signal " + std::to_string(*record.signal) + ", " + strsignal(*record.signal) + ")";
     else if (record.exit_status && *record.exit_status != 0)
@@ -70,11 +83,18 @@ std::string phase_text(const StatusLine& status)
     return {};
 }
 
+// A program's name in the summary, with its side in an interleaved result:
+// "analyzer-f64 B".
+std::string summary_name(const ProgramSummary& summary)
+{
+    return summary.program + (summary.side ? std::string(" ") + name_of(*summary.side) : std::string());
+}
+
 // "analyzer-f64: 5 counted runs, median 824249250, mean 824000000 ± 1200000
 // (CV 0.15 %), 822000000 to 826000000; 95 % interval of the median: needs 6 runs"
 std::string statistics_line(const ProgramSummary& summary)
 {
-    std::string line = summary.program + ": " + std::to_string(summary.sample.count) +
+    std::string line = summary_name(summary) + ": " + std::to_string(summary.sample.count) +
                        (summary.sample.count == 1 ? " counted run" : " counted runs");
     if (!summary.sample.median)
         return line;
@@ -96,7 +116,9 @@ std::string statistics_line(const ProgramSummary& summary)
 
 std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 {
-    return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
+    const std::string which = status.side ? std::string(" side ") + name_of(*status.side) + ", block "
+                                          : std::string(", run ");
+    return status.program + which + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
            (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
            std::to_string(status.expected_sizes) + " sizes (" + elapsed_text(elapsed_in_all) + " elapsed)" +
            estimate_text(status, "for this run");
@@ -104,8 +126,7 @@ std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 
 std::string status_text(const StatusLine& status)
 {
-    return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
-           phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
+    return run_name(status.program, status.side, status.run, status.repeat) + ": " + phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
 }
 
 std::string summary_text(const std::vector<ProgramSummary>& programs)
@@ -115,13 +136,14 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
                   "spread", "wall time", "peak", "notes");
     std::string text = row;
     for (const ProgramSummary& summary : programs) {
+        const std::string name = summary_name(summary);
         const std::string spread = summary.spread_percent ? decimal_figure(*summary.spread_percent, 2) + " %" : "-";
         const std::string wall = decimal_figure(summary.wall_seconds, 1) + " s";
         std::string notes;
         for (const std::string& note : summary.notes)
             notes += (notes.empty() ? "" : ", ") + note;
         const std::string runs = std::to_string(summary.sample.count) + "/" + std::to_string(summary.runs);
-        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", summary.program.c_str(), runs.c_str(),
+        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", name.c_str(), runs.c_str(),
                       figure_text(summary.sample.median).c_str(), spread.c_str(), wall.c_str(),
                       format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str());
         text += row + notes + "\n";
@@ -143,10 +165,10 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
     return text;
 }
 
-void print_summary(const std::vector<ProgramSummary>& programs)
+void print_summary(const Result& result)
 {
     std::fflush(stdout);
-    write_all(STDOUT_FILENO, summary_text(programs));
+    write_all(STDOUT_FILENO, summary_text(result.programs) + findings_text(result));
 }
 
 } // namespace zorm

@@ -31,7 +31,7 @@ public:
     void tick() override;
     void program_ended(const ChildRun& child) override;
     void run_ended(const RunRecord& record) override;
-    void runs_ended(const std::vector<ProgramSummary>& programs) override;
+    void runs_ended(const Result& result) override;
 
 private:
     void show_where_it_stands();

@@ -22,6 +22,7 @@ struct RunStart {
     int run = 1;            // of the program's runs, from 1
     std::optional<int> cpu; // none: unpinned
     int expected_sizes = 0; // the sizes its sweep should reach (estimate.h)
+    std::optional<Side> side; // interleaved: its side; its run is its block
 };
 
 class RunObserver {
@@ -43,8 +44,8 @@ public:
     // its run is recorded.
     virtual void program_ended(const ChildRun& child) = 0;
     virtual void run_ended(const RunRecord& record) = 0;
-    // The runs are over: the figures per program.
-    virtual void runs_ended(const std::vector<ProgramSummary>& programs) = 0;
+    // The runs are over: the result with its figures per program.
+    virtual void runs_ended(const Result& result) = 0;
 };
 
 } // namespace zorm

@@ -71,10 +71,13 @@ std::string behaviour_of(const std::string& program)
     return "complete";
 }
 
-// The run's number: the name of the folder it runs in (DIR/<program>/<i>).
+// The run's number: the name of the folder it runs in (DIR/<program>/<i>,
+// or DIR/<program>/B-<i> for side B of an interleaved run).
 int run_number()
 {
-    return std::atoi(std::filesystem::current_path().filename().c_str());
+    const std::string folder = std::filesystem::current_path().filename().string();
+    return std::atoi(folder.substr(folder.find_last_of('-') == std::string::npos ? 0 : folder.find_last_of('-') + 1)
+                         .c_str());
 }
 
 // Where the sweep failed for memory: the address-space cap in MiB when
