@@ -20,38 +20,73 @@ std::string range_text(const ResultFigures& result)
     return text;
 }
 
+// How many runs or blocks a count is: "6 blocks", "4 runs per side".
+std::string needed_text(const Judgement& judgement, int count)
+{
+    return std::to_string(count) + (judgement.design == Design::interleaved ? " blocks" : " runs per side");
+}
+
+// What the estimate and the test rest on: "from 5 against 5 runs; p = 0.0079
+// (exact Mann-Whitney U); separate results, independent samples".
+std::string test_text(const Judgement& judgement, const ResultFigures& result, const ProgramSummary& first)
+{
+    const bool paired = judgement.design == Design::interleaved;
+    const std::string counted = paired ? std::to_string(judgement.blocks) + " blocks"
+                                       : std::to_string(result.figures.sample.count) + " against " +
+                                             std::to_string(first.sample.count) + " runs";
+    const std::string test = paired ? "Wilcoxon signed-rank" : "Mann-Whitney U";
+    return " from " + counted + "; p = " + significant_figure(judgement.p, 2) +
+           (judgement.exact ? " (exact " + test + ")" : " (" + test + ", normal approximation)") + "; " +
+           std::string(design_text(judgement.design)) + "\n";
+}
+
 // The lines under a result's row that say how sure its verdict is.
 std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first,
                              const ComparisonCriteria& criteria)
 {
-    const SampleComparison& comparison = *result.comparison;
-    if (comparison.verdict == Verdict::not_comparable)
+    const Judgement judgement = judgement_of(result);
+    if (judgement.verdict == Verdict::not_comparable)
         return {};
     const std::string level = percent_text(1.0 - criteria.alpha);
-    std::string text = "     ratio " + ratio_text(comparison.ratio.ratio);
-    if (comparison.ratio.interval)
-        text += ", " + level + " interval " + ratio_text(comparison.ratio.interval->low) + " to " +
-                ratio_text(comparison.ratio.interval->high);
+    std::string text = std::string("     ") + (judgement.design == Design::interleaved ? "paired ratio " : "ratio ") +
+                       ratio_text(judgement.ratio.ratio);
+    if (judgement.ratio.interval)
+        text += ", " + level + " interval " + ratio_text(judgement.ratio.interval->low) + " to " +
+                ratio_text(judgement.ratio.interval->high);
     else
         text += ", no " + level + " interval";
-    text += " from " + std::to_string(result.figures.sample.count) + " against " + std::to_string(first.sample.count) +
-            " runs; p = " + significant_figure(comparison.test.p, 2) +
-            (comparison.test.exact ? " (exact Mann-Whitney U)\n" : " (Mann-Whitney U, normal approximation)\n");
-    if (comparison.verdict != Verdict::inconclusive)
+    text += test_text(judgement, result, first);
+    if (judgement.verdict != Verdict::inconclusive)
         return text;
     text += "     p < " + significant_figure(criteria.alpha) + " needs at least " +
-            std::to_string(comparison.runs_to_reach_alpha) + " runs per side; ";
-    if (!comparison.difference_in_sight)
+            needed_text(judgement, judgement.to_reach_alpha) + "; ";
+    if (!judgement.difference_in_sight)
         return text + "no difference larger than " + percent_text(criteria.threshold) +
                " is in sight: the interval holds 1 and lies within ±" +
                percent_text(thresholds_in_sight * criteria.threshold) + "\n";
-    if (!comparison.runs_to_resolve)
+    if (!judgement.to_resolve)
         return text + "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n";
-    const std::string runs = std::to_string(*comparison.runs_to_resolve);
-    if (*comparison.runs_to_resolve >= most_runs_estimated)
-        return text + "a difference this close to the threshold needs " + runs + " or more runs per side to resolve\n";
-    return text + "about " + runs + " runs per side would resolve a difference of this size (zorm run --repeat " +
-           runs + ")\n";
+    const std::string runs = std::to_string(*judgement.to_resolve);
+    if (*judgement.to_resolve >= most_runs_estimated)
+        return text + "a difference this close to the threshold needs " + needed_text(judgement, *judgement.to_resolve) +
+               " or more to resolve\n";
+    return text + "about " + needed_text(judgement, *judgement.to_resolve) +
+           " would resolve a difference of this size (zorm run --repeat " + runs + ")\n";
+}
+
+// When the runs of one side were disturbed by other work and those of the
+// other were not, the verdict may be the disturbance's.
+std::string disturbance_line(const ResultFigures& result, const ResultFigures& first, const std::string& name)
+{
+    if ((result.disturbed_runs > 0) == (first.disturbed_runs > 0))
+        return {};
+    const bool this_one = result.disturbed_runs > 0;
+    const int count = this_one ? result.disturbed_runs : first.disturbed_runs;
+    const std::string disturbed = this_one ? name : result_name(0);
+    const std::string quiet = this_one ? result_name(0) : name;
+    return "     " + disturbed + " had " + std::to_string(count) +
+           (count == 1 ? " counted run" : " counted runs") + " disturbed by other work and " + quiet +
+           " none: the difference may be the disturbance's (see what differs)\n";
 }
 
 } // namespace
@@ -63,7 +98,8 @@ std::string percent_text(double fraction)
 
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
 {
-    return verdict_label(*result.comparison, criteria, result.not_comparable);
+    const Judgement judgement = judgement_of(result);
+    return verdict_label(judgement.verdict, judgement.same_figures, criteria, result.not_comparable);
 }
 
 std::string ratio_text(double ratio)
@@ -81,32 +117,62 @@ std::string criteria_text(const ComparisonCriteria& criteria)
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable)
 {
-    if (comparison.same_figures)
+    return verdict_label(comparison.verdict, comparison.same_figures, criteria, not_comparable);
+}
+
+std::string verdict_label(Verdict verdict, bool same_figures, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable)
+{
+    if (same_figures)
         return "no difference: the same figures on both sides";
-    if (comparison.verdict == Verdict::no_difference)
+    if (verdict == Verdict::no_difference)
         return "no difference larger than " + percent_text(criteria.threshold);
-    if (comparison.verdict == Verdict::not_comparable)
+    if (verdict == Verdict::not_comparable)
         return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
-    return std::string(verdict_name(comparison.verdict));
+    return std::string(verdict_name(verdict));
+}
+
+ComparisonCriteria criteria_of(const Comparison& comparison, const ProgramComparison& program)
+{
+    ComparisonCriteria criteria = comparison.criteria;
+    criteria.threshold = program.threshold.threshold;
+    return criteria;
+}
+
+std::string result_heading(const LoadedResult& loaded)
+{
+    std::string heading = shown_text(loaded.path);
+    if (loaded.side)
+        heading += ", side " + std::string(name_of(*loaded.side)) + " (" +
+                   shown_text(loaded.result.settings.programs_dir.value_or("zorm's own folder, then PATH")) + ")";
+    return heading + " (" + shown_text(loaded.result.host) + ", " + shown_text(loaded.result.date) + ")";
+}
+
+std::string threshold_line(const ProgramComparison& program)
+{
+    if (program.threshold.from.empty())
+        return {};
+    return "  " + program.threshold.from + "\n";
 }
 
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     std::string text;
     for (std::size_t r = 0; r < results.size(); ++r)
-        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) + ", " +
-                shown_text(results[r].result.date) + ")\n";
+        text += result_name(r) + ": " + result_heading(results[r]) + "\n";
     text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
-        text += "\n" + program.program + "\n";
+        const ComparisonCriteria criteria = criteria_of(comparison, program);
+        text += "\n" + program.program + "\n" + threshold_line(program);
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
             text += "  " + result_name(r) + "  " + range_text(result);
             if (result.ratio)
                 text += ", " + decimal_figure(*result.ratio, 3) + " × A";
             if (result.comparison)
-                text += ": " + verdict_label(result, comparison.criteria) + "\n" +
-                        confidence_lines(result, program.results.front().figures, comparison.criteria);
+                text += ": " + verdict_label(result, criteria) + "\n" +
+                        confidence_lines(result, program.results.front().figures, criteria) +
+                        disturbance_line(result, program.results.front(), result_name(r));
             else
                 text += "\n";
         }

@@ -24,6 +24,20 @@ std::string percent_text(double fraction);
 // "not comparable: " and why.
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable = "");
+std::string verdict_label(Verdict verdict, bool same_figures, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable = "");
+
+// The criteria a program is judged by: the comparison's, with the
+// program's threshold (--threshold or a noise floor from the archive).
+ComparisonCriteria criteria_of(const Comparison& comparison, const ProgramComparison& program);
+
+// A result as the comparison names it: its path, its side of an
+// interleaved result with that side's programs folder, its host and date.
+std::string result_heading(const LoadedResult& loaded);
+
+// "  threshold 3.2 %: the noise floor ... of node7 (...), above --threshold 1 %",
+// where the archive was asked for a noise floor; else empty.
+std::string threshold_line(const ProgramComparison& program);
 
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 

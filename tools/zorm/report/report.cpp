@@ -511,7 +511,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
     const Checked<ComparisonCriteria> criteria = comparison_criteria(
-        CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+        CompareOptions{
+        .picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold, .archive = {}});
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
     std::optional<PictureFormat> markdown_picture;

@@ -393,7 +393,7 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
         return {.problem = shown_path + ": not read: not enough memory to hold it"};
     }
     try {
-        return {LoadedResult{path, read_document(Node{document, ""})}};
+        return {LoadedResult{path, read_document(Node{document, ""}), std::nullopt}};
     } catch (const ReadError& error) {
         return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") +
                            error.what()};

@@ -7,15 +7,9 @@ namespace zorm {
 
 namespace {
 
-std::string runs_text(int count)
-{
-    return std::to_string(count) + (count == 1 ? " run" : " runs");
-}
-
 std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
 {
     int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0, timed_out = 0;
-    int disturbed = 0;
     for (const RunRecord* run : runs) {
         too_small += run->console.too_small;
         memory_limited += run->console.memory_limited;
@@ -24,8 +18,6 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         failed += run->outcome == Outcome::failed;
         interrupted += run->outcome == Outcome::interrupted;
         timed_out += run->outcome == Outcome::timed_out;
-        // Only a figure that counts can be moved by the disturbance.
-        disturbed += counts(*run) && run->disturbance && run->disturbance->disturbed;
     }
     std::vector<std::string> notes;
     if (too_small > 0)
@@ -36,8 +28,6 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         notes.push_back(std::to_string(forced) + " forced times");
     if (retimings > 0)
         notes.push_back("disturbed (" + std::to_string(retimings) + " re-timings)");
-    if (disturbed > 0)
-        notes.push_back(runs_text(disturbed) + " disturbed by other work");
     if (failed > 0)
         notes.push_back(std::to_string(failed) + " failed");
     if (interrupted > 0)
@@ -99,22 +89,26 @@ std::vector<ProgramSummary> summarize_result(const Result& result)
     return summarize_programs(result.runs, result.settings.programs, sides_of(result.settings));
 }
 
-BlockPairs block_pairs(const std::vector<RunRecord>& runs, const std::string& program)
+BlockPairs block_pairs(const std::vector<RunRecord>& first, const std::vector<RunRecord>& second,
+                       const std::string& program)
 {
-    std::map<int, std::pair<std::optional<double>, std::optional<double>>> by_block;
-    for (const RunRecord& run : runs) {
-        if (run.program != program || !run.block || !run.side || !counts(run))
-            continue;
-        auto& pair = by_block[*run.block];
-        (*run.side == Side::a ? pair.first : pair.second) = run.console.net_quips;
-    }
+    const auto by_block = [&](const std::vector<RunRecord>& runs) {
+        std::map<int, double> figures;
+        for (const RunRecord& run : runs)
+            if (run.program == program && run.block && counts(run))
+                figures.emplace(*run.block, *run.console.net_quips);
+        return figures;
+    };
+    const std::map<int, double> firsts = by_block(first);
+    const std::map<int, double> seconds = by_block(second);
     BlockPairs pairs;
-    for (const auto& [block, figures] : by_block) {
-        if (!figures.first || !figures.second)
+    for (const auto& [block, figure] : firsts) {
+        const auto other = seconds.find(block);
+        if (other == seconds.end())
             continue;
         pairs.blocks.push_back(block);
-        pairs.a.push_back(*figures.first);
-        pairs.b.push_back(*figures.second);
+        pairs.first.push_back(figure);
+        pairs.second.push_back(other->second);
     }
     return pairs;
 }
@@ -143,6 +137,20 @@ Result side_result(const Result& result, Side side)
     one.sides.clear();
     one.programs = summarize_result(one);
     return one;
+}
+
+std::vector<LoadedResult> split_sides(std::vector<LoadedResult> results)
+{
+    std::vector<LoadedResult> columns;
+    for (LoadedResult& loaded : results) {
+        if (!loaded.result.settings.interleaved || loaded.side) {
+            columns.push_back(std::move(loaded));
+            continue;
+        }
+        for (const Side side : {Side::a, Side::b})
+            columns.push_back({loaded.path, side_result(loaded.result, side), side});
+    }
+    return columns;
 }
 
 } // namespace zorm

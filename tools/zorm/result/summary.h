@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/zorm/result/records.h"
+#include "tools/zorm/result/result_json.h"
 
 #include <optional>
 #include <string>
@@ -31,17 +32,24 @@ std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& run
 std::vector<ProgramSummary> summarize_result(const Result& result);
 
 // The blocks of an interleaved result in which both sides of a program have
-// a counted figure, in block order: A's figures and B's, pair by pair.
+// a counted figure, in block order, from the runs of its two sides (as
+// side_result gives them): the first side's figures and the second's, pair
+// by pair.
 struct BlockPairs {
     std::vector<int> blocks;
-    std::vector<double> a;
-    std::vector<double> b;
+    std::vector<double> first;
+    std::vector<double> second;
 };
-BlockPairs block_pairs(const std::vector<RunRecord>& runs, const std::string& program);
+BlockPairs block_pairs(const std::vector<RunRecord>& first, const std::vector<RunRecord>& second,
+                       const std::string& program);
 
 // One side of an interleaved result as a result of its own: its runs (their
 // side left out, their blocks kept), the programs' folder and build facts
 // of that side, and its figures.
 Result side_result(const Result& result, Side side);
+
+// The results with each interleaved one in its place as its two sides, A
+// then B: what compare and the report set side by side.
+std::vector<LoadedResult> split_sides(std::vector<LoadedResult> results);
 
 } // namespace zorm

@@ -59,14 +59,16 @@ std::string block_lines(const Result& result)
         return {};
     std::string lines;
     const int needed = blocks_to_reach_alpha(ComparisonCriteria{}.alpha);
+    const Result a = side_result(result, Side::a);
+    const Result b = side_result(result, Side::b);
     for (const std::string& program : result.settings.programs) {
-        const BlockPairs pairs = block_pairs(result.runs, program);
+        const BlockPairs pairs = block_pairs(a.runs, b.runs, program);
         if (pairs.blocks.empty())
             continue;
         std::vector<double> ratios;
         std::string shown;
         for (std::size_t i = 0; i < pairs.blocks.size(); ++i) {
-            ratios.push_back(pairs.b[i] / pairs.a[i]);
+            ratios.push_back(pairs.second[i] / pairs.first[i]);
             if (!shown.empty())
                 shown += ' ';
             shown += decimal_figure(ratios.back(), 3);

@@ -174,7 +174,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
          2,
          "zorm run: --out takes one value, DIR (see zorm run --help)"},
         {"verify without a file", {"verify"}, 2, "zorm verify: no FILE given (see zorm verify --help)"},
-        {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
+        {"compare with one result that cannot be read", {"compare", "OUT"}, 1, "OUT/result.json: cannot open"},
         {"compare without a result", {"compare"}, 2, "zorm compare: no RESULT given (see zorm compare --help)"},
         {"compare with an unknown option",
          {"compare", "OUT", "OUT", "--colour"},
@@ -246,7 +246,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
-    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts, floor";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -355,6 +355,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"archive", "trend"},
         {"archive", "check"},
         {"archive", "hosts"},
+        {"archive", "floor"},
         {"report"},
     };
     for (const std::vector<std::string>& words : subcommands) {
