@@ -20,6 +20,12 @@ std::string range_text(const ResultFigures& result)
     return text;
 }
 
+// A line under a result's row, or nothing for nothing.
+std::string indented_line(const std::string& text)
+{
+    return text.empty() ? text : "     " + text + "\n";
+}
+
 // How many runs or blocks a count is: "6 blocks", "4 runs per side".
 std::string needed_text(const Judgement& judgement, int count)
 {
@@ -74,22 +80,18 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
            " would resolve a difference of this size (zorm run --repeat " + runs + ")\n";
 }
 
-// When the runs of one side were disturbed by other work and those of the
-// other were not, the verdict may be the disturbance's.
-std::string disturbance_line(const ResultFigures& result, const ResultFigures& first, const std::string& name)
+} // namespace
+
+std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name)
 {
     if ((result.disturbed_runs > 0) == (first.disturbed_runs > 0))
         return {};
     const bool this_one = result.disturbed_runs > 0;
     const int count = this_one ? result.disturbed_runs : first.disturbed_runs;
-    const std::string disturbed = this_one ? name : result_name(0);
-    const std::string quiet = this_one ? result_name(0) : name;
-    return "     " + disturbed + " had " + std::to_string(count) +
-           (count == 1 ? " counted run" : " counted runs") + " disturbed by other work and " + quiet +
-           " none: the difference may be the disturbance's (see what differs)\n";
+    return (this_one ? name : result_name(0)) + " had " + std::to_string(count) +
+           (count == 1 ? " counted run" : " counted runs") + " disturbed by other work and " +
+           (this_one ? result_name(0) : name) + " none: the difference may be the disturbance's";
 }
-
-} // namespace
 
 std::string percent_text(double fraction)
 {
@@ -172,7 +174,7 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
             if (result.comparison)
                 text += ": " + verdict_label(result, criteria) + "\n" +
                         confidence_lines(result, program.results.front().figures, criteria) +
-                        disturbance_line(result, program.results.front(), result_name(r));
+                        indented_line(disturbance_note(result, program.results.front(), result_name(r)));
             else
                 text += "\n";
         }

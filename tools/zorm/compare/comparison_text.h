@@ -16,6 +16,10 @@ std::string criteria_text(const ComparisonCriteria& criteria);
 // A result's verdict against the first, for people: "faster", "no difference
 // larger than 1 %", "not comparable: ..."; the result must have a comparison.
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria);
+// "B had 2 counted runs disturbed by other work and A none: the difference
+// may be the disturbance's", when one side's runs were disturbed and the
+// first's were not or the other way round; else empty.
+std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name);
 // A ratio with four decimals, and a fraction as a percentage: "1.0994", "95 %".
 std::string ratio_text(double ratio);
 std::string percent_text(double fraction);

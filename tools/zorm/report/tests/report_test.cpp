@@ -115,8 +115,8 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
          {compare_a, compare_b},
          3,
          {"| analyzer-f64 | B | 885000000 | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive "
-          "| about 4 per side |",
-          "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – |"}},
+          "| separate results, independent samples | about 4 per side |",
+          "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – | – |"}},
         {"a host and notes with markup", {hostile, fixture_result}, 3, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
         R"(\| analyzer-f64 \| 805000500 \| 800000000 – 810001000 \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, headline)) << outcome.text;
     const std::regex verdict(
-        R"(\| analyzer-f64 \| B \| 885000500 \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}\) \| 0\.0022 \| faster \| – \|)");
+        R"(\| analyzer-f64 \| B \| 885000500 \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}\) \| 0\.0022 \| faster \| separate results, independent samples \| – \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, verdict)) << outcome.text;
 }
 
@@ -212,7 +212,8 @@ TEST(ReportPage, SeveralResultsAddTheComparison)
     EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"),
               page.find("<section class=\"result\" id=\"result-B\">"));
     for (const char* text :
-         {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
+         {"<td>inconclusive<br><span class=\"explained\">separate results, independent samples</span></td>",
+          "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
           "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
           "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
