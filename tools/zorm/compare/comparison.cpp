@@ -107,7 +107,7 @@ constexpr double drift_alpha = ComparisonCriteria{}.alpha;
 // What the runs tell of the machine's state: a drift across their order and
 // the counted runs other work disturbed, per program; "none" where there is
 // neither, so that only a difference shows.
-void append_state_items(const Result& result, std::vector<Item>& items)
+void append_state_items(const Result& result, bool interleaved, std::vector<Item>& items)
 {
     for (const std::string_view name : program_names) {
         const std::string program(name);
@@ -115,7 +115,7 @@ void append_state_items(const Result& result, std::vector<Item>& items)
             continue;
         const TrendTest drift = drift_of(result.runs, program, std::nullopt, drift_alpha);
         items.push_back({DifferenceKind::state, "drift of " + program,
-                         drift.trend ? drift_text(drift, false) : std::string("no trend")});
+                         drift.trend ? drift_text(drift, interleaved) : std::string("no trend")});
         const std::vector<const RunRecord*> disturbed = disturbed_runs(result.runs, program, std::nullopt);
         std::string reasons;
         for (const RunRecord* run : disturbed)
@@ -129,8 +129,9 @@ void append_state_items(const Result& result, std::vector<Item>& items)
     }
 }
 
-// Everything compare sets side by side about one result, each under its kind.
-std::vector<Item> items_of(const Result& result)
+// Everything compare sets side by side about one result (one side of an
+// interleaved one), each under its kind.
+std::vector<Item> items_of(const Result& result, bool interleaved)
 {
     const RunSettings& settings = result.settings;
     std::vector<Item> items = {
@@ -160,7 +161,7 @@ std::vector<Item> items_of(const Result& result)
         items.push_back({kind_of(field), field.name, field.text});
     for (const Finding& finding : result.environment)
         items.push_back({DifferenceKind::environment, finding.check, finding.finding});
-    append_state_items(result, items);
+    append_state_items(result, interleaved, items);
     if (settings.cpu)
         items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
     return items;
@@ -221,7 +222,7 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
 {
     std::vector<Difference> rows;
     for (std::size_t r = 0; r < results.size(); ++r) {
-        for (const Item& item : items_of(results[r].result)) {
+        for (const Item& item : items_of(results[r].result, results[r].side.has_value())) {
             auto row = std::find_if(rows.begin(), rows.end(), [&](const Difference& difference) {
                 return difference.kind == item.kind && difference.name == item.name;
             });
