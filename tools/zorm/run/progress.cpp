@@ -154,8 +154,10 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
 
     // A program that cannot be timed here gains nothing from more runs.
     const int needed = runs_to_reach_alpha(ComparisonCriteria{}.alpha);
+    // The sides of an interleaved result are compared by block: the blocks
+    // they need are told below the figures (run_findings.h).
     const bool too_few = std::any_of(programs.begin(), programs.end(), [&](const ProgramSummary& summary) {
-        return summary.sample.count > 0 && summary.sample.count < needed;
+        return !summary.side && summary.sample.count > 0 && summary.sample.count < needed;
     });
     if (too_few)
         text += "\nTo compare this result with another, each side needs at least " + std::to_string(needed) +
