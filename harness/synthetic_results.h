@@ -59,9 +59,8 @@ inline Result synthetic_result(const std::string& host, const std::string& date,
 // An interleaved result of one program: block i gave a[i] on side A and
 // b[i] on side B, side A's runs first in each block. With same_build both
 // sides ran one executable (an A/A result), else each its own.
-inline Result synthetic_interleaved_result(const std::string& host, const std::string& date,
-                                           const std::string& program, const std::vector<double>& a,
-                                           const std::vector<double>& b, bool same_build)
+inline Result synthetic_interleaved_result(const std::string& host, const std::string& date, const std::string& program,
+                                           const std::vector<double>& a, const std::vector<double>& b, bool same_build)
 {
     Result result = synthetic_result(host, date, {{program, {}}});
     result.settings.repeat = static_cast<int>(a.size());

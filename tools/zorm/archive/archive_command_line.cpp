@@ -221,9 +221,8 @@ Command register_archive(CLI::App& parent)
     add_described_option(command, "--archive", *path, "FILE", "The archive to use");
     command->require_subcommand(1);
     std::vector<Command> subcommands;
-    for (const auto registration :
-         {register_add, register_list, register_show, register_export, register_trend, register_check, register_hosts,
-          register_floor})
+    for (const auto registration : {register_add, register_list, register_show, register_export, register_trend,
+                                    register_check, register_hosts, register_floor})
         subcommands.push_back(registration(*command, path));
     // What a subcommand does not know, such as --archive, is archive's.
     for (const Command& subcommand : subcommands)

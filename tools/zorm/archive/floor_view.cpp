@@ -28,8 +28,8 @@ CommandOutcome archive_floor(const std::string& archive, const FloorRequest& req
         while (end < all.size() && all[end].host == all[start].host && all[end].program == all[start].program &&
                all[end].settings == all[start].settings)
             ++end;
-        const NoiseFloor floor = noise_floor({all.begin() + static_cast<std::ptrdiff_t>(start),
-                                              all.begin() + static_cast<std::ptrdiff_t>(end)});
+        const NoiseFloor floor = noise_floor(
+            {all.begin() + static_cast<std::ptrdiff_t>(start), all.begin() + static_cast<std::ptrdiff_t>(end)});
         outcome.text += shown_text(all[start].host) + " " + shown_text(all[start].program) + " (" +
                         shown_text(all[start].settings) + "): " +
                         (floor.fraction ? significant_figure(*floor.fraction * 100.0, 2) + " %, " : std::string()) +

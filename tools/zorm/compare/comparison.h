@@ -50,8 +50,8 @@ struct Judgement {
     RatioEstimate ratio;
     double p = 1.0;
     bool exact = true;
-    int blocks = 0;         // paired: the blocks compared
-    int to_reach_alpha = 0; // runs per side, or blocks
+    int blocks = 0;                // paired: the blocks compared
+    int to_reach_alpha = 0;        // runs per side, or blocks
     std::optional<int> to_resolve; // runs per side, or blocks
     bool difference_in_sight = true;
 };

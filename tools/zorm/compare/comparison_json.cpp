@@ -92,12 +92,11 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
                      {"programs", Json::array()},
                      {"differences", Json::array()}};
     for (std::size_t r = 0; r < results.size(); ++r)
-        document["results"].push_back(
-            {{"name", result_name(r)},
-             {"path", results[r].path},
-             {"side", results[r].side ? Json(name_of(*results[r].side)) : Json(nullptr)},
-             {"host", results[r].result.host},
-             {"date", results[r].result.date}});
+        document["results"].push_back({{"name", result_name(r)},
+                                       {"path", results[r].path},
+                                       {"side", results[r].side ? Json(name_of(*results[r].side)) : Json(nullptr)},
+                                       {"host", results[r].result.host},
+                                       {"date", results[r].result.date}});
     for (const ProgramComparison& program : comparison.programs) {
         Json rows = Json::array();
         for (std::size_t r = 0; r < program.results.size(); ++r) {
@@ -106,24 +105,23 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
             const bool compared = result.comparison.has_value();
             const Verdict verdict = compared ? judgement_of(result).verdict : Verdict::not_comparable;
             const bool not_comparable = compared && verdict == Verdict::not_comparable;
-            rows.push_back(
-                {{"name", result_name(r)},
-                 {"present", result.present},
-                 {"runs", figures.runs},
-                 {"counted_runs", figures.sample.count},
-                 {"median_net_quips", optional_number(figures.sample.median)},
-                 {"min_net_quips", optional_number(figures.sample.min)},
-                 {"max_net_quips", optional_number(figures.sample.max)},
-                 {"mean_net_quips", optional_number(figures.sample.mean)},
-                 {"standard_deviation", optional_number(figures.sample.standard_deviation)},
-                 {"coefficient_of_variation", optional_number(figures.sample.coefficient_of_variation)},
-                 {"median_interval", interval_json(figures.sample.median_interval)},
-                 {"ratio_to_first", optional_number(result.ratio)},
-                 {"verdict", compared ? Json(std::string(verdict_name(verdict))) : Json(nullptr)},
-                 {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
-                 {"statistics", comparison_json_of(result)},
-                 {"drift", drift_json(result.drift)},
-                 {"disturbed_runs", result.disturbed_runs}});
+            rows.push_back({{"name", result_name(r)},
+                            {"present", result.present},
+                            {"runs", figures.runs},
+                            {"counted_runs", figures.sample.count},
+                            {"median_net_quips", optional_number(figures.sample.median)},
+                            {"min_net_quips", optional_number(figures.sample.min)},
+                            {"max_net_quips", optional_number(figures.sample.max)},
+                            {"mean_net_quips", optional_number(figures.sample.mean)},
+                            {"standard_deviation", optional_number(figures.sample.standard_deviation)},
+                            {"coefficient_of_variation", optional_number(figures.sample.coefficient_of_variation)},
+                            {"median_interval", interval_json(figures.sample.median_interval)},
+                            {"ratio_to_first", optional_number(result.ratio)},
+                            {"verdict", compared ? Json(std::string(verdict_name(verdict))) : Json(nullptr)},
+                            {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
+                            {"statistics", comparison_json_of(result)},
+                            {"drift", drift_json(result.drift)},
+                            {"disturbed_runs", result.disturbed_runs}});
         }
         document["programs"].push_back(
             {{"program", program.program},

@@ -74,8 +74,8 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
         return text + "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n";
     const std::string runs = std::to_string(*judgement.to_resolve);
     if (*judgement.to_resolve >= most_runs_estimated)
-        return text + "a difference this close to the threshold needs " + needed_text(judgement, *judgement.to_resolve) +
-               " or more to resolve\n";
+        return text + "a difference this close to the threshold needs " +
+               needed_text(judgement, *judgement.to_resolve) + " or more to resolve\n";
     return text + "about " + needed_text(judgement, *judgement.to_resolve) +
            " would resolve a difference of this size (zorm run --repeat " + runs + ")\n";
 }

@@ -59,8 +59,8 @@ std::optional<Ticks> ticks_between(const std::vector<CpuTimes>& start, const std
     for (const CpuTimes& later : end) {
         if (only_cpu && later.cpu != *only_cpu)
             continue;
-        const auto earlier = std::find_if(start.begin(), start.end(),
-                                          [&](const CpuTimes& times) { return times.cpu == later.cpu; });
+        const auto earlier =
+            std::find_if(start.begin(), start.end(), [&](const CpuTimes& times) { return times.cpu == later.cpu; });
         // A CPU taken offline and back restarts its counters.
         if (earlier == start.end() || later.total < earlier->total || later.busy < earlier->busy ||
             later.steal < earlier->steal)
@@ -89,8 +89,7 @@ double share_of(double part, double whole)
 void judge_pinned(Disturbance& disturbance, int cpu, double others_seconds, double steal_seconds)
 {
     const std::string of_cpu = " of CPU " + std::to_string(cpu) + " while the run went on";
-    if (disturbance.steal_share > disturbance_limit &&
-        steal_seconds >= least_disturbing_seconds) {
+    if (disturbance.steal_share > disturbance_limit && steal_seconds >= least_disturbing_seconds) {
         disturbance.disturbed = true;
         disturbance.reason = "the hypervisor took " + percent_of(disturbance.steal_share) + of_cpu + " (steal time)";
     } else if (*disturbance.cpu_share > disturbance_limit && others_seconds >= least_disturbing_seconds) {

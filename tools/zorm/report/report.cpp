@@ -380,13 +380,13 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     std::vector<std::string> caches;
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Result& result = results[r].result;
-        named.push_back(Object{{"name", result_name(r)},
-                               {"path", results[r].path + (results[r].side ? std::string(", side ") +
-                                                                                 name_of(*results[r].side)
-                                                                           : std::string())},
-                               {"host", result.host},
-                               {"processor", result.context.processor},
-                               {"date", result.date}});
+        named.push_back(
+            Object{{"name", result_name(r)},
+                   {"path", results[r].path +
+                                (results[r].side ? std::string(", side ") + name_of(*results[r].side) : std::string())},
+                   {"host", result.host},
+                   {"processor", result.context.processor},
+                   {"date", result.date}});
         caches.push_back(result_name(r) + ": " + caches_text(result.context));
     }
     List rows;
@@ -547,8 +547,7 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 {
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
-    const Checked<ComparisonCriteria> criteria = comparison_criteria(
-        CompareOptions{
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(CompareOptions{
         .picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold, .archive = {}});
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
@@ -609,9 +608,9 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += problems;
         set_not_drawn();
     }
-    const Checked<std::string> page = rendered(
-        report_page_template, report_view(results, columns, verdicts, comparison, pictures, options.made_by),
-        std::nullopt);
+    const Checked<std::string> page =
+        rendered(report_page_template, report_view(results, columns, verdicts, comparison, pictures, options.made_by),
+                 std::nullopt);
     const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
     if (!written.empty()) {
         outcome.messages += "zorm report: " + written + "\n";

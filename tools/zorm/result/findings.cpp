@@ -30,8 +30,7 @@ std::vector<const RunRecord*> disturbed_runs(const std::vector<RunRecord>& runs,
 {
     std::vector<const RunRecord*> disturbed;
     for (const RunRecord& run : runs)
-        if (run.program == program && run.side == side && counts(run) && run.disturbance &&
-            run.disturbance->disturbed)
+        if (run.program == program && run.side == side && counts(run) && run.disturbance && run.disturbance->disturbed)
             disturbed.push_back(&run);
     return disturbed;
 }

@@ -143,7 +143,7 @@ struct Disturbance {
     // Of its CPU's time, the share busy with other work than the run's own
     // (its user and system time); none for an unpinned run.
     std::optional<double> cpu_share;
-    double machine_share = 0.0;        // the same of all the machine's CPUs together
+    double machine_share = 0.0;          // the same of all the machine's CPUs together
     double steal_share = 0.0;            // of its CPU's time (the machine's when unpinned), taken by the hypervisor
     std::optional<double> load_at_start; // the load average over one minute, /proc/loadavg
     std::optional<double> load_at_end;

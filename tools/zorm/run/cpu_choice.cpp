@@ -75,7 +75,8 @@ std::optional<int> choose_cpu_again(const std::vector<int>& allowed, const Machi
 {
     // The run's own ticks taken from its CPU, which then shows only the others'.
     std::vector<CpuTimes> others = end.cpus;
-    const auto own_ticks = static_cast<std::uint64_t>(std::llround(std::max(0.0, own_seconds) * clock_ticks_per_second()));
+    const auto own_ticks =
+        static_cast<std::uint64_t>(std::llround(std::max(0.0, own_seconds) * clock_ticks_per_second()));
     const auto earlier =
         std::find_if(start.cpus.begin(), start.cpus.end(), [&](const CpuTimes& times) { return times.cpu == cpu; });
     for (CpuTimes& times : others)

@@ -116,8 +116,8 @@ std::string statistics_line(const ProgramSummary& summary)
 
 std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 {
-    const std::string which = status.side ? std::string(" side ") + name_of(*status.side) + ", block "
-                                          : std::string(", run ");
+    const std::string which =
+        status.side ? std::string(" side ") + name_of(*status.side) + ", block " : std::string(", run ");
     return status.program + which + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
            (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
            std::to_string(status.expected_sizes) + " sizes (" + elapsed_text(elapsed_in_all) + " elapsed)" +
@@ -126,7 +126,8 @@ std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 
 std::string status_text(const StatusLine& status)
 {
-    return run_name(status.program, status.side, status.run, status.repeat) + ": " + phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
+    return run_name(status.program, status.side, status.run, status.repeat) + ": " + phase_text(status) + ", " +
+           elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
 }
 
 std::string summary_text(const std::vector<ProgramSummary>& programs)

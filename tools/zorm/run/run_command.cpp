@@ -248,9 +248,9 @@ ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, c
 // The executable of a run: its program's, of its side.
 Binary binary_of(const RunPlan& plan, const RunSlot& slot)
 {
-    const auto p = static_cast<std::size_t>(
-        std::find(plan.settings.programs.begin(), plan.settings.programs.end(), slot.program) -
-        plan.settings.programs.begin());
+    const auto p =
+        static_cast<std::size_t>(std::find(plan.settings.programs.begin(), plan.settings.programs.end(), slot.program) -
+                                 plan.settings.programs.begin());
     return slot.side == Side::b ? plan.against[p] : plan.binaries[p];
 }
 
@@ -274,9 +274,9 @@ bool run_one(const RunPlan& plan, const RunSlot& slot, const SignalMasks& masks,
         observer.line(hash.problem);
     LastRun counters;
     counters.start = read_counters(session.read);
-    const ChildRun child = run_watched(
-        {binary.path, slot.program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
-        (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+    const ChildRun child =
+        run_watched({binary.path, slot.program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
+                    (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
     counters.end = read_counters(session.read);
     counters.own_seconds = child.usage.user_seconds + child.usage.system_seconds;
     if (child.console_cut)
@@ -286,8 +286,8 @@ bool run_one(const RunPlan& plan, const RunSlot& slot, const SignalMasks& masks,
     if (!child.console_problem.empty())
         observer.line(child.console_problem);
     RunRecord record = record_run(slot, folder_name, folder, session.cpu, binary, child);
-    record.disturbance = measure_disturbance(counters.start, counters.end, session.cpu, counters.own_seconds,
-                                             session.ticks_per_second);
+    record.disturbance =
+        measure_disturbance(counters.start, counters.end, session.cpu, counters.own_seconds, session.ticks_per_second);
     // Only a pinned run's disturbance is of its CPU.
     session.cpu_taken = session.cpu_taken || (record.disturbance && record.disturbance->disturbed && record.cpu);
     session.last_run = std::move(counters);

@@ -38,11 +38,9 @@ void RunDisplay::line(const std::string& text)
 void RunDisplay::run_starting(const RunStart& start)
 {
     current_ = start.index;
-    status_ = {start.program, start.run,
-               repeat_,       start.cpu,
-               {},            start.expected_sizes,
-               0.0,           {},
-               start.index + 1 < runs_.size(), start.side};
+    status_ = {
+        start.program, start.run, repeat_, start.cpu, {}, start.expected_sizes, 0.0, {}, start.index + 1 < runs_.size(),
+        start.side};
     status_.left = estimate_time_left(runs_, current_, 0.0, status_.progress, status_.expected_sizes);
     if (!view_.settings.quiet)
         show_line(view_, run_beginning(status_, seconds_since(command_start_)));

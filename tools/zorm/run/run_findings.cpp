@@ -22,11 +22,12 @@ std::string drift_lines(const Result& result, double alpha)
     for (const ProgramSummary& summary : result.programs) {
         const TrendTest trend = drift_of(result.runs, summary.program, summary.side, alpha);
         if (trend.trend)
-            lines += "  " + program_label(summary) + ": " +
-                     drift_text(trend, result.settings.interleaved.has_value()) + "\n";
+            lines += "  " + program_label(summary) + ": " + drift_text(trend, result.settings.interleaved.has_value()) +
+                     "\n";
     }
-    return lines.empty() ? lines : "\nDrift across the runs' order (trend test, p < " + significant_figure(alpha) +
-                                       "):\n" + lines;
+    return lines.empty()
+               ? lines
+               : "\nDrift across the runs' order (trend test, p < " + significant_figure(alpha) + "):\n" + lines;
 }
 
 std::string disturbance_lines(const Result& result)

@@ -229,10 +229,9 @@ Checked<RunPlan> plan_run(const RunRequest& request)
 
     if (!request.programs_dir.empty())
         settings.programs_dir = request.programs_dir;
-    Checked<std::vector<Binary>> binaries =
-        find_binaries(settings.programs, program_folders(request.programs_dir),
-                      request.programs_dir.empty() ? std::string("beside zorm nor in PATH")
-                                                   : "in " + request.programs_dir);
+    Checked<std::vector<Binary>> binaries = find_binaries(
+        settings.programs, program_folders(request.programs_dir),
+        request.programs_dir.empty() ? std::string("beside zorm nor in PATH") : "in " + request.programs_dir);
     if (!binaries.value)
         return {.problem = std::move(binaries.problem)};
     plan.binaries = std::move(*binaries.value);

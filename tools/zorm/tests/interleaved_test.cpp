@@ -37,10 +37,10 @@ TEST(ZormInterleaved, AnAARunVerifiesAndComparesAsTheSameFigures)
     ScratchFolder folder;
     const std::filesystem::path programs = make_standins(folder);
     const std::string out = (folder.path / "aa").string();
-    const ProgramRun run = run_program(zorm_command({"run", "analyzer-f64", "--repeat", "3", "--cpu", "none",
-                                                     "--programs-dir", programs.string(), "--against",
-                                                     programs.string(), "--order", "random", "--seed", "7", "--out", out}),
-                                       folder.path, standin_environment("analyzer-f64=replay", replayed));
+    const ProgramRun run = run_program(
+        zorm_command({"run", "analyzer-f64", "--repeat", "3", "--cpu", "none", "--programs-dir", programs.string(),
+                      "--against", programs.string(), "--order", "random", "--seed", "7", "--out", out}),
+        folder.path, standin_environment("analyzer-f64=replay", replayed));
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_NE(run.err.find("zorm: analyzer-f64 side B, block 1 of 3, unpinned"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\nanalyzer-f64 A   3/3 "), std::string::npos) << run.out;

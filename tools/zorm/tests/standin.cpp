@@ -79,8 +79,8 @@ std::string behaviour_of(const std::string& program)
 int run_number()
 {
     const std::string folder = std::filesystem::current_path().filename().string();
-    return std::atoi(folder.substr(folder.find_last_of('-') == std::string::npos ? 0 : folder.find_last_of('-') + 1)
-                         .c_str());
+    return std::atoi(
+        folder.substr(folder.find_last_of('-') == std::string::npos ? 0 : folder.find_last_of('-') + 1).c_str());
 }
 
 // Where the sweep failed for memory: the address-space cap in MiB when

@@ -220,7 +220,7 @@ namespace {
 
 // The names the run list's messages give the fields they are about.
 struct ListFields {
-    std::string runs;    // "FILE:runs"
+    std::string runs;     // "FILE:runs"
     std::string programs; // "settings.programs"
     std::string repeat;
     std::string program; // ".program"
@@ -308,13 +308,12 @@ std::vector<std::string> check_separate_runs(const LoadedResult& loaded, const L
         }
         const auto program = static_cast<std::size_t>(listed_at - settings.programs.begin());
         if (next_program >= settings.programs.size() || program != next_program || run.run != next_run)
-            faults.push_back(place + fields.run + ": " + shown_text(run.program) + " run " + std::to_string(run.run) +
-                             " where " +
-                             (next_program < settings.programs.size()
-                                  ? settings.programs[next_program] + " run " + std::to_string(next_run)
-                                  : std::string("no run")) +
-                             " comes next: each program of " + fields.programs + " runs in turn, " + fields.repeat +
-                             " times");
+            faults.push_back(
+                place + fields.run + ": " + shown_text(run.program) + " run " + std::to_string(run.run) + " where " +
+                (next_program < settings.programs.size()
+                     ? settings.programs[next_program] + " run " + std::to_string(next_run)
+                     : std::string("no run")) +
+                " comes next: each program of " + fields.programs + " runs in turn, " + fields.repeat + " times");
         next_program = run.run == settings.repeat ? program + 1 : program;
         next_run = run.run == settings.repeat ? 1 : run.run + 1;
         check_interruption(result, i, place, fields, faults);

@@ -60,7 +60,10 @@ struct Archive {
         return text;
     }
 
-    void add_at(const std::string& host, double level) { add(synthetic_result(host, date(), {{"analyzer-f64", runs_at(level)}})); }
+    void add_at(const std::string& host, double level)
+    {
+        add(synthetic_result(host, date(), {{"analyzer-f64", runs_at(level)}}));
+    }
 };
 
 } // namespace
@@ -145,8 +148,8 @@ TEST(NoiseFloor, AAResultsOfAHostGiveItsFloorAndArchiveFloorShowsIt)
     for (const double gap : {1.02, 0.98, 1.02})
         archive.add(synthetic_interleaved_result("node", archive.date(), "analyzer-f64", runs_at(1e9),
                                                  runs_at(1e9 * gap), true));
-    archive.add(synthetic_interleaved_result("node", archive.date(), "analyzer-f64", runs_at(1e9), runs_at(0.5e9),
-                                             false));
+    archive.add(
+        synthetic_interleaved_result("node", archive.date(), "analyzer-f64", runs_at(1e9), runs_at(0.5e9), false));
     for (int i = 0; i < 4; ++i)
         archive.add_at("other", 1.0e9);
 
@@ -173,10 +176,10 @@ TEST(NoiseFloor, CompareWithAnArchiveSaysWhichThresholdItUsed)
         archive.add_at("wandering", i % 2 == 0 ? 1.0e9 : 1.04e9);
     const std::string a = (archive.folder.path / "a.json").string();
     const std::string b = (archive.folder.path / "b.json").string();
-    write_file(a, result_to_json_text(synthetic_result("wandering", "2026-12-01T10:00:00Z",
-                                                       {{"analyzer-f64", runs_at(1.0e9)}})));
-    write_file(b, result_to_json_text(synthetic_result("wandering", "2026-12-02T10:00:00Z",
-                                                       {{"analyzer-f64", runs_at(0.97e9)}})));
+    write_file(a, result_to_json_text(
+                      synthetic_result("wandering", "2026-12-01T10:00:00Z", {{"analyzer-f64", runs_at(1.0e9)}})));
+    write_file(b, result_to_json_text(
+                      synthetic_result("wandering", "2026-12-02T10:00:00Z", {{"analyzer-f64", runs_at(0.97e9)}})));
     const CommandOutcome plain = compare_files({a, b}, {});
     EXPECT_NE(plain.text.find("0.970 × A: slower"), std::string::npos) << plain.text;
     CompareOptions options;

@@ -149,7 +149,8 @@ TEST(CompareState, DriftDisturbanceAndDatesAreNamed)
         first.result.runs.push_back(counted_run("analyzer-f64", i + 1, 1000.0 - 10.0 * i));
         second.result.runs.push_back(counted_run("analyzer-f64", i + 1, 1000.0 + (i % 2 == 0 ? 1.0 : -1.0)));
     }
-    second.result.runs[2].disturbance = Disturbance{10.0, 0.25, 0.1, 0.0, 1.0, 2.0, true, "other work took 25 % of CPU 3"};
+    second.result.runs[2].disturbance =
+        Disturbance{10.0, 0.25, 0.1, 0.0, 1.0, 2.0, true, "other work took 25 % of CPU 3"};
     const std::vector<LoadedResult> results = {first, second};
     const Comparison comparison = compare_results(results, {});
     EXPECT_TRUE(comparison.programs.at(0).results.at(0).drift.trend);

@@ -23,10 +23,11 @@ TEST(CpuChoice, TheIdlestCpuCountingItsSiblings)
 TEST(CpuChoice, ACpuIsJudgedByItsBusiestStep)
 {
     // cpu1 idle for three steps and all busy in one; cpu0 0.4 busy throughout.
-    const std::vector<std::vector<CpuTimes>> steps = {
-        {{0, 0, 0, 0}, {1, 0, 0, 0}},          {{0, 40, 100, 0}, {1, 0, 100, 0}},
-        {{0, 80, 200, 0}, {1, 0, 200, 0}},     {{0, 120, 300, 0}, {1, 100, 300, 0}},
-        {{0, 160, 400, 0}, {1, 100, 400, 0}}};
+    const std::vector<std::vector<CpuTimes>> steps = {{{0, 0, 0, 0}, {1, 0, 0, 0}},
+                                                      {{0, 40, 100, 0}, {1, 0, 100, 0}},
+                                                      {{0, 80, 200, 0}, {1, 0, 200, 0}},
+                                                      {{0, 120, 300, 0}, {1, 100, 300, 0}},
+                                                      {{0, 160, 400, 0}, {1, 100, 400, 0}}};
     EXPECT_EQ(pick_idle_cpu({0, 1}, steps, {}), 0);
     // Its first and last snapshot alone would have shown it the idler.
     EXPECT_EQ(pick_idle_cpu({0, 1}, {steps.front(), steps.back()}, {}), 1);

@@ -63,11 +63,12 @@ TEST(RunSummary, NamesDriftDisturbedRunsAndBlocks)
     separate.runs = completed_runs("analyzer-f64", {1000, 990, 980, 970, 960, 950});
     separate.runs[4].disturbance = Disturbance{10.0, 0.2, 0.1, 0.0, 1.0, 2.0, true, "other work took 20 % of CPU 3"};
     separate.programs = summarize_result(separate);
-    EXPECT_EQ(findings_text(separate),
-              "\nDrift across the runs' order (trend test, p < 0.05):\n  analyzer-f64: the figures fell 4 % from the "
-              "first run to the last (p = 0.0028): the machine drifted while it ran; compare interleaved runs (zorm "
-              "run --against)\n\nRuns disturbed by other work (more than a twentieth of their CPU):\n  analyzer-f64 run "
-              "5: other work took 20 % of CPU 3\n");
+    EXPECT_EQ(
+        findings_text(separate),
+        "\nDrift across the runs' order (trend test, p < 0.05):\n  analyzer-f64: the figures fell 4 % from the "
+        "first run to the last (p = 0.0028): the machine drifted while it ran; compare interleaved runs (zorm "
+        "run --against)\n\nRuns disturbed by other work (more than a twentieth of their CPU):\n  analyzer-f64 run "
+        "5: other work took 20 % of CPU 3\n");
 
     Result interleaved;
     interleaved.settings.programs = {"analyzer-f64"};

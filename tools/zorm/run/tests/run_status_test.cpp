@@ -119,7 +119,8 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
 
 TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 {
-    StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true, std::nullopt};
+    StatusLine status{"analyzer-f64",       2,    3,           5, {RunPhase::sweeping, 31}, 77, 72.0,
+                      {90.0, 240.0, false}, true, std::nullopt};
     EXPECT_EQ(status_text(status),
               "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all");
     EXPECT_EQ(run_beginning(status, 151.0),
@@ -228,7 +229,8 @@ TEST(ConsoleView, ElsewhereTheStatusIsAPlainLineEveryTenthSize)
     show_status(view, sweeping(20));
     EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(20)) + "\n");
     // Sizes that came together, the sweep's end with them, each have their line.
-    show_status(view, {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false, std::nullopt});
+    show_status(view,
+                {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false, std::nullopt});
     EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(30)) + "\nzorm: " + status_text(sweeping(40)) + "\n");
     end_console(view);
     EXPECT_EQ(captured.taken(), ".........\n");

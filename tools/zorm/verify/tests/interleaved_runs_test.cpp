@@ -79,17 +79,16 @@ TEST(InterleavedOrder, AlternatingOrRandomFromItsSeed)
     settings.programs = {"analyzer-f64", "analyzer-i32"};
     settings.repeat = 2;
     settings.interleaved = Interleaving{"b", SideOrder::alternating, std::nullopt};
-    const std::vector<RunSlot> expected = {
-        {"analyzer-f64", 1, Side::a}, {"analyzer-f64", 1, Side::b}, {"analyzer-i32", 1, Side::a},
-        {"analyzer-i32", 1, Side::b}, {"analyzer-f64", 2, Side::b}, {"analyzer-f64", 2, Side::a},
-        {"analyzer-i32", 2, Side::b}, {"analyzer-i32", 2, Side::a}};
+    const std::vector<RunSlot> expected = {{"analyzer-f64", 1, Side::a}, {"analyzer-f64", 1, Side::b},
+                                           {"analyzer-i32", 1, Side::a}, {"analyzer-i32", 1, Side::b},
+                                           {"analyzer-f64", 2, Side::b}, {"analyzer-f64", 2, Side::a},
+                                           {"analyzer-i32", 2, Side::b}, {"analyzer-i32", 2, Side::a}};
     EXPECT_EQ(run_sequence(settings), expected);
     settings.interleaved.reset();
-    EXPECT_EQ(run_sequence(settings),
-              (std::vector<RunSlot>{{"analyzer-f64", 1, std::nullopt},
-                                    {"analyzer-f64", 2, std::nullopt},
-                                    {"analyzer-i32", 1, std::nullopt},
-                                    {"analyzer-i32", 2, std::nullopt}}));
+    EXPECT_EQ(run_sequence(settings), (std::vector<RunSlot>{{"analyzer-f64", 1, std::nullopt},
+                                                            {"analyzer-f64", 2, std::nullopt},
+                                                            {"analyzer-i32", 1, std::nullopt},
+                                                            {"analyzer-i32", 2, std::nullopt}}));
     EXPECT_EQ(run_folder_name("analyzer-f64", 3, Side::b), "analyzer-f64/B-3");
     EXPECT_EQ(run_folder_name("analyzer-f64", 3, Side::a), "analyzer-f64/3");
 }
@@ -128,11 +127,16 @@ TEST(InterleavedOrder, EveryBlockHoldsEachProgramOncePerSideInOrder)
          "/nonexistent/result.json:runs[2].side: null, but the result is interleaved: every run is of side A or B"},
         {"a block that is not its run", [](Result& r) { r.runs[2].block = 2; },
          "/nonexistent/result.json:runs[2].block: 2, but its run is 1: a side's run i is of block i"},
-        {"another seed's order", [](Result& r) { r.settings.interleaved = Interleaving{"b", SideOrder::random, 7}; },
+        {"another seed's order",
+         [](Result& r) {
+             r.settings.interleaved = Interleaving{"b", SideOrder::random, 7};
+         },
          "/nonexistent/result.json:runs[0].block: analyzer-f64 side A of block 1 where analyzer-f64 side B of block "
          "1 comes next"},
         {"a random order without its seed",
-         [](Result& r) { r.settings.interleaved = Interleaving{"b", SideOrder::random, std::nullopt}; },
+         [](Result& r) {
+             r.settings.interleaved = Interleaving{"b", SideOrder::random, std::nullopt};
+         },
          "/nonexistent/result.json:settings.interleaved.seed: null, but the order is random"},
         {"no sides", [](Result& r) { r.sides.clear(); },
          "/nonexistent/result.json:sides: not the two sides A and B, in that order"},
