@@ -49,6 +49,20 @@ void create_first_layout(Connection& connection)
     )sql");
 }
 
+// The rows a new layout draws from the documents already stored, each
+// result as its document reads.
+void fill_from_documents(Connection& connection, void (*insert)(Connection&, std::int64_t, const Result&))
+{
+    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
+    while (documents.step()) {
+        const Checked<LoadedResult> reading =
+            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
+        if (!reading.value)
+            throw StoreError(reading.problem + "; the archive was left at its older layout");
+        insert(connection, documents.integer(0), reading.value->result);
+    }
+}
+
 // Layout 2: every run's figure, for the statistics of the check, filled in
 // from the documents already stored; and the index its baselines need.
 void add_runs_and_build_index(Connection& connection)
@@ -63,14 +77,7 @@ void add_runs_and_build_index(Connection& connection)
         CREATE INDEX runs_by_result ON runs (result_id, program);
         CREATE INDEX results_by_build ON results (host_id, build, date);
     )sql");
-    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
-    while (documents.step()) {
-        const Checked<LoadedResult> reading =
-            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.value)
-            throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_runs(connection, documents.integer(0), reading.value->result);
-    }
+    fill_from_documents(connection, insert_runs);
 }
 
 // Layout 3: per result and program what the noise floor reads (the
@@ -88,14 +95,7 @@ void add_floor_points(Connection& connection)
             PRIMARY KEY (result_id, program));
         CREATE INDEX floor_points_by_program ON floor_points (program, settings, result_id);
     )sql");
-    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
-    while (documents.step()) {
-        const Checked<LoadedResult> reading =
-            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.value)
-            throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_floor_points(connection, documents.integer(0), reading.value->result);
-    }
+    fill_from_documents(connection, insert_floor_points);
 }
 
 const std::vector<std::function<void(Connection&)>>& migrations()
