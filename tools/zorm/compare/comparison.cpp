@@ -68,7 +68,7 @@ std::string sweep_end_text(const RunRecord& run)
     std::int64_t largest = 0;
     for (const DataLine& line : run.lines)
         largest = std::max(largest, line.subintervals);
-    const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
+    std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
     if (run.console.memory_limited)
         return "memory limited" +
                (run.console.memory_limited_at
@@ -84,6 +84,8 @@ struct Item {
     DifferenceKind kind;
     std::string name;
     std::string text;
+    std::string label; // for people; the name where empty
+    std::string shown; // the text as people read it; the text itself where empty
 };
 
 // The context fields that describe the programs' build, and the one that
@@ -114,18 +116,24 @@ void append_state_items(const Result& result, bool interleaved, std::vector<Item
         if (runs_of(result, program).empty())
             continue;
         const TrendTest drift = drift_of(result.runs, program, std::nullopt, drift_alpha);
-        items.push_back({DifferenceKind::state, "drift of " + program,
-                         drift.trend ? drift_text(drift, interleaved) : std::string("no trend")});
+        items.push_back({DifferenceKind::state,
+                         "drift of " + program,
+                         drift.trend ? drift_text(drift, interleaved) : std::string("no trend"),
+                         {},
+                         {}});
         const std::vector<const RunRecord*> disturbed = disturbed_runs(result.runs, program, std::nullopt);
         std::string reasons;
         for (const RunRecord* run : disturbed)
             reasons += (reasons.empty() ? ": " : "; ") + std::string("run ") + std::to_string(run->run) + " " +
                        run->disturbance->reason;
-        items.push_back({DifferenceKind::state, "disturbed runs of " + program,
+        items.push_back({DifferenceKind::state,
+                         "disturbed runs of " + program,
                          disturbed.empty() ? std::string("none")
                                            : std::to_string(disturbed.size()) + " of " +
                                                  std::to_string(counted_figures(result.runs, program).size()) +
-                                                 " counted runs" + reasons});
+                                                 " counted runs" + reasons,
+                         {},
+                         {}});
     }
 }
 
@@ -135,13 +143,20 @@ std::vector<Item> items_of(const Result& result, bool interleaved)
 {
     const RunSettings& settings = result.settings;
     std::vector<Item> items = {
-        {DifferenceKind::settings, "memory cap",
+        {DifferenceKind::settings,
+         "memory cap",
          settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
                                      std::to_string(*settings.memory_bytes) + " bytes)"
-                               : "none"},
-        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)"},
-        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
-        {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
+                               : "none",
+         {},
+         settings.memory_bytes ? byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes)) : "none"},
+        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)", {}, {}},
+        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat), "runs per program", {}},
+        {DifferenceKind::settings,
+         "programs folder",
+         settings.programs_dir.value_or("zorm's own folder, then PATH"),
+         {},
+         {}},
     };
     for (const std::string_view program : program_names) {
         const std::vector<const RunRecord*> runs = runs_of(result, program);
@@ -152,18 +167,19 @@ std::vector<Item> items_of(const Result& result, bool interleaved)
             binaries.push_back(binary_text(*run));
             ends.push_back(sweep_end_text(*run));
         }
-        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries)});
-        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
+        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries), {}, {}});
+        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends), {}, {}});
     }
-    items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
-    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
+    items.push_back(
+        {DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision, {}, {}});
+    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host, {}, {}});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back({kind_of(field), field.name, field.text});
+        items.push_back({kind_of(field), field.name, field.text, field.label, field.shown});
     for (const Finding& finding : result.environment)
-        items.push_back({DifferenceKind::environment, finding.check, finding.finding});
+        items.push_back({DifferenceKind::environment, finding.check, finding.finding, {}, {}});
     append_state_items(result, interleaved, items);
     if (settings.cpu)
-        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
+        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu), {}, {}});
     return items;
 }
 
@@ -199,7 +215,7 @@ std::optional<Difference> dates_of(const std::vector<LoadedResult>& results)
 {
     const LoadedResult& first = results.front();
     const std::optional<std::int64_t> first_time = epoch_seconds(first.result.date);
-    Difference row{DifferenceKind::state, field_name(&Result::date), {}};
+    Difference row{DifferenceKind::state, field_name(&Result::date), {}, field_label(&Result::date), {}};
     bool apart = false;
     for (const LoadedResult& loaded : results) {
         std::string value = loaded.result.date;
@@ -212,6 +228,7 @@ std::optional<Difference> dates_of(const std::vector<LoadedResult>& results)
                          (*time >= *first_time ? " after A)" : " before A)");
         }
         row.values.push_back(value);
+        row.shown.push_back(value);
     }
     if (!apart)
         return std::nullopt;
@@ -227,9 +244,11 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
                 return difference.kind == item.kind && difference.name == item.name;
             });
             if (row == rows.end())
-                row =
-                    rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+                row = rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)"),
+                                               item.label.empty() ? item.name : item.label,
+                                               std::vector<std::string>(results.size(), "(none)")});
             row->values[r] = item.text;
+            row->shown[r] = item.shown.empty() ? item.text : item.shown;
         }
     }
     std::erase_if(rows, [](const Difference& row) {
@@ -299,22 +318,8 @@ std::string_view design_text(Design design)
     return design == Design::interleaved ? "interleaved, paired by block" : "separate results, independent samples";
 }
 
-Judgement judgement_of(const ResultFigures& result)
+Judgement judgement_of(const SampleComparison& comparison)
 {
-    if (result.paired) {
-        const PairedComparison& paired = *result.paired;
-        return {Design::interleaved,
-                paired.verdict,
-                paired.same_figures,
-                paired.ratio,
-                paired.test.p,
-                paired.test.exact,
-                static_cast<int>(paired.block_ratios.size()),
-                paired.blocks_to_reach_alpha,
-                paired.blocks_to_resolve,
-                paired.difference_in_sight};
-    }
-    const SampleComparison& comparison = *result.comparison;
     return {Design::separate,
             comparison.verdict,
             comparison.same_figures,
@@ -324,7 +329,26 @@ Judgement judgement_of(const ResultFigures& result)
             0,
             comparison.runs_to_reach_alpha,
             comparison.runs_to_resolve,
+            comparison.log_spread,
             comparison.difference_in_sight};
+}
+
+Judgement judgement_of(const ResultFigures& result)
+{
+    if (!result.paired)
+        return judgement_of(*result.comparison);
+    const PairedComparison& paired = *result.paired;
+    return {Design::interleaved,
+            paired.verdict,
+            paired.same_figures,
+            paired.ratio,
+            paired.test.p,
+            paired.test.exact,
+            static_cast<int>(paired.block_ratios.size()),
+            paired.blocks_to_reach_alpha,
+            paired.blocks_to_resolve,
+            paired.log_spread,
+            paired.difference_in_sight};
 }
 
 namespace {

@@ -50,14 +50,16 @@ struct Judgement {
     RatioEstimate ratio;
     double p = 1.0;
     bool exact = true;
-    int blocks = 0;                // paired: the blocks compared
-    int to_reach_alpha = 0;        // runs per side, or blocks
-    std::optional<int> to_resolve; // runs per side, or blocks
+    int blocks = 0;                   // paired: the blocks compared
+    int to_reach_alpha = 0;           // runs per side, or blocks
+    std::optional<int> to_resolve;    // runs per side, or blocks
+    std::optional<double> log_spread; // the spread to_resolve comes from
     bool difference_in_sight = true;
 };
 
 // The result must have a comparison.
 Judgement judgement_of(const ResultFigures& result);
+Judgement judgement_of(const SampleComparison& comparison);
 
 // The noise threshold a program's verdicts are judged with: --threshold, or
 // a host's noise floor from the archive where that is the larger
@@ -82,8 +84,10 @@ enum class DifferenceKind { settings, binary, build, sweep, machine, environment
 
 struct Difference {
     DifferenceKind kind = DifferenceKind::machine;
-    std::string name;
-    std::vector<std::string> values; // one per result; "(none)" where a result lacks it
+    std::string name;                // as result.json names it, for machines
+    std::vector<std::string> values; // one per result, as recorded; "(none)" where a result lacks it
+    std::string label;               // for people: "logical CPUs"
+    std::vector<std::string> shown;  // the values as people read them: "23.5 GiB"
 };
 
 struct Comparison {

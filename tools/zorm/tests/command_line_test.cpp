@@ -22,7 +22,7 @@ int first_allowed_cpu()
     CPU_ZERO(&set);
     sched_getaffinity(0, sizeof set, &set);
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
+        if (CPU_ISSET(static_cast<std::size_t>(cpu), &set))
             return cpu;
     return 0;
 }
@@ -398,9 +398,11 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
               std::string::npos)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
-    EXPECT_NE(as_one_line(compare_help.out)
-                  .find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
-              std::string::npos)
+    EXPECT_NE(
+        as_one_line(compare_help.out)
+            .find(
+                "Exit status: 0 compared, 1 a result unreadable, the archive unusable or the picture not drawn, 2 bad"),
+        std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);

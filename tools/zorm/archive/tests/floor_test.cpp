@@ -181,14 +181,14 @@ TEST(NoiseFloor, CompareWithAnArchiveSaysWhichThresholdItUsed)
     write_file(b, result_to_json_text(
                       synthetic_result("wandering", "2026-12-02T10:00:00Z", {{"analyzer-f64", runs_at(0.97e9)}})));
     const CommandOutcome plain = compare_files({a, b}, {});
-    EXPECT_NE(plain.text.find("0.970 × A: slower"), std::string::npos) << plain.text;
+    EXPECT_NE(plain.text.find("0.9700 × A: slower"), std::string::npos) << plain.text;
     CompareOptions options;
     options.archive = archive.path;
     const CommandOutcome floored = compare_files({a, b}, options);
     EXPECT_EQ(floored.exit_status, exit_done) << floored.messages;
     EXPECT_NE(floored.text.find("analyzer-f64\n  threshold 4 %: the noise floor 4 % of wandering"), std::string::npos)
         << floored.text;
-    EXPECT_EQ(floored.text.find("0.970 × A: slower"), std::string::npos) << floored.text;
+    EXPECT_EQ(floored.text.find("0.9700 × A: slower"), std::string::npos) << floored.text;
     options.archive = (archive.folder.path / "missing.sqlite").string();
     EXPECT_EQ(compare_files({a, b}, options).exit_status, exit_failed);
 }

@@ -75,12 +75,13 @@ TEST(ComparePaired, AnInterleavedResultIsJudgedBlockByBlock)
     };
     const Case cases[] = {
         {"the same build on both sides, the machine drifting", 1.0, Verdict::no_difference, Verdict::inconclusive,
-         "0.999 × A: no difference larger than 1 %\n     paired ratio 1.0002, 95 % interval 0.9981 to 1.0020 from 6 "
-         "blocks; p = 0.84 (exact Wilcoxon signed-rank); interleaved, paired by block\n",
+         "0.9994 × A: no difference larger than 1 %\n     paired ratio 1.0002, interval 0.9981 to 1.0020 (96.9 % "
+         "confidence, 95 % asked for) from 6 blocks; p = 0.84 (exact Wilcoxon signed-rank); interleaved, paired by "
+         "block\n",
          0.84375},
         {"side B a tenth slower, the machine drifting", 0.9, Verdict::slower, Verdict::inconclusive,
-         "0.899 × A: slower\n     paired ratio 0.9002, 95 % interval 0.8983 to 0.9018 from 6 blocks; p = 0.031 "
-         "(exact Wilcoxon signed-rank); interleaved, paired by block\n",
+         "0.8995 × A: slower\n     paired ratio 0.9002, interval 0.8983 to 0.9018 (96.9 % confidence, 95 % asked "
+         "for) from 6 blocks; p = 0.031 (exact Wilcoxon signed-rank); interleaved, paired by block\n",
          0.03125},
     };
     for (const Case& c : cases) {
@@ -127,7 +128,7 @@ TEST(ComparePaired, TooFewBlocksSayHowManyTheTestNeeds)
     const std::vector<double> b = {0.9e9, 0.91e9, 0.9e9, 0.89e9};
     const std::vector<LoadedResult> columns = split_sides({interleaved(a, b)});
     const std::string text = comparison_text(columns, compare_results(columns, {}));
-    EXPECT_NE(text.find("0.900 × A: inconclusive\n     paired ratio 0.9000, no 95 % interval from 4 blocks; p = 0.12 "
+    EXPECT_NE(text.find("0.9000 × A: inconclusive\n     paired ratio 0.9000, no 95 % interval from 4 blocks; p = 0.12 "
                         "(exact Wilcoxon signed-rank); interleaved, paired by block\n     p < 0.05 needs at least 6 "
                         "blocks; "),
               std::string::npos)

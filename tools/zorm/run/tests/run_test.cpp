@@ -104,7 +104,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     ASSERT_EQ(result.runs.size(), 8u);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const RunRecord& f64 = result.runs[i];
+        const RunRecord& f64 = result.runs[static_cast<std::size_t>(i)];
         EXPECT_EQ(f64.program, "analyzer-f64");
         EXPECT_EQ(f64.element_type, "f64");
         EXPECT_EQ(f64.run, i + 1);
@@ -193,7 +193,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(result.programs[3].sample.count, 0);
     EXPECT_EQ(result.programs[3].spread_percent, std::nullopt);
 
-    EXPECT_NE(run.out.find("analyzer-f64     2/2        2765.000000   0.36 %"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("analyzer-f64     2/2            2.765 k   0.36 %"), std::string::npos) << run.out;
 }
 
 struct StopCase {
