@@ -23,13 +23,20 @@ Checked<std::vector<FloorPoint>> Store::floor_points(const FloorFilter& filter)
 {
     try {
         std::vector<FloorPoint> points;
-        Statement rows(*connection_,
-                       "SELECT r.id, r.date, h.name, p.program, p.settings, r.build, p.median, p.same_build_ratio "
-                       "FROM floor_points p JOIN results r ON r.id = p.result_id JOIN hosts h ON h.id = r.host_id "
-                       "WHERE (?1 = '' OR h.name = ?1) AND (?2 = '' OR p.program = ?2) "
-                       "AND (?3 = '' OR p.settings = ?3) AND (?4 = 0 OR r.date < (SELECT date FROM results WHERE "
-                       "id = ?4) OR (r.date = (SELECT date FROM results WHERE id = ?4) AND r.id < ?4)) "
-                       "ORDER BY h.name, p.program, p.settings, r.date, r.id");
+        // One host's points are found from its results (the index by host
+        // and date), every host's from the points themselves.
+        const std::string host_rows =
+            filter.host.empty() ? "" : "r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND ";
+        const std::string query =
+            "SELECT r.id, r.date, h.name, p.program, p.settings, r.build, p.median, p.same_build_ratio "
+            "FROM results r JOIN floor_points p ON p.result_id = r.id JOIN hosts h ON h.id = r.host_id "
+            "WHERE " +
+            host_rows +
+            "(?2 = '' OR p.program = ?2) AND (?3 = '' OR p.settings = ?3) "
+            "AND (?4 = 0 OR r.date < (SELECT date FROM results WHERE id = ?4) "
+            "OR (r.date = (SELECT date FROM results WHERE id = ?4) AND r.id < ?4)) "
+            "ORDER BY h.name, p.program, p.settings, r.date, r.id";
+        Statement rows(*connection_, query.c_str());
         rows.bind(1, filter.host).bind(2, filter.program).bind(3, filter.settings).bind(4, filter.before);
         while (rows.step())
             points.push_back({rows.integer(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4), rows.text(5),
