@@ -167,7 +167,12 @@ List text_rows(const std::vector<ContextField>& fields)
 // capped at 512 MiB, pinned to CPU 5".
 std::string run_conditions_text(const RunSettings& settings)
 {
-    return std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program, " +
+    const std::string runs =
+        settings.interleaved
+            ? std::to_string(settings.repeat) + (settings.repeat == 1 ? " block" : " blocks") +
+                  " interleaving sides A and B (" + name_of(settings.interleaved->order) + " order)"
+            : std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program";
+    return runs + ", " +
            (settings.memory_bytes
                 ? "memory capped at " + byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes))
                 : std::string("no memory cap")) +
