@@ -45,6 +45,8 @@ Json separate_json(const SampleComparison& comparison)
 // the same runs would give as two separate results.
 Json paired_json(const PairedComparison& paired, const SampleComparison& separate)
 {
+    Json as_separate = separate_json(separate);
+    as_separate["verdict"] = std::string(verdict_name(separate.verdict));
     return {{"design", std::string(design_text(Design::interleaved))},
             {"ratio_of_medians", separate.ratio_of_medians},
             {"ratio", paired.ratio.ratio},
@@ -60,7 +62,7 @@ Json paired_json(const PairedComparison& paired, const SampleComparison& separat
             {"median_block_ratio", paired.median_block_ratio},
             {"v", paired.test.v},
             {"ranked_blocks", paired.test.ranked},
-            {"as_separate_results", separate_json(separate)}};
+            {"as_separate_results", as_separate}};
 }
 
 Json comparison_json_of(const ResultFigures& result)

@@ -119,6 +119,7 @@ TEST(ComparePaired, AnInterleavedResultIsJudgedBlockByBlock)
         EXPECT_EQ(row["statistics"]["runs_to_reach_alpha"], 6);
         EXPECT_EQ(row["statistics"]["as_separate_results"]["design"], "separate results, independent samples");
         EXPECT_EQ(row["statistics"]["as_separate_results"]["blocks"], nullptr);
+        EXPECT_EQ(row["statistics"]["as_separate_results"]["verdict"], verdict_name(c.separate));
     }
 }
 
