@@ -78,6 +78,14 @@ struct CheckRequest {
 // compare's verdict. Exit status 1 when a newest result is slower.
 CommandOutcome archive_check(const std::string& archive, const CheckRequest& request);
 
+struct FloorRequest {
+    std::string host;    // empty: every host
+    std::string program; // empty: every program
+};
+// Per host, program and settings, the noise floor (noise_floor.h) and what
+// it rests on (floor_view.cpp).
+CommandOutcome archive_floor(const std::string& archive, const FloorRequest& request);
+
 // The store named, or the default one.
 Checked<Store> open_archive(const std::string& archive, StoreUse use);
 // A command that ends on a problem: exit status 1 and the problem, named as

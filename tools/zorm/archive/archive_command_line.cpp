@@ -205,6 +205,22 @@ Command register_hosts(CLI::App& archive, const ArchivePath& path)
     return {command, [path, program](const CommandWords&) { return archive_hosts(*path, *program); }};
 }
 
+Command register_floor(CLI::App& archive, const ArchivePath& path)
+{
+    const auto request = std::make_shared<FloorRequest>();
+    CLI::App* command = add_command(
+        archive, "floor", "Each host's noise floor",
+        "Per host, program and settings (memory cap, pinning), how far its results have varied from one to the "
+        "next: the median gap between the two sides of its A/A interleaved results (zorm run --against its own "
+        "programs' folder) where it has at least three, else the median change between its results of one build, "
+        "one after the other; of its 20 newest results. archive check and compare --archive judge with the larger "
+        "of the threshold and this floor.",
+        archive_query_exit_meanings);
+    add_described_option(command, "--host", request->host, "HOST", "Only this host");
+    add_described_option(command, "--program", request->program, "PROGRAM", "Only this program");
+    return {command, [path, request](const CommandWords&) { return archive_floor(*path, *request); }};
+}
+
 } // namespace
 
 Command register_archive(CLI::App& parent)
@@ -215,14 +231,14 @@ Command register_archive(CLI::App& parent)
         "Keeps results in one SQLite file (--archive FILE, else ZORM_ARCHIVE, else "
         "$XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite) and reads them back: "
         "their list, one result, its result.json as it was added, a program's trend per host, each host's newest "
-        "result checked against its history and the fleet's hosts side by side; check-store checks the file for "
-        "damage.",
+        "result checked against its history, the fleet's hosts side by side and each host's noise floor; "
+        "check-store checks the file for damage.",
         archive_exit_meanings);
     add_described_option(command, "--archive", *path, "FILE", "The archive to use");
     command->require_subcommand(1);
     std::vector<Command> subcommands;
     for (const auto registration : {register_add, register_list, register_show, register_export, register_trend,
-                                    register_check, register_hosts, register_check_store})
+                                    register_check, register_hosts, register_check_store, register_floor})
         subcommands.push_back(registration(*command, path));
     // What a subcommand does not know, such as --archive, is archive's.
     for (const Command& subcommand : subcommands)

@@ -404,13 +404,16 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
             tag.bind(1, name).bind(2, outcome.id).run();
         Statement figures(connection, "INSERT INTO figures (result_id, program, runs, counted_runs, median, "
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result))) {
+        // An interleaved result stands in the history by its side A.
+        const Result kept = result.settings.interleaved ? side_result(result, Side::a) : result;
+        for (const ProgramSummary& program : summarize_programs(kept.runs, programs_of(kept))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
             figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
             figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);
             figures.run();
         }
         insert_runs(connection, outcome.id, result);
+        insert_floor_points(connection, outcome.id, result);
         transaction.commit();
         outcome.added = true;
         return outcome;

@@ -17,7 +17,7 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 2;
+inline constexpr int archive_layout = 3;
 
 // add needs a store it can write, and makes one where none is; the queries
 // want one that is there already.
@@ -79,6 +79,30 @@ struct ProgramPoint {
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
 };
 
+// One program's figure in one stored result as the noise floor reads it
+// (noise_floor.h): the median of its counted runs (side A's of an
+// interleaved result) and, for an A/A interleaved result, how far its two
+// sides' medians lay apart.
+struct FloorPoint {
+    std::int64_t id = 0;
+    std::string date;
+    std::string host;
+    std::string program;
+    std::string settings; // floor_settings (noise_floor.h): what makes figures comparable
+    std::string build;
+    std::optional<double> median;
+    std::optional<double> same_build_ratio; // an A/A result's side B median over side A's
+};
+
+// Empty texts do not filter; before, when not 0, keeps the results dated
+// before that result (of the same date: added before it).
+struct FloorFilter {
+    std::string host;
+    std::string program;
+    std::string settings;
+    std::int64_t before = 0;
+};
+
 struct Connection;
 
 class Store {
@@ -117,6 +141,13 @@ public:
     // The results of the point's host and program tagged tag, the point
     // itself left out, newest first.
     Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
+
+    // The points of the noise floor, by host, program and settings, then
+    // date, oldest first (sqlite_floor.cpp).
+    Checked<std::vector<FloorPoint>> floor_points(const FloorFilter& filter);
+    // The settings a stored result's program ran with, as floor_settings
+    // gives them; none when the store has no such point.
+    Checked<std::optional<std::string>> settings_of(std::int64_t id, const std::string& program);
 
     explicit Store(std::unique_ptr<Connection> connection);
     ~Store();

@@ -35,8 +35,8 @@ Json json_of(int number);
 Json json_of(std::int64_t number);
 Json json_of(double number);
 Json json_of(bool flag);
-Json json_of(Outcome outcome);
-Json json_of(OutputMode mode);
+template <NamedEnum Enum>
+Json json_of(Enum value);
 template <typename Value>
 Json json_of(const std::optional<Value>& value);
 template <typename Value>
@@ -69,14 +69,10 @@ Json json_of(bool flag)
     return flag;
 }
 
-Json json_of(Outcome outcome)
+template <NamedEnum Enum>
+Json json_of(Enum value)
 {
-    return outcome_name(outcome);
-}
-
-Json json_of(OutputMode mode)
-{
-    return name_in(output_mode_names, mode);
+    return name_of(value);
 }
 
 template <typename Value>
@@ -158,6 +154,12 @@ std::string people_text(const std::vector<CacheInfo>& caches, Shown)
     for (const CacheInfo& cache : caches)
         labels.push_back(cache_label(cache));
     return labels.empty() ? "none known" : joined(labels, ", ");
+}
+
+std::string people_text(const Interleaving& interleaving, Shown)
+{
+    return interleaving.against + ", " + name_of(interleaving.order) + " order" +
+           (interleaving.seed ? ", seed " + std::to_string(*interleaving.seed) : std::string());
 }
 
 template <typename Value>
@@ -259,8 +261,8 @@ void read_into(const Node& node, int& number, std::int64_t lowest);
 void read_into(const Node& node, std::int64_t& number, std::int64_t lowest);
 void read_into(const Node& node, double& number, std::int64_t lowest);
 void read_into(const Node& node, bool& flag, std::int64_t lowest);
-void read_into(const Node& node, Outcome& outcome, std::int64_t lowest);
-void read_into(const Node& node, OutputMode& mode, std::int64_t lowest);
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t lowest);
 template <typename Value>
 void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
 template <typename Value>
@@ -299,14 +301,10 @@ void read_into(const Node& node, bool& flag, std::int64_t)
     flag = node.value.get<bool>();
 }
 
-void read_into(const Node& node, Outcome& outcome, std::int64_t)
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t)
 {
-    outcome = named_value(node, outcome_names);
-}
-
-void read_into(const Node& node, OutputMode& mode, std::int64_t)
-{
-    mode = named_value(node, output_mode_names);
+    value = named_value(node, names_of(std::type_identity<Enum>{}));
 }
 
 template <typename Value>
@@ -321,6 +319,9 @@ void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowes
         read_into(node, present, lowest);
         value = std::move(present);
     } catch (const ReadError& error) {
+        // Null is another choice for this value, not for a field inside it.
+        if (error.path != node.path)
+            throw;
         throw ReadError(error.path, std::string(error.what()) + " or null");
     }
 }
@@ -501,7 +502,7 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
         return {.problem = shown_path + ": not read: not enough memory to hold it"};
     }
     try {
-        return {LoadedResult{path, read_document(Node{document, ""})}};
+        return {LoadedResult{path, read_document(Node{document, ""}), std::nullopt}};
     } catch (const ReadError& error) {
         return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") +
                            error.what()};

@@ -38,6 +38,9 @@ std::vector<ContextField> settings_fields(const RunSettings& settings);
 struct LoadedResult {
     std::string path;
     Result result;
+    // One side of the interleaved result read from path, split off as a
+    // result of its own (split_sides, summary.h); none for a result as read.
+    std::optional<Side> side;
 };
 
 // The most JSON values a result.json may hold: a run holds a few hundred, so

@@ -19,11 +19,6 @@
 
 namespace zorm {
 
-std::string run_folder_name(const std::string& program, int run)
-{
-    return program + "/" + std::to_string(run);
-}
-
 namespace {
 
 // The process a lock file names, as its holder wrote it.
@@ -79,10 +74,9 @@ std::vector<std::string> planned_files(const RunPlan& plan)
     const std::filesystem::path out(plan.out);
     std::vector<std::string> files = {(out / "result.json").string(), (out / "system.txt").string(),
                                       (out / "quips.png").string()};
-    for (const std::string& program : plan.settings.programs)
-        for (int run = 1; run <= plan.settings.repeat; ++run)
-            for (const char* name : {results_name, console_file_name})
-                files.push_back((out / run_folder_name(program, run) / name).string());
+    for (const RunSlot& slot : run_sequence(plan.settings))
+        for (const char* name : {results_name, console_file_name})
+            files.push_back((out / run_folder_name(slot.program, slot.run, slot.side) / name).string());
     return files;
 }
 
@@ -111,12 +105,11 @@ Problem clear_out_folder(const RunPlan& plan)
 {
     const std::filesystem::path out(plan.out);
     std::vector<std::filesystem::path> folders;
-    for (const std::string& program : plan.settings.programs)
-        for (int run = 1; run <= plan.settings.repeat; ++run) {
-            folders.push_back(out / run_folder_name(program, run));
-            if (Problem refused = check_earlier_run_folder(folders.back()); !refused.empty())
-                return refused;
-        }
+    for (const RunSlot& slot : run_sequence(plan.settings)) {
+        folders.push_back(out / run_folder_name(slot.program, slot.run, slot.side));
+        if (Problem refused = check_earlier_run_folder(folders.back()); !refused.empty())
+            return refused;
+    }
     const std::vector<std::string> files = planned_files(plan);
     for (const std::string& path : files)
         if (Problem refused = check_replaceable(path); !refused.empty())

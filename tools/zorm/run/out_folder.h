@@ -16,9 +16,6 @@ inline constexpr const char* lock_file_name = ".zorm-lock";
 // Each run's whole console, in its folder beside RESULTS.
 inline constexpr const char* console_file_name = "console.txt";
 
-// A run's folder below the output folder: "analyzer-f64/2".
-std::string run_folder_name(const std::string& program, int run);
-
 // Holds the output folder until this process ends: an exclusive flock on its
 // lock file, which then names this process. The descriptor, or why not:
 // "--out DIR: in use by another zorm run (process N)".

@@ -20,9 +20,10 @@ namespace zorm {
 struct RunStart {
     std::size_t index = 0; // its place among the plan's runs, from 0
     std::string program;
-    int run = 1;            // of the program's runs, from 1
-    std::optional<int> cpu; // none: unpinned
-    int expected_sizes = 0; // the sizes its sweep should reach (estimate.h)
+    int run = 1;              // of the program's runs, from 1
+    std::optional<int> cpu;   // none: unpinned
+    int expected_sizes = 0;   // the sizes its sweep should reach (estimate.h)
+    std::optional<Side> side; // interleaved: its side; its run is its block
 };
 
 class RunObserver {

@@ -110,6 +110,36 @@ TEST(ZormCommandLine, GoodAndBadCases)
          {"run", "--cpu", "fast", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
          "--cpu fast: not a CPU number nor \"none\""},
+        {"interleaved with itself in a seeded order",
+         {"run", "analyzer-f64", "--cpu", "none", "--against", "PROGRAMS", "--order", "random", "--seed", "12", "--out",
+          "OUT", "--programs-dir", "PROGRAMS"},
+         0,
+         ""},
+        {"an order without --against",
+         {"run", "--order", "random", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order random: only with --against, which names side B"},
+        {"an order of another name",
+         {"run", "--against", "PROGRAMS", "--order", "shuffled", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order shuffled: neither \"alternating\" nor \"random\""},
+        {"a seed of the alternating order",
+         {"run", "--against", "PROGRAMS", "--seed", "3", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --seed 3: only with --order random"},
+        {"a seed that is no whole number",
+         {"run", "--against", "PROGRAMS", "--order", "random", "--seed", "-1", "--out", "OUT", "--programs-dir",
+          "PROGRAMS"},
+         2,
+         "zorm run: --seed -1: not a whole number from 0 to 9223372036854775807"},
+        {"side B not a folder",
+         {"run", "--against", "OUT/file", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --against OUT/file: not a folder"},
+        {"side B without the program",
+         {"run", "analyzer-f64", "--against", "OUT", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: analyzer-f64: not found in OUT (--against)"},
         {"memory with a bad suffix",
          {"run", "--memory", "200000KB", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
@@ -174,7 +204,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
          2,
          "zorm run: --out takes one value, DIR (see zorm run --help)"},
         {"verify without a file", {"verify"}, 2, "zorm verify: no FILE given (see zorm verify --help)"},
-        {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
+        {"compare with one result that cannot be read", {"compare", "OUT"}, 1, "OUT/result.json: cannot open"},
         {"compare without a result", {"compare"}, 2, "zorm compare: no RESULT given (see zorm compare --help)"},
         {"compare with an unknown option",
          {"compare", "OUT", "OUT", "--colour"},
@@ -247,7 +277,7 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
     const std::string archive_subcommands =
-        "the subcommands are add, list, show, export, trend, check, hosts, check-store";
+        "the subcommands are add, list, show, export, trend, check, hosts, check-store, floor";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -381,6 +411,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"archive", "trend"},
         {"archive", "check"},
         {"archive", "hosts"},
+        {"archive", "floor"},
         {"report"},
     };
     for (const std::vector<std::string>& words : subcommands) {
@@ -423,9 +454,11 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
               std::string::npos)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
-    EXPECT_NE(as_one_line(compare_help.out)
-                  .find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
-              std::string::npos)
+    EXPECT_NE(
+        as_one_line(compare_help.out)
+            .find(
+                "Exit status: 0 compared, 1 a result unreadable, the archive unusable or the picture not drawn, 2 bad"),
+        std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);

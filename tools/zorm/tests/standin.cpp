@@ -27,6 +27,9 @@
 //              its RESULTS and console.txt (the console from the mode line
 //              on), which the stand-in writes and prints unchanged, so that
 //              what zorm records verifies against the real kernel
+// ZORM_STANDIN_SLOWER names a folder: a stand-in whose executable lies there
+// prints net figures a tenth lower, as another build of the programs would
+// (the side B of an interleaved run).
 // "background+" before a behaviour first writes "started" and leaves a child
 // behind that holds the console open and waits forever, as a program's stray
 // helper might. "setsid+" first leaves such a child in a session of its own
@@ -81,10 +84,13 @@ std::string behaviour_of(const std::string& program)
     return "complete";
 }
 
-// The run's number: the name of the folder it runs in (DIR/<program>/<i>).
+// The run's number: the name of the folder it runs in (DIR/<program>/<i>,
+// or DIR/<program>/B-<i> for side B of an interleaved run).
 int run_number()
 {
-    return std::atoi(std::filesystem::current_path().filename().c_str());
+    const std::string folder = std::filesystem::current_path().filename().string();
+    return std::atoi(
+        folder.substr(folder.find_last_of('-') == std::string::npos ? 0 : folder.find_last_of('-') + 1).c_str());
 }
 
 // Where the sweep failed for memory: the address-space cap in MiB when
@@ -95,6 +101,17 @@ int memory_limited_size(const std::string& behaviour)
     if (behaviour != "capped" || ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 5;
     return static_cast<int>(limit.rlim_cur >> 20);
+}
+
+// A tenth lower from the folder ZORM_STANDIN_SLOWER names, else as it is.
+double as_this_build(double figure)
+{
+    const char* slower = std::getenv("ZORM_STANDIN_SLOWER");
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (slower == nullptr || *slower == '\0' || error)
+        return figure;
+    return std::filesystem::equivalent(self.parent_path(), slower, error) ? 0.9 * figure : figure;
 }
 
 [[noreturn]] void wait_forever()
@@ -252,6 +269,6 @@ int main(int, char** argv)
     std::fprintf(results, data_line_format(OutputMode::column), 0.004, 1000.0, 4.0, 3.0, 3 * bytes);
     std::fprintf(results, data_line_format(OutputMode::column), 0.001, 1000.0, 1.0, 2.0, 2 * bytes);
     std::fclose(results);
-    std::printf(final_line_format, 2750.0 + 10.0 * run_number());
+    std::printf(final_line_format, as_this_build(2750.0 + 10.0 * run_number()));
     return behaviour == "exit3" ? 3 : 0;
 }

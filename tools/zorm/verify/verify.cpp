@@ -98,19 +98,26 @@ bool same_figure(const std::optional<double>& printed, const std::optional<doubl
     return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
 }
 
+// A program's name in a message, with its side in an interleaved result:
+// "analyzer-f64 side B".
+std::string summarized_name(const std::string& program, std::optional<Side> side)
+{
+    return shown_text(program) + (side ? std::string(" side ") + name_of(*side) : std::string());
+}
+
 // The per-program figures as written against the same figures computed from
 // the runs by the writer's own summary.
 std::vector<std::string> check_programs(const LoadedResult& loaded)
 {
     std::vector<std::string> faults;
     const Result& result = loaded.result;
-    std::set<std::string> summarized;
+    std::set<std::pair<std::string, std::optional<Side>>> summarized;
     for (std::size_t i = 0; i < result.programs.size(); ++i) {
         const ProgramSummary& printed = result.programs[i];
         const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
-        if (!summarized.insert(printed.program).second)
-            faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
-        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
+        if (!summarized.insert({printed.program, printed.side}).second)
+            faults.push_back(place + ": " + summarized_name(printed.program, printed.side) + " is summarized twice");
+        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}, {printed.side}).front();
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
         };
@@ -144,9 +151,9 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
         }
     }
     for (const RunRecord& run : result.runs)
-        if (summarized.insert(run.program).second)
+        if (summarized.insert({run.program, run.side}).second)
             faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
-                             shown_text(run.program) + "'s runs");
+                             summarized_name(run.program, run.side) + "'s runs");
     return faults;
 }
 
@@ -200,8 +207,8 @@ std::string summary_of(const Result& result)
 {
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
-        const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
+        const ProgramSummary figures = summarize_programs(result.runs, {program.program}, {program.side}).front();
+        summary += (summary.empty() ? "" : "; ") + summarized_name(program.program, program.side) + " " +
                    std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.sample.median)
             summary += ", median " + prefixed_figure(*figures.sample.median) + " net QUIPS";

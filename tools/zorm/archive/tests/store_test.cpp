@@ -259,6 +259,11 @@ TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
     const std::optional<StoredDocument> found = answered(store.find(7));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->document, document);
+    // Layout 3 drew the noise floor's points from the document.
+    const std::vector<FloorPoint> floor = answered(store.floor_points({"alpha", "analyzer-f64", "", 0}));
+    ASSERT_EQ(floor.size(), 1u);
+    EXPECT_EQ(floor[0].median, 101);
+    EXPECT_EQ(floor[0].same_build_ratio, std::nullopt);
     add_to(store, unverified(beta));
     EXPECT_EQ(answered(store.list({})).size(), 2u);
 }

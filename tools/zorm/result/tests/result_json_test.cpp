@@ -47,7 +47,7 @@ Result sample_result()
     result.tool = {"zorm", "1.0", "abc1234-dirty"};
     result.date = "2026-12-22T22:00:00Z";
     result.host = "bench-host";
-    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt};
+    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt, std::nullopt};
     result.context.processor = "AMD EPYC";
     result.context.logical_cpus = 15;
     result.context.caches = {{1, "Data", "32K"}, {3, "Unified", "32768K"}};
@@ -169,9 +169,13 @@ Result result_with_every_field_set()
     run.console.forced_times = 1;
     run.console.limit_lines_left_out = 4;
     run.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}};
+    run.side = Side::b;
+    run.block = 2;
+    run.disturbance = {151.5, 0.125, 0.5, 0.0625, 1.5, 2.25, true, "other work took 13 % of CPU 7"};
 
     ProgramSummary summary;
     summary.program = "analyzer-f64";
+    summary.side = Side::b;
     summary.runs = 3;
     summary.sample.count = 2;
     summary.sample.median = 812124624.887;
@@ -194,7 +198,8 @@ Result result_with_every_field_set()
     result.host = "bench-host";
     result.interrupted = true;
     result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
-    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs"};
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs", Interleaving{"other", SideOrder::random, 42}};
+    result.sides = {{Side::b, {"/opt/other"}, true, "/usr/bin/c++", "c++ 12.2.0", "Release", "-O1"}};
     result.context = {"AMD EPYC",
                       "fpu sse2 avx2",
                       "2994 MHz",
@@ -260,6 +265,8 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
     EXPECT_EQ(keys_of(document["runs"][0]), (std::vector<std::string>{"program",
                                                                       "element_type",
                                                                       "run",
+                                                                      "side",
+                                                                      "block",
                                                                       "folder",
                                                                       "cpu",
                                                                       "outcome",
@@ -269,6 +276,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "peak_rss_bytes",
                                                                       "binary",
                                                                       "usage",
+                                                                      "disturbance",
                                                                       "mode",
                                                                       "net_quips",
                                                                       "final_line",
@@ -281,7 +289,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "limit_lines_left_out",
                                                                       "lines"}));
     EXPECT_EQ(keys_of(document["programs"][0]),
-              (std::vector<std::string>{"program", "runs", "counted_runs", "median_net_quips", "min_net_quips",
+              (std::vector<std::string>{"program", "side", "runs", "counted_runs", "median_net_quips", "min_net_quips",
                                         "max_net_quips", "spread_percent", "mean_net_quips", "standard_deviation",
                                         "coefficient_of_variation", "median_interval", "median_interval_runs",
                                         "wall_seconds", "peak_rss_bytes", "notes"}));
@@ -304,7 +312,7 @@ TEST(ResultJson, FieldNamesComeFromTheTables)
     static_assert(std::string_view(field_label(&Result::host)) == "host");
     static_assert(std::string_view(field_label(&Context::logical_cpus)) == "logical CPUs");
     const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
-    ASSERT_EQ(settings.size(), 5u);
+    ASSERT_EQ(settings.size(), 6u);
     EXPECT_EQ(settings[1].name, "repeat");
     EXPECT_EQ(settings[1].text, "3");
     EXPECT_EQ(settings[3].text, "1073741824");
@@ -334,11 +342,14 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     const Result written = result_with_every_field_set();
     nlohmann::ordered_json older = nlohmann::ordered_json::parse(result_to_json_text(written));
     older.erase("command_line");
+    older.erase("sides");
     older["settings"].erase("programs_dir");
+    older["settings"].erase("interleaved");
     for (const char* name : {"flags", "caches_of_cpu"})
         older["context"].erase(name);
-    for (const char* name : {"binary", "usage", "memory_limited_at"})
+    for (const char* name : {"binary", "usage", "memory_limited_at", "side", "block", "disturbance"})
         older["runs"][0].erase(name);
+    older["programs"][0].erase("side");
     for (const char* name : {"mean_net_quips", "standard_deviation", "coefficient_of_variation", "median_interval",
                              "median_interval_runs"})
         older["programs"][0].erase(name);
@@ -346,7 +357,13 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     ASSERT_TRUE(reading.value) << reading.problem;
     Result expected = written;
     expected.command_line.clear();
+    expected.sides.clear();
     expected.settings.programs_dir.reset();
+    expected.settings.interleaved.reset();
+    expected.runs[0].side.reset();
+    expected.runs[0].block.reset();
+    expected.runs[0].disturbance.reset();
+    expected.programs[0].side.reset();
     expected.context.flags.clear();
     expected.context.caches_of_cpu = 0;
     expected.runs[0].binary = {};
@@ -404,6 +421,24 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/programs/0/counted_runs", -1, false, "result.json:programs[0].counted_runs: out of range"},
         {"/programs/0/median_interval_runs", "6", false,
          "result.json:programs[0].median_interval_runs: expected a whole number"},
+        // A field inside a record that may be null is not itself null.
+        {"/programs/0/median_interval",
+         {{"low", "x"}, {"high", 1.0}, {"confidence", 0.95}},
+         false,
+         "result.json:programs[0].median_interval.low: expected a number"},
+        // Those of interleaved runs.
+        {"/runs/0/side", "C", false, "result.json:runs[0].side: \"C\" is none of A, B or null"},
+        {"/runs/0/block", 0, false, "result.json:runs[0].block: out of range or null"},
+        {"/runs/0/disturbance", {{"seconds", 1.0}}, false, "result.json:runs[0].disturbance.cpu_share: missing"},
+        {"/settings/interleaved",
+         {{"against", "b"}, {"order", "shuffled"}, {"seed", nullptr}},
+         false,
+         "result.json:settings.interleaved.order: \"shuffled\" is none of alternating, random"},
+        {"/settings/interleaved",
+         {{"against", "b"}, {"order", "random"}, {"seed", -1}},
+         false,
+         "result.json:settings.interleaved.seed: out of range or null"},
+        {"/sides", {{{"side", "A"}}}, false, "result.json:sides[0].folders: missing"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);
