@@ -1,25 +1,76 @@
 // zorm archive check: each host's newest result of each program against a
 // baseline from the archive (the results before it of the same host,
-// program and build, or the results with a tag), judged as zorm compare
-// judges two results: the counted runs of the baseline's results together
-// against the newest result's counted runs.
+// program, build and measuring settings, or the results with a tag), judged
+// as zorm compare judges two results: the counted runs of the baseline's
+// results together against the newest result's counted runs; a baseline of
+// other measuring settings is not comparable, as in compare.
 #include "tools/zorm/archive/archive_command.h"
 
 #include "tools/common/text.h"
+#include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace zorm {
 
 namespace {
+
+// How the check names the two sides in what it says of their settings.
+constexpr const char* baseline_name = "baseline";
+constexpr const char* newest_name = "newest";
 
 struct ProgramCheck {
     ProgramPoint newest;
     std::vector<std::int64_t> baseline;         // the baseline's results, newest first
     std::vector<double> baseline_runs;          // their counted runs' figures
     std::optional<SampleComparison> comparison; // none without a baseline or a counted run
+    // Where the baseline's measuring settings differ from the newest's, and
+    // why it is then not comparable (unless --allow-different-settings).
+    std::vector<SettingDifference> different_settings;
+    std::string not_comparable;
 };
+
+// The like-with-like rule between the baseline and the newest result: each
+// setting in which a result of the baseline differs, with the baseline's
+// values of it ("512 MiB (...), none" where its results differ among
+// themselves).
+std::vector<SettingDifference> baseline_differences(const std::vector<ProgramPoint>& baseline,
+                                                    const ProgramPoint& newest)
+{
+    std::vector<SettingDifference> differences;
+    for (const ProgramPoint& earlier : baseline)
+        for (const SettingDifference& difference : settings_differences(earlier.settings, newest.settings)) {
+            auto found = std::find_if(differences.begin(), differences.end(), [&](const SettingDifference& known) {
+                return known.setting == difference.setting;
+            });
+            if (found == differences.end())
+                differences.push_back(difference);
+            else if (found->first.find(difference.first) == std::string::npos)
+                found->first += ", " + difference.first;
+        }
+    return differences;
+}
+
+ProgramCheck check_of(ProgramPoint point, const std::vector<ProgramPoint>& baseline, const CheckRequest& request,
+                      const ComparisonCriteria& criteria)
+{
+    ProgramCheck check{std::move(point), {}, {}, std::nullopt, {}, {}};
+    for (const ProgramPoint& earlier : baseline) {
+        check.baseline.push_back(earlier.id);
+        check.baseline_runs.insert(check.baseline_runs.end(), earlier.run_figures.begin(), earlier.run_figures.end());
+    }
+    check.different_settings = baseline_differences(baseline, check.newest);
+    if (!check.different_settings.empty() && !request.compare.allow_different_settings) {
+        check.not_comparable = different_settings_reason(check.different_settings, baseline_name, newest_name);
+        check.comparison = SampleComparison{};
+    } else if (!check.baseline_runs.empty() && !check.newest.run_figures.empty()) {
+        check.comparison = compare_samples(check.baseline_runs, check.newest.run_figures, criteria);
+    }
+    return check;
+}
 
 Checked<std::vector<ProgramCheck>> checks_of(Store& store, const CheckRequest& request,
                                              const ComparisonCriteria& criteria)
@@ -27,32 +78,28 @@ Checked<std::vector<ProgramCheck>> checks_of(Store& store, const CheckRequest& r
     Checked<std::vector<ProgramPoint>> newest = store.newest(request.program, request.host);
     if (!newest.value)
         return {std::nullopt, newest.problem};
+    const BaselineSettings settings =
+        request.compare.allow_different_settings ? BaselineSettings::any : BaselineSettings::same;
     std::vector<ProgramCheck> checks;
     for (ProgramPoint& point : *newest.value) {
         const Checked<std::vector<ProgramPoint>> baseline = request.baseline_tag.empty()
-                                                                ? store.before(point, request.history)
+                                                                ? store.before(point, request.history, settings)
                                                                 : store.tagged(point, request.baseline_tag);
         if (!baseline.value)
             return {std::nullopt, baseline.problem};
-        ProgramCheck check{std::move(point), {}, {}, std::nullopt};
-        for (const ProgramPoint& earlier : *baseline.value) {
-            check.baseline.push_back(earlier.id);
-            check.baseline_runs.insert(check.baseline_runs.end(), earlier.run_figures.begin(),
-                                       earlier.run_figures.end());
-        }
-        if (!check.baseline_runs.empty() && !check.newest.run_figures.empty())
-            check.comparison = compare_samples(check.baseline_runs, check.newest.run_figures, criteria);
-        checks.push_back(std::move(check));
+        checks.push_back(check_of(std::move(point), *baseline.value, request, criteria));
     }
     return {std::move(checks), {}};
 }
 
 // What the check found: a regression is a newest result slower than its
 // baseline, an improvement one faster, by compare's verdict.
-enum class CheckFinding { regression, improvement, none, no_baseline };
+enum class CheckFinding { regression, improvement, none, not_comparable, no_baseline };
 
 CheckFinding finding_of(const ProgramCheck& check)
 {
+    if (!check.not_comparable.empty())
+        return CheckFinding::not_comparable;
     if (!check.comparison)
         return CheckFinding::no_baseline;
     if (check.comparison->verdict == Verdict::slower)
@@ -69,7 +116,9 @@ std::string baseline_text(const ProgramCheck& check, const CheckRequest& request
     const std::string runs = std::to_string(check.baseline_runs.size()) + " counted runs";
     if (!request.baseline_tag.empty())
         return results + " tagged " + request.baseline_tag + " (" + runs + ")";
-    return results + " before it of its build (" + runs + ")";
+    // Of its measuring settings too, unless any were asked for.
+    return results + " before it of its build" +
+           (request.compare.allow_different_settings ? ", of any settings (" : " (") + runs + ")";
 }
 
 std::string regression_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
@@ -79,17 +128,22 @@ std::string regression_line(const ProgramCheck& check, const CheckRequest& reque
         point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " + point.date;
     if (point.run_figures.empty())
         return line + ": no counted run to check\n";
+    if (!check.not_comparable.empty())
+        return line + " against " + baseline_text(check, request) + ": not comparable: " + check.not_comparable + "\n";
     if (check.baseline_runs.empty())
         return line + ": no baseline (" +
-               (request.baseline_tag.empty() ? "no earlier result of its build"
-                                             : "no other result tagged " + request.baseline_tag) +
+               (!request.baseline_tag.empty() ? "no other result tagged " + request.baseline_tag
+                : request.compare.allow_different_settings
+                    ? std::string("no earlier result of its build")
+                    : std::string("no earlier result of its build and settings")) +
                ")\n";
     const SampleComparison& comparison = *check.comparison;
     line += " against " + baseline_text(check, request) + ": ratio " + decimal_figure(comparison.ratio.ratio, 3);
     if (comparison.ratio.interval)
         line += " (" + decimal_figure(comparison.ratio.interval->low, 3) + " to " +
                 decimal_figure(comparison.ratio.interval->high, 3) + ")";
-    line += ", p " + significant_figure(comparison.test.p) + ": " + verdict_label(comparison, criteria);
+    line += ", p " + significant_figure(comparison.test.p) + ": " + verdict_label(comparison, criteria) +
+            judged_although_text(check.different_settings, baseline_name, newest_name);
     const CheckFinding finding = finding_of(check);
     if (finding == CheckFinding::regression)
         line += "  REGRESSION";
@@ -110,19 +164,22 @@ std::string checks_text(const std::vector<ProgramCheck>& checks, const CheckRequ
     int regressions = 0;
     int improvements = 0;
     int unchecked = 0;
+    int not_comparable = 0;
     for (const ProgramCheck& check : checks) {
         text += regression_line(check, request, criteria);
         const CheckFinding finding = finding_of(check);
         regressions += finding == CheckFinding::regression;
         improvements += finding == CheckFinding::improvement;
         unchecked += finding == CheckFinding::no_baseline;
+        not_comparable += finding == CheckFinding::not_comparable;
     }
     if (checks.empty())
         return "no result in the archive to check\n";
     return text + count_text(regressions, "regression", "regressions") + ", " +
            count_text(improvements, "improvement", "improvements") + " (" +
-           count_text(static_cast<int>(checks.size()) - unchecked, "check", "checks") + ", " +
-           std::to_string(unchecked) + " without a baseline)\n";
+           count_text(static_cast<int>(checks.size()) - unchecked - not_comparable, "check", "checks") + ", " +
+           std::to_string(unchecked) + " without a baseline" +
+           (not_comparable > 0 ? ", " + std::to_string(not_comparable) + " not comparable" : std::string()) + ")\n";
 }
 
 std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequest& request,
@@ -133,6 +190,7 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
                                                                : Json{{"tag", request.baseline_tag}}},
                      {"alpha", criteria.alpha},
                      {"threshold_percent", 100.0 * criteria.threshold},
+                     {"allow_different_settings", request.compare.allow_different_settings},
                      {"checks", Json::array()}};
     int regressions = 0;
     for (const ProgramCheck& check : checks) {
@@ -146,7 +204,9 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
                       {"baseline_results", check.baseline},
                       {"baseline_runs", check.baseline_runs.size()}};
         const CheckFinding finding = finding_of(check);
-        if (check.comparison) {
+        if (finding == CheckFinding::not_comparable) {
+            entry["verdict"] = verdict_name(Verdict::not_comparable);
+        } else if (check.comparison) {
             const SampleComparison& comparison = *check.comparison;
             entry["verdict"] = verdict_name(comparison.verdict);
             entry["ratio_of_medians"] = comparison.ratio_of_medians;
@@ -160,10 +220,13 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
         } else {
             entry["verdict"] = nullptr;
         }
-        entry["finding"] = finding == CheckFinding::regression    ? "regression"
-                           : finding == CheckFinding::improvement ? "improvement"
-                           : finding == CheckFinding::none        ? "none"
-                                                                  : "no baseline";
+        entry["not_comparable"] = check.not_comparable.empty() ? Json(nullptr) : Json(check.not_comparable);
+        entry["different_settings"] = settings_differences_json(check.different_settings);
+        entry["finding"] = finding == CheckFinding::regression       ? "regression"
+                           : finding == CheckFinding::improvement    ? "improvement"
+                           : finding == CheckFinding::none           ? "none"
+                           : finding == CheckFinding::not_comparable ? "not comparable"
+                                                                     : "no baseline";
         regressions += finding == CheckFinding::regression;
         document["checks"].push_back(entry);
     }

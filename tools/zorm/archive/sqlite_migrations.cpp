@@ -49,6 +49,22 @@ void create_first_layout(Connection& connection)
     )sql");
 }
 
+// Calls add with the id and the result of every stored document, in the
+// order they were added; a document that no longer reads stops the
+// migration, which then leaves the store at its older layout.
+template <typename Add>
+void for_each_stored_result(Connection& connection, Add add)
+{
+    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
+    while (documents.step()) {
+        const Checked<LoadedResult> reading =
+            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
+        if (!reading.value)
+            throw StoreError(reading.problem + "; the archive was left at its older layout");
+        add(documents.integer(0), reading.value->result);
+    }
+}
+
 // Layout 2: every run's figure, for the statistics of the check, filled in
 // from the documents already stored; and the index its baselines need.
 void add_runs_and_build_index(Connection& connection)
@@ -63,19 +79,32 @@ void add_runs_and_build_index(Connection& connection)
         CREATE INDEX runs_by_result ON runs (result_id, program);
         CREATE INDEX results_by_build ON results (host_id, build, date);
     )sql");
-    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
-    while (documents.step()) {
-        const Checked<LoadedResult> reading =
-            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.value)
-            throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_runs(connection, documents.integer(0), reading.value->result);
-    }
+    for_each_stored_result(connection,
+                           [&](std::int64_t id, const Result& result) { insert_runs(connection, id, result); });
+}
+
+// Layout 3: the settings a result's figures depend on by construction (its
+// memory cap, whether its runs were pinned, its clock kind), which the
+// check's baseline matches, filled in from the documents already stored.
+// The defaults are what a result without them is: pinned, with the standard
+// clock; a result without a cap keeps NULL.
+void add_measuring_settings(Connection& connection)
+{
+    execute(connection, R"sql(
+        ALTER TABLE results ADD COLUMN memory_bytes INTEGER;
+        ALTER TABLE results ADD COLUMN pinned INTEGER NOT NULL DEFAULT 1;
+        ALTER TABLE results ADD COLUMN clock TEXT NOT NULL DEFAULT 'standard';
+    )sql");
+    Statement update(connection, "UPDATE results SET memory_bytes = ?2, pinned = ?3, clock = ?4 WHERE id = ?1");
+    for_each_stored_result(connection, [&](std::int64_t id, const Result& result) {
+        bind_measuring_settings(update.bind(1, id), 2, measuring_settings(result.settings)).run();
+    });
 }
 
 const std::vector<std::function<void(Connection&)>>& migrations()
 {
-    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index};
+    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index,
+                                                                        add_measuring_settings};
     return steps;
 }
 
@@ -93,6 +122,12 @@ void insert_runs(Connection& connection, std::int64_t result_id, const Result& r
             insert.bind(5, run.console.net_quips);
         insert.run();
     }
+}
+
+Statement& bind_measuring_settings(Statement& statement, int first_index, const MeasuringSettings& settings)
+{
+    statement.bind(first_index, settings.memory_bytes).bind(first_index + 1, std::int64_t{settings.pinned ? 1 : 0});
+    return statement.bind(first_index + 2, std::string(clock_kind_row(settings.clock).name));
 }
 
 void migrate(Connection& connection)

@@ -22,4 +22,8 @@ void migrate(Connection& connection);
 // migration to layout 2 for the results stored before it.
 void insert_runs(Connection& connection, std::int64_t result_id, const Result& result);
 
+// Binds a result's measuring settings, as the results table holds them
+// (memory_bytes, pinned, clock), to the three parameters from first_index on.
+Statement& bind_measuring_settings(Statement& statement, int first_index, const MeasuringSettings& settings);
+
 } // namespace zorm

@@ -4,6 +4,7 @@
 // a transaction that either lands whole or leaves the file as it was.
 #include "tools/zorm/archive/store.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/sha256.h"
 #include "tools/zorm/archive/sqlite_connection.h"
 #include "tools/zorm/archive/sqlite_migrations.h"
@@ -181,10 +182,10 @@ StoredEntry entry_row(Connection& connection, const Statement& row)
 
 // A query of points: the columns point_row reads, from results r, hosts h and
 // figures f, then the rest of the query.
-std::string point_query(const char* rest)
+std::string point_query(const std::string& rest)
 {
     return std::string("SELECT r.id, r.date, h.name, r.processor, r.build, f.program, f.runs, f.counted_runs, "
-                       "f.median, f.minimum, f.maximum, f.spread_percent "
+                       "f.median, f.minimum, f.maximum, f.spread_percent, r.memory_bytes, r.pinned, r.clock "
                        "FROM figures f JOIN results r ON r.id = f.result_id JOIN hosts h ON h.id = r.host_id ") +
            rest;
 }
@@ -198,7 +199,33 @@ ProgramPoint point_row(const Statement& row)
     point.processor = row.text(3);
     point.build = row.text(4);
     point.figures = summary_row(row, 6, row.text(5));
+    point.settings.memory_bytes = row.optional_integer(12);
+    point.settings.pinned = row.integer(13) != 0;
+    const std::string clock = row.text(14);
+    for (const ClockKindRow& kind : clock_kinds)
+        if (kind.name == clock)
+            point.settings.clock = kind.kind;
     return point;
+}
+
+// The condition that a figure is of a build of the program, with any clock
+// ("f.program IN (?5, ?6)", its parameters from first_index on), and the
+// names it binds there.
+std::string any_build_of_program(int first_index)
+{
+    std::string condition;
+    for (std::size_t i = 0; i < clock_kinds.size(); ++i)
+        condition +=
+            (condition.empty() ? "f.program IN (?" : ", ?") + std::to_string(first_index + static_cast<int>(i));
+    return condition + ")";
+}
+
+Statement& bind_builds_of(Statement& statement, int first_index, const std::string& program)
+{
+    const std::string_view standard_program = program_build_of(program).standard_program;
+    for (std::size_t i = 0; i < clock_kinds.size(); ++i)
+        statement.bind(first_index + static_cast<int>(i), program_with_clock(standard_program, clock_kinds[i].kind));
+    return statement;
 }
 
 std::vector<ProgramPoint> points_with_runs(Connection& connection, Statement& rows)
@@ -263,13 +290,14 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
         Statement(connection, "INSERT INTO hosts (name) VALUES (?1) ON CONFLICT (name) DO NOTHING")
             .bind(1, result.host)
             .run();
-        Statement insert(connection,
-                         "INSERT INTO results (sha256, host_id, date, added, verified, processor, build, document) "
-                         "VALUES (?1, (SELECT id FROM hosts WHERE name = ?2), ?3, "
-                         "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?4, ?5, ?6, ?7)");
+        Statement insert(connection, "INSERT INTO results (sha256, host_id, date, added, verified, processor, build, "
+                                     "document, memory_bytes, pinned, clock) "
+                                     "VALUES (?1, (SELECT id FROM hosts WHERE name = ?2), ?3, "
+                                     "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
         insert.bind(1, sha256).bind(2, result.host).bind(3, result.date);
         insert.bind(4, std::int64_t{stored.verified ? 1 : 0}).bind(5, result.context.processor);
-        insert.bind(6, build_context(result.context)).bind_blob(7, stored.document).run();
+        insert.bind(6, build_context(result.context)).bind_blob(7, stored.document);
+        bind_measuring_settings(insert, 8, measuring_settings(result.settings)).run();
         outcome.id = sqlite3_last_insert_rowid(connection.db);
 
         Statement tag(connection, "INSERT OR IGNORE INTO tags (name, result_id) VALUES (?1, ?2)");
@@ -382,16 +410,22 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
     });
 }
 
-Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
+Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count, BaselineSettings settings)
 {
     return checked<std::vector<ProgramPoint>>([&] {
+        // Its own settings: one more equality each, a missing cap (NULL) matched by IS.
+        const std::string same_settings =
+            settings == BaselineSettings::same ? " AND r.memory_bytes IS ?8 AND r.pinned = ?9 AND r.clock = ?10" : "";
         Statement rows(*connection_,
                        point_query("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = ?2 "
-                                   "AND f.program = ?3 AND (r.date < ?4 OR (r.date = ?4 AND r.id < ?5)) "
-                                   "ORDER BY r.date DESC, r.id DESC LIMIT ?6")
+                                   "AND (r.date < ?3 OR (r.date = ?3 AND r.id < ?4)) AND " +
+                                   any_build_of_program(5) + same_settings +
+                                   " ORDER BY r.date DESC, r.id DESC LIMIT ?7")
                            .c_str());
-        rows.bind(1, point.host).bind(2, point.build).bind(3, point.figures.program).bind(4, point.date);
-        rows.bind(5, point.id).bind(6, std::int64_t{count});
+        rows.bind(1, point.host).bind(2, point.build).bind(3, point.date).bind(4, point.id);
+        bind_builds_of(rows, 5, point.figures.program).bind(7, std::int64_t{count});
+        if (settings == BaselineSettings::same)
+            bind_measuring_settings(rows, 8, point.settings);
         return points_with_runs(*connection_, rows);
     });
 }
@@ -400,10 +434,11 @@ Checked<std::vector<ProgramPoint>> Store::tagged(const ProgramPoint& point, cons
 {
     return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(*connection_, point_query("JOIN tags t ON t.result_id = r.id "
-                                                 "WHERE h.name = ?1 AND f.program = ?2 AND t.name = ?3 AND r.id <> ?4 "
-                                                 "ORDER BY r.date DESC, r.id DESC")
+                                                 "WHERE h.name = ?1 AND t.name = ?2 AND r.id <> ?3 AND " +
+                                                 any_build_of_program(4) + " ORDER BY r.date DESC, r.id DESC")
                                          .c_str());
-        rows.bind(1, point.host).bind(2, point.figures.program).bind(3, tag).bind(4, point.id);
+        rows.bind(1, point.host).bind(2, tag).bind(3, point.id);
+        bind_builds_of(rows, 4, point.figures.program);
         return points_with_runs(*connection_, rows);
     });
 }

@@ -17,7 +17,7 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 2;
+inline constexpr int archive_layout = 3;
 
 // add needs a store it can write, and makes one where none is; the queries
 // want one that is there already.
@@ -72,9 +72,14 @@ struct ProgramPoint {
     std::string host;
     std::string processor;
     std::string build;
+    MeasuringSettings settings; // its result's
     ProgramSummary figures;
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
 };
+
+// Which earlier results make a baseline: those of the point's measuring
+// settings alone, or those of any (--allow-different-settings).
+enum class BaselineSettings { same, any };
 
 struct Connection;
 
@@ -99,11 +104,12 @@ public:
     // The newest result of each host for each program (or the one named), by
     // host, then program.
     Checked<std::vector<ProgramPoint>> newest(const std::string& program, const std::string& host);
-    // The count results before the point of its host, program and build,
-    // newest first.
-    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count);
-    // The results of the point's host and program tagged tag, the point
-    // itself left out, newest first.
+    // The count results before the point of its host, program and build, and
+    // of its measuring settings unless any are asked for (then of its
+    // program's build with any clock), newest first.
+    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count, BaselineSettings settings);
+    // The results of the point's host and program (its build with any clock)
+    // tagged tag, the point itself left out, newest first.
     Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
 
     explicit Store(std::unique_ptr<Connection> connection);

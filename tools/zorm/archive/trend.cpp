@@ -44,11 +44,15 @@ std::string trend_picture_script(const std::vector<ProgramPoint>& history, const
     // The header's memory axis gives way to time.
     std::string script = script_header(picture) + "unset logscale x\n";
     const std::string program = history.empty() ? std::string() : history.front().figures.program;
-    script += "set title " + gnuplot_quoted(program + ": median net QUIPS over time, per host") + "\n" +
-              "set xdata time\nset timefmt '%Y-%m-%dT%H:%M:%S'\nset format x '%Y-%m-%d'\n"
-              "set xlabel 'date of the result (UTC)'\n"
-              "set ylabel 'net QUIPS: median, with the range of the runs'\nset format y '%.0s %c'\n"
-              "set key outside right top box\n";
+    const std::string clock = history.empty() ? std::string() : clock_phrase(history.front().settings.clock);
+    script +=
+        "set title " +
+        gnuplot_quoted(program + (clock.empty() ? "" : " (" + clock + ")") + ": median net QUIPS over time, per host") +
+        "\n" +
+        "set xdata time\nset timefmt '%Y-%m-%dT%H:%M:%S'\nset format x '%Y-%m-%d'\n"
+        "set xlabel 'date of the result (UTC)'\n"
+        "set ylabel 'net QUIPS: median, with the range of the runs'\nset format y '%.0s %c'\n"
+        "set key outside right top box\n";
     std::vector<std::string> hosts;
     std::string blocks;
     for (const ProgramPoint& point : history) {

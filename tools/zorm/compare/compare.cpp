@@ -45,7 +45,8 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
     constexpr const char* usage =
-        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [-o PICTURE.png|PICTURE.svg] [--json]";
+        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [--allow-different-settings] "
+        "[-o PICTURE.png|PICTURE.svg] [--json]";
     if (paths.size() < 2)
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -71,7 +72,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results, *criteria.value);
+    const Comparison comparison = compare_results(results, *criteria.value,
+                                                  options.allow_different_settings ? DifferentSettings::judged
+                                                                                   : DifferentSettings::not_comparable);
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         if (const Problem problem =

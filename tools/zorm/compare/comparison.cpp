@@ -1,5 +1,6 @@
 #include "tools/zorm/compare/comparison.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/fields.h"
@@ -23,10 +24,37 @@ std::vector<const RunRecord*> runs_of(const Result& result, std::string_view pro
     return runs;
 }
 
+// The result's build of a program of the table: the one of its clock.
+std::string build_in(const Result& result, std::string_view program)
+{
+    return program_with_clock(program, result.settings.clock);
+}
+
 bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
 {
-    return std::any_of(results.begin(), results.end(),
-                       [&](const LoadedResult& loaded) { return !runs_of(loaded.result, program).empty(); });
+    return std::any_of(results.begin(), results.end(), [&](const LoadedResult& loaded) {
+        return !runs_of(loaded.result, build_in(loaded.result, program)).empty();
+    });
+}
+
+// The measuring settings as "What differs" names them and shows their values.
+constexpr const char* memory_cap_setting = "memory cap";
+constexpr const char* pinning_setting = "pinning";
+constexpr const char* clock_setting = "clock";
+
+std::string memory_cap_text(const std::optional<std::int64_t>& bytes)
+{
+    return bytes ? format_bytes(static_cast<double>(*bytes)) + " (" + std::to_string(*bytes) + " bytes)" : "none";
+}
+
+std::string pinning_text(bool pinned)
+{
+    return pinned ? "pinned to one CPU" : "unpinned (--cpu none)";
+}
+
+std::string clock_text(ClockKind clock)
+{
+    return std::string(clock_kind_row(clock).name);
 }
 
 // Distinct texts in the order first met, each with how many runs gave it
@@ -101,16 +129,16 @@ DifferenceKind kind_of(const ContextField& field)
 std::vector<Item> items_of(const Result& result)
 {
     const RunSettings& settings = result.settings;
+    const MeasuringSettings measuring = measuring_settings(settings);
     std::vector<Item> items = {
-        {DifferenceKind::settings, "memory cap",
-         settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
-                                     std::to_string(*settings.memory_bytes) + " bytes)"
-                               : "none"},
-        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)"},
+        {DifferenceKind::settings, memory_cap_setting, memory_cap_text(measuring.memory_bytes)},
+        {DifferenceKind::settings, pinning_setting, pinning_text(measuring.pinned)},
+        {DifferenceKind::settings, clock_setting, clock_text(measuring.clock)},
         {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
         {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
     };
-    for (const std::string_view program : program_names) {
+    for (const std::string_view standard_program : program_names) {
+        const std::string program = build_in(result, standard_program);
         const std::vector<const RunRecord*> runs = runs_of(result, program);
         if (runs.empty())
             continue;
@@ -119,8 +147,8 @@ std::vector<Item> items_of(const Result& result)
             binaries.push_back(binary_text(*run));
             ends.push_back(sweep_end_text(*run));
         }
-        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries)});
-        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
+        items.push_back({DifferenceKind::binary, program, distinct_texts(binaries)});
+        items.push_back({DifferenceKind::sweep, program, distinct_texts(ends)});
     }
     items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
     items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
@@ -157,12 +185,17 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
 }
 
 // Why a program cannot be compared between two results; empty when it can.
+// Settings that differ come before the runs: they part the results whatever
+// their runs.
 std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
-                                  const std::string& other_name)
+                                  const std::string& other_name, DifferentSettings different_settings)
 {
-    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}})
         if (!result->present)
             return "not run in " + name;
+    if (!other.different_settings.empty() && different_settings == DifferentSettings::not_comparable)
+        return different_settings_reason(other.different_settings, first_name, other_name);
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
         if (result->figures.sample.count == 0) {
             std::string notes;
             for (const std::string& note : result->figures.notes)
@@ -171,6 +204,27 @@ std::string not_comparable_reason(const ResultFigures& first, const ResultFigure
         }
     }
     return {};
+}
+
+// A result's figures of a program against the first result's: the ratio,
+// the statistics' verdict, and why it is not comparable where it is not.
+void judge_against_first(const std::vector<LoadedResult>& results, std::size_t r, const ResultFigures& first,
+                         ResultFigures& figures, const Comparison& comparison)
+{
+    const Result& result = results[r].result;
+    figures.different_settings =
+        settings_differences(measuring_settings(results.front().result.settings), measuring_settings(result.settings));
+    figures.not_comparable =
+        not_comparable_reason(first, figures, result_name(0), result_name(r), comparison.different_settings);
+    // Judged no further: neither a ratio nor statistics invite a comparison.
+    if (!figures.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable) {
+        figures.comparison = SampleComparison{};
+        return;
+    }
+    if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
+        figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
+    figures.comparison = compare_samples(counted_figures(results.front().result.runs, first.program),
+                                         counted_figures(result.runs, figures.program), comparison.criteria);
 }
 
 } // namespace
@@ -205,30 +259,57 @@ std::string_view difference_kind_name(DifferenceKind kind)
     return "machine";
 }
 
-Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria)
+std::vector<SettingDifference> settings_differences(const MeasuringSettings& first, const MeasuringSettings& other)
+{
+    std::vector<SettingDifference> differences;
+    const auto differ = [&](const char* setting, const std::string& first_text, const std::string& other_text) {
+        if (first_text != other_text)
+            differences.push_back({setting, first_text, other_text});
+    };
+    differ(memory_cap_setting, memory_cap_text(first.memory_bytes), memory_cap_text(other.memory_bytes));
+    differ(pinning_setting, pinning_text(first.pinned), pinning_text(other.pinned));
+    differ(clock_setting, clock_text(first.clock), clock_text(other.clock));
+    return differences;
+}
+
+std::string settings_differences_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name)
+{
+    std::string text;
+    for (const SettingDifference& difference : differences)
+        text += (text.empty() ? "" : "; ") + difference.setting + " " + first_name + " " + difference.first + ", " +
+                other_name + " " + difference.other;
+    return text;
+}
+
+std::string different_settings_reason(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name)
+{
+    return "the settings differ: " + settings_differences_text(differences, first_name, other_name) +
+           " (like is compared with like; " + allow_different_settings_option + " judges them all the same)";
+}
+
+Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
+                           DifferentSettings different_settings)
 {
     Comparison comparison;
     comparison.criteria = criteria;
-    for (const std::string_view name : program_names) {
-        const std::string program(name);
-        if (!in_any(results, program))
+    comparison.different_settings = different_settings;
+    for (const std::string_view standard_program : program_names) {
+        if (!in_any(results, standard_program))
             continue;
-        ProgramComparison row{program, {}};
+        ProgramComparison row;
         for (std::size_t r = 0; r < results.size(); ++r) {
             const Result& result = results[r].result;
-            ResultFigures figures{summarize_programs(result.runs, {program}).front(),
-                                  !runs_of(result, program).empty(),
-                                  std::nullopt,
-                                  std::nullopt,
-                                  {}};
-            if (r > 0) {
-                const ResultFigures& first = row.results.front();
-                if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
-                    figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
-                figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
-                                                     counted_figures(result.runs, program), criteria);
-                figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r));
-            }
+            const std::string program = build_in(result, standard_program);
+            ResultFigures figures;
+            figures.program = program;
+            figures.figures = summarize_programs(result.runs, {program}).front();
+            figures.present = !runs_of(result, program).empty();
+            if (row.program.empty() && figures.present)
+                row.program = program;
+            if (r > 0)
+                judge_against_first(results, r, row.results.front(), figures, comparison);
             row.results.push_back(figures);
         }
         comparison.programs.push_back(row);

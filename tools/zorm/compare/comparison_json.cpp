@@ -40,11 +40,20 @@ Json comparison_json_of(const ResultFigures& result)
 
 } // namespace
 
+Json settings_differences_json(const std::vector<SettingDifference>& differences)
+{
+    Json rows = Json::array();
+    for (const SettingDifference& difference : differences)
+        rows.push_back({{"setting", difference.setting}, {"first", difference.first}, {"this", difference.other}});
+    return rows;
+}
+
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     Json document = {{"schema", compare_json_schema},
                      {"alpha", comparison.criteria.alpha},
                      {"threshold_percent", comparison.criteria.threshold * 100.0},
+                     {"allow_different_settings", comparison.different_settings == DifferentSettings::judged},
                      {"results", Json::array()},
                      {"programs", Json::array()},
                      {"differences", Json::array()}};
@@ -62,6 +71,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
             const bool not_comparable = compared && result.comparison->verdict == Verdict::not_comparable;
             rows.push_back(
                 {{"name", result_name(r)},
+                 {"program", result.program},
                  {"present", result.present},
                  {"runs", figures.runs},
                  {"counted_runs", figures.sample.count},
@@ -75,6 +85,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
                  {"ratio_to_first", optional_number(result.ratio)},
                  {"verdict", compared ? Json(std::string(verdict_name(result.comparison->verdict))) : Json(nullptr)},
                  {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
+                 {"different_settings", settings_differences_json(result.different_settings)},
                  {"statistics", comparison_json_of(result)}});
         }
         document["programs"].push_back({{"program", program.program}, {"results", rows}});

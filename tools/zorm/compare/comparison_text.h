@@ -16,6 +16,12 @@ std::string criteria_text(const ComparisonCriteria& criteria);
 // A result's verdict against the first, for people: "faster", "no difference
 // larger than 1 %", "not comparable: ..."; the result must have a comparison.
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria);
+// What follows the verdict of results judged against each other although
+// their measuring settings differ: ", although the settings differ (memory
+// cap A none, B 64 MiB (67108864 bytes)): judged as
+// --allow-different-settings asks"; empty where they agree.
+std::string judged_although_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                 const std::string& other_name);
 // A ratio with four decimals, and a fraction as a percentage: "1.0994", "95 %".
 std::string ratio_text(double ratio);
 std::string percent_text(double fraction);

@@ -37,7 +37,8 @@ std::string cache_name(const CacheInfo& cache)
 std::string source_line(const PictureSource& source)
 {
     std::string line;
-    for (const std::string* part : {&source.host, &source.processor, &source.date})
+    const std::string clock = clock_phrase(source.clock);
+    for (const std::string* part : {&source.host, &source.processor, &source.date, &clock})
         if (!part->empty() && *part != "unknown")
             line += (line.empty() ? "" : ", ") + *part;
     if (source.name.empty() || line.empty())
@@ -80,7 +81,9 @@ std::vector<CacheMark> cache_marks(const std::vector<CacheInfo>& caches)
 
 PictureSource picture_source(const Result& result, std::string name)
 {
-    return {std::move(name), result.host, result.context.processor, result.date, cache_marks(result.context.caches)};
+    return {
+        std::move(name),      result.host, result.context.processor, result.date, cache_marks(result.context.caches),
+        result.settings.clock};
 }
 
 std::string title_command(std::string_view subject, const std::vector<PictureSource>& sources)

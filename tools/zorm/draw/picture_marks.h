@@ -34,6 +34,7 @@ struct PictureSource {
     std::string processor;
     std::string date;
     std::vector<CacheMark> caches;
+    ClockKind clock = ClockKind::standard; // the title says "fine clock" for the fine one
 };
 
 PictureSource picture_source(const Result& result, std::string name = {});

@@ -121,11 +121,18 @@ std::string result_heading(const LoadedResult& loaded, const std::string& name)
     return (name.empty() ? "" : name + ": ") + loaded.result.host + ", " + loaded.result.date;
 }
 
+// What a title adds for a result of the fine clock: ", fine clock".
+std::string clock_in_title(const Result& result)
+{
+    const std::string clock = clock_phrase(result.settings.clock);
+    return clock.empty() ? clock : ", " + clock;
+}
+
 std::string report_title(const std::vector<LoadedResult>& results)
 {
     if (results.size() == 1)
         return "ZORM result: " + results.front().result.host + ", " + results.front().result.context.processor + ", " +
-               results.front().result.date;
+               results.front().result.date + clock_in_title(results.front().result);
     std::vector<std::string> hosts;
     for (const LoadedResult& loaded : results)
         hosts.push_back(loaded.result.host);
@@ -538,7 +545,7 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     std::vector<ResultVerification> verdicts;
     for (const LoadedResult& loaded : results)
         verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
-    const Comparison comparison = compare_results(results, *criteria.value);
+    const Comparison comparison = compare_results(results, *criteria.value, DifferentSettings::not_comparable);
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

@@ -74,9 +74,12 @@ constexpr auto describe(std::type_identity<ToolInfo>)
 
 constexpr auto describe(std::type_identity<RunSettings>)
 {
-    return std::tuple{Field{"programs", &RunSettings::programs}, Field{"repeat", &RunSettings::repeat, 1},
-                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes},
-                      Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added}};
+    return std::tuple{Field{"programs", &RunSettings::programs},
+                      Field{"repeat", &RunSettings::repeat, 1},
+                      Field{"cpu", &RunSettings::cpu},
+                      Field{"memory_bytes", &RunSettings::memory_bytes},
+                      Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added},
+                      Field{"clock", &RunSettings::clock, 0, Presence::added, "clock kind"}};
 }
 
 constexpr auto describe(std::type_identity<CacheInfo>)
@@ -156,6 +159,7 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       Field{"peak_rss_bytes", &RunRecord::peak_rss_bytes},
                       Field{"binary", &RunRecord::binary, 0, Presence::added},
                       Field{"usage", &RunRecord::usage, 0, Presence::added},
+                      Field{"clock", &RunRecord::clock, 0, Presence::added, "clock kind"},
                       PartField{"mode", console, &Console::mode},
                       PartField{"net_quips", console, &Console::net_quips},
                       PartField{"final_line", console, &Console::final_line},

@@ -35,6 +35,7 @@ Json json_of(double number);
 Json json_of(bool flag);
 Json json_of(Outcome outcome);
 Json json_of(OutputMode mode);
+Json json_of(ClockKind clock);
 template <typename Value>
 Json json_of(const std::optional<Value>& value);
 template <typename Value>
@@ -75,6 +76,11 @@ Json json_of(Outcome outcome)
 Json json_of(OutputMode mode)
 {
     return name_in(output_mode_names, mode);
+}
+
+Json json_of(ClockKind clock)
+{
+    return std::string(clock_kind_row(clock).name);
 }
 
 template <typename Value>
@@ -221,6 +227,7 @@ void read_into(const Node& node, double& number, std::int64_t lowest);
 void read_into(const Node& node, bool& flag, std::int64_t lowest);
 void read_into(const Node& node, Outcome& outcome, std::int64_t lowest);
 void read_into(const Node& node, OutputMode& mode, std::int64_t lowest);
+void read_into(const Node& node, ClockKind& clock, std::int64_t lowest);
 template <typename Value>
 void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
 template <typename Value>
@@ -267,6 +274,15 @@ void read_into(const Node& node, Outcome& outcome, std::int64_t)
 void read_into(const Node& node, OutputMode& mode, std::int64_t)
 {
     mode = named_value(node, output_mode_names);
+}
+
+void read_into(const Node& node, ClockKind& clock, std::int64_t)
+{
+    // The table's names are literals, so each one's data ends in a NUL.
+    std::array<std::pair<ClockKind, const char*>, clock_kinds.size()> names{};
+    for (std::size_t i = 0; i < clock_kinds.size(); ++i)
+        names[i] = {clock_kinds[i].kind, clock_kinds[i].name.data()};
+    clock = named_value(node, names);
 }
 
 template <typename Value>

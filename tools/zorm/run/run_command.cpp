@@ -1,5 +1,6 @@
 #include "tools/zorm/run/run_command.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/results_format.h"
 #include "tools/common/files.h"
@@ -46,8 +47,9 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
 {
     RunRecord record;
     record.program = program;
-    const ProgramFacts* facts = program_named(program);
+    const ProgramFacts* facts = program_of_build(program);
     record.element_type = facts == nullptr ? "" : std::string(facts->type_name);
+    record.clock = program_build_of(program).clock;
     record.run = index;
     record.folder = folder_name;
     record.cpu = cpu;
@@ -204,7 +206,7 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const ProgramFacts* facts = program_named(program);
+    const ProgramFacts* facts = program_of_build(program);
     observer.run_starting({session.result.runs.size(), program, i, session.cpu,
                            facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory)});
     // Taken as each run starts, so that a program rebuilt between runs shows.

@@ -1,5 +1,6 @@
 #include "tools/zorm/verify/verify.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/exit_status.h"
@@ -289,8 +290,10 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
         all.insert(all.end(), sizes.begin(), sizes.end());
     }
+    // The clock a program was built with times its calls, and enters no
+    // Quality: a fine-clock build is checked against its program's kernel.
     for (const auto& [name, sizes] : sizes_by_program)
-        if (const ProgramFacts* program = program_named(name))
+        if (const ProgramFacts* program = program_of_build(name))
             compute_qualities(reference, *program, sizes);
 
     bool any_unchecked = false;
@@ -301,8 +304,9 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         run_verdict.reached_kernel = true;
         run_verdict.lines = describe_lines(run.data, verdict);
         faults.add(verdict.faults, run.run);
-        if (verdict.program != nullptr && verdict.program->program != record.program &&
-            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
+        const std::string_view program = program_build_of(record.program).standard_program;
+        if (verdict.program != nullptr && verdict.program->program != program &&
+            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), program) ==
                 verdict.also_matching.end())
             faults.add({run_place(loaded, run.run) + ": its lines were written by " +
                         std::string(verdict.program->program) + ", not by " + record.program + " as the run says"},

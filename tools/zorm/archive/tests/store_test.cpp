@@ -181,11 +181,11 @@ TEST(ArchiveStore, AnswersTheHistoryNewestAndBaselineQueries)
     EXPECT_EQ(answered(store.newest("analyzer-i64", "beta")).size(), 1u);
 
     // Only the same build counts as history; a tag reaches across builds.
-    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5));
+    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5, BaselineSettings::same));
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].id, old_id);
     EXPECT_EQ(before[0].run_figures, (std::vector<double>{100, 101, 102}));
-    EXPECT_EQ(answered(store.before(newest[0], 0)).size(), 0u);
+    EXPECT_EQ(answered(store.before(newest[0], 0, BaselineSettings::same)).size(), 0u);
     const std::vector<ProgramPoint> tagged = answered(store.tagged(newest[0], "before-upgrade"));
     ASSERT_EQ(tagged.size(), 1u);
     EXPECT_EQ(tagged[0].id, old_id);

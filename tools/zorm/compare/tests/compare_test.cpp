@@ -93,7 +93,7 @@ TEST(CompareVerdict, SaysHowSureItIs)
         SCOPED_TRACE(c.name);
         const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", c.a}}),
                                                    result_with("b", {{"analyzer-f64", c.b}})};
-        const Comparison comparison = compare_results(results, {});
+        const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
         ASSERT_TRUE(against_first(comparison).comparison);
         EXPECT_EQ(against_first(comparison).comparison->verdict, c.verdict);
         const std::string text = comparison_text(results, comparison);
@@ -105,7 +105,7 @@ TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
 {
     const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", {1000, 1002, 1004, 1006, 1008}}}),
                                                result_with("b", {{"analyzer-f64", {1030, 1032, 1034, 1036, 1038}}})};
-    const Comparison strict = compare_results(results, {0.05, 0.05});
+    const Comparison strict = compare_results(results, {0.05, 0.05}, DifferentSettings::not_comparable);
     EXPECT_EQ(against_first(strict).comparison->verdict, Verdict::no_difference);
     const std::string text = comparison_text(results, strict);
     EXPECT_NE(text.find("faster or slower only when p < 0.05 and the whole 95 % interval of the ratio lies beyond "
@@ -113,7 +113,7 @@ TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("no difference larger than 5 %"), std::string::npos) << text;
-    const Comparison loose = compare_results(results, {0.1, 0.01});
+    const Comparison loose = compare_results(results, {0.1, 0.01}, DifferentSettings::not_comparable);
     EXPECT_EQ(against_first(loose).comparison->verdict, Verdict::faster);
     EXPECT_NE(comparison_text(results, loose).find("90 % interval"), std::string::npos);
 }
@@ -129,7 +129,7 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     small.console.too_small = true;
     b.result.runs.push_back(small);
     const std::vector<LoadedResult> results = {a, b};
-    const Comparison comparison = compare_results(results, {});
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
     ASSERT_EQ(comparison.programs.size(), 3u);
     EXPECT_EQ(comparison.programs[0].program, "analyzer-i64");
     EXPECT_EQ(comparison.programs[1].program, "analyzer-f64");
@@ -168,7 +168,7 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
         run.lines = {{0.004, 2000.0, 8.0, 4, 336}, {0.001, 1000.0, 1.0, 2, 168}};
         run.binary = {"/usr/bin/analyzer-f64", r == 0 ? "aa" : "bb", r == 0};
     }
-    const Comparison comparison = compare_results(results, {});
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
     std::vector<std::string> names;
     for (const Difference& difference : comparison.differences)
         names.push_back(std::string(difference_kind_name(difference.kind)) + ": " + difference.name);
@@ -286,8 +286,9 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         ASSERT_TRUE(reading.value) << reading.problem;
         results.push_back(*reading.value);
     }
-    const std::string script = comparison_picture_script(results, compare_results(results, {}),
-                                                         Picture{"compare.png", PictureFormat::png, 1024, 900});
+    const std::string script =
+        comparison_picture_script(results, compare_results(results, {}, DifferentSettings::not_comparable),
+                                  Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 

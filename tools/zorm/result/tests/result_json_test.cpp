@@ -126,6 +126,7 @@ Result result_with_every_field_set()
     run.peak_rss_bytes = 5500000000;
     run.binary = {"/usr/bin/analyzer-f64", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", true};
     run.usage = {150.5, 0.75, 3, 41, 1350000, 2};
+    run.clock = ClockKind::fine;
     run.console.mode = OutputMode::csv;
     run.console.net_quips = 824249249.774225;
     run.console.final_line = "Finished with 824249249.774225 net QUIPs";
@@ -161,7 +162,7 @@ Result result_with_every_field_set()
     result.host = "bench-host";
     result.interrupted = true;
     result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
-    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs"};
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs", ClockKind::fine};
     result.context = {"AMD EPYC",
                       "fpu sse2 avx2",
                       "2994 MHz",
@@ -236,6 +237,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "peak_rss_bytes",
                                                                       "binary",
                                                                       "usage",
+                                                                      "clock",
                                                                       "mode",
                                                                       "net_quips",
                                                                       "final_line",
@@ -272,10 +274,14 @@ TEST(ResultJson, FieldNamesComeFromTheTables)
     for (const ContextField& field : context_fields(result_with_every_field_set().context))
         EXPECT_EQ(field.label, field.name);
     const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
-    ASSERT_EQ(settings.size(), 5u);
+    ASSERT_EQ(settings.size(), 6u);
     EXPECT_EQ(settings[1].name, "repeat");
     EXPECT_EQ(settings[1].text, "3");
     EXPECT_EQ(settings[3].text, "1073741824");
+    // The settings' clock kind is not the context's clock, the processor's.
+    EXPECT_EQ(settings[5].name, "clock");
+    EXPECT_EQ(settings[5].label, "clock kind");
+    EXPECT_EQ(settings[5].text, "fine");
 }
 
 // The fields added to schema 1 after its first files: a file without them
@@ -285,10 +291,11 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     const Result written = result_with_every_field_set();
     nlohmann::ordered_json older = nlohmann::ordered_json::parse(result_to_json_text(written));
     older.erase("command_line");
-    older["settings"].erase("programs_dir");
+    for (const char* name : {"programs_dir", "clock"})
+        older["settings"].erase(name);
     for (const char* name : {"flags", "caches_of_cpu"})
         older["context"].erase(name);
-    for (const char* name : {"binary", "usage", "memory_limited_at"})
+    for (const char* name : {"binary", "usage", "clock", "memory_limited_at"})
         older["runs"][0].erase(name);
     for (const char* name : {"mean_net_quips", "standard_deviation", "coefficient_of_variation", "median_interval",
                              "median_interval_runs"})
@@ -298,6 +305,8 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     Result expected = written;
     expected.command_line.clear();
     expected.settings.programs_dir.reset();
+    expected.settings.clock = ClockKind::standard;
+    expected.runs[0].clock = ClockKind::standard;
     expected.context.flags.clear();
     expected.context.caches_of_cpu = 0;
     expected.runs[0].binary = {};
@@ -347,6 +356,8 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/runs/0/binary/sha256", 5, false, "result.json:runs[0].binary.sha256: expected a text"},
         {"/runs/0/usage/minor_page_faults", {}, true, "result.json:runs[0].usage.minor_page_faults: missing"},
         {"/command_line", "zorm run", false, "result.json:command_line: expected an array"},
+        {"/settings/clock", "coarse", false, "result.json:settings.clock: \"coarse\" is none of standard, fine"},
+        {"/runs/1/clock", 2, false, "result.json:runs[1].clock: expected a text"},
         {"/programs/0/median_interval", 3, false,
          "result.json:programs[0].median_interval: expected an object or null"},
         // The fields a record holds in a part of it are named as its own.
