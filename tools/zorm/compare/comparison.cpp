@@ -188,12 +188,12 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
 // Settings that differ come before the runs: they part the results whatever
 // their runs.
 std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
-                                  const std::string& other_name, DifferentSettings different_settings)
+                                  const std::string& other_name, const Comparison& comparison)
 {
     for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}})
         if (!result->present)
             return "not run in " + name;
-    if (!other.different_settings.empty() && different_settings == DifferentSettings::not_comparable)
+    if (kept_apart(other, comparison))
         return different_settings_reason(other.different_settings, first_name, other_name);
     for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
         if (result->figures.sample.count == 0) {
@@ -214,10 +214,9 @@ void judge_against_first(const std::vector<LoadedResult>& results, std::size_t r
     const Result& result = results[r].result;
     figures.different_settings =
         settings_differences(measuring_settings(results.front().result.settings), measuring_settings(result.settings));
-    figures.not_comparable =
-        not_comparable_reason(first, figures, result_name(0), result_name(r), comparison.different_settings);
+    figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r), comparison);
     // Judged no further: neither a ratio nor statistics invite a comparison.
-    if (!figures.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable) {
+    if (kept_apart(figures, comparison)) {
         figures.comparison = SampleComparison{};
         return;
     }
@@ -287,6 +286,11 @@ std::string different_settings_reason(const std::vector<SettingDifference>& diff
 {
     return "the settings differ: " + settings_differences_text(differences, first_name, other_name) +
            " (like is compared with like; " + allow_different_settings_option + " judges them all the same)";
+}
+
+bool kept_apart(const ResultFigures& result, const Comparison& comparison)
+{
+    return !result.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable;
 }
 
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,

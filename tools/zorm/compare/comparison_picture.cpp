@@ -33,15 +33,16 @@ std::string comparison_picture_script(const std::vector<LoadedResult>& results, 
     std::vector<std::vector<std::pair<double, double>>> ratios; // memory, ratio
     std::vector<std::string> ratio_titles;
     for (const ProgramComparison& program : comparison.programs) {
-        const RunRecord* first = median_run(results.front().result, program.program);
+        const RunRecord* first = median_run(results.front().result, program.results.front().program);
         for (std::size_t r = 0; r < results.size(); ++r) {
-            const RunRecord* run = median_run(results[r].result, program.program);
+            const RunRecord* run = median_run(results[r].result, program.results[r].program);
             if (run == nullptr)
                 continue;
             Curve curve = run_curve(*run);
             curve.label = result_name(r) + " " + curve.label + " (median run)";
             curves.push_back(curve);
-            if (r == 0 || first == nullptr)
+            // Results of other measuring settings are drawn, but not set against A.
+            if (r == 0 || first == nullptr || kept_apart(program.results[r], comparison))
                 continue;
             std::vector<std::pair<double, double>> ratio;
             for (const DataLine& line : run->lines)

@@ -18,7 +18,7 @@ std::string criteria_text(const ComparisonCriteria& criteria);
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria);
 // What follows the verdict of results judged against each other although
 // their measuring settings differ: ", although the settings differ (memory
-// cap A none, B 64 MiB (67108864 bytes)): judged as
+// cap A none, B 64.0 MiB (67108864 bytes)): judged as
 // --allow-different-settings asks"; empty where they agree.
 std::string judged_although_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
                                  const std::string& other_name);

@@ -4,6 +4,7 @@
 // their process group.
 #pragma once
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "harness/files.h"
 #include "harness/run_program.h"
@@ -23,13 +24,13 @@
 
 namespace zorm {
 
-// Links to the stand-in, named after each program.
+// Links to the stand-in, named after each program's build with each clock.
 inline std::filesystem::path make_standins(const ScratchFolder& folder)
 {
     const std::filesystem::path programs = folder.path / "programs";
     std::filesystem::create_directories(programs);
-    for (const std::string_view name : program_names)
-        std::filesystem::create_symlink(ZORM_STANDIN, programs / std::string(name));
+    for (const std::string& name : program_builds())
+        std::filesystem::create_symlink(ZORM_STANDIN, programs / name);
     return programs;
 }
 

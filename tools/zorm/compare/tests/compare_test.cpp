@@ -8,6 +8,7 @@
 #include "harness/run_program.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -146,6 +147,114 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     };
     for (const std::string& part : expected)
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+}
+
+// Results that differ in a setting their figures depend on by construction
+// are not comparable, naming the setting, unless judged all the same on
+// request; and then the verdict says so. Pinned to another CPU is pinned
+// alike.
+TEST(CompareSettings, LikeIsComparedWithLike)
+{
+    struct SettingCase {
+        const char* name;
+        std::function<void(Result&)> change; // of B
+        const char* named;                   // how the verdict names the setting
+        const char* row;                     // the row of "What differs" that names it
+    };
+    const SettingCase cases[] = {
+        {"memory cap", [](Result& b) { b.settings.memory_bytes = 64 << 20; },
+         "memory cap A none, B 64.0 MiB (67108864 bytes)", "  settings: memory cap\n    A: none\n    B: 64.0 MiB"},
+        {"pinning", [](Result& b) { b.settings.cpu.reset(); }, "pinning A pinned to one CPU, B unpinned (--cpu none)",
+         "  settings: pinning\n    A: pinned to one CPU\n    B: unpinned (--cpu none)\n"},
+        {"clock",
+         [](Result& b) {
+             b.settings.clock = ClockKind::fine;
+             for (std::string& program : b.settings.programs)
+                 program = program_with_clock(program, ClockKind::fine);
+             for (RunRecord& run : b.runs) {
+                 run.program = program_with_clock(run.program, ClockKind::fine);
+                 run.clock = ClockKind::fine;
+             }
+         },
+         "clock A standard, B fine", "  settings: clock\n    A: standard\n    B: fine\n"},
+        {"another CPU pinned to", [](Result& b) { b.settings.cpu = 7; }, nullptr, nullptr},
+    };
+    const std::vector<double> a_runs = {1000, 1002, 1004, 1006, 1008};
+    const std::vector<double> b_runs = {900, 902, 904, 906, 908};
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", a_runs}}),
+                                             result_with("a", {{"analyzer-f64", b_runs}})};
+        for (LoadedResult& loaded : results)
+            loaded.result.settings.cpu = 3;
+        c.change(results[1].result);
+        for (const DifferentSettings rule : {DifferentSettings::not_comparable, DifferentSettings::judged}) {
+            const Comparison comparison = compare_results(results, {}, rule);
+            ASSERT_EQ(comparison.programs.size(), 1u);
+            const ResultFigures& b = against_first(comparison);
+            const std::string text = comparison_text(results, comparison);
+            const nlohmann::json json = nlohmann::json::parse(comparison_json(results, comparison));
+            const nlohmann::json& b_json = json["programs"][0]["results"][1];
+            EXPECT_EQ(json["allow_different_settings"], rule == DifferentSettings::judged);
+            EXPECT_EQ(b_json["program"], b.program);
+            if (c.named == nullptr) {
+                EXPECT_EQ(b.comparison->verdict, Verdict::slower) << text;
+                EXPECT_TRUE(b_json["different_settings"].empty());
+                EXPECT_EQ(text.find("although the settings differ"), std::string::npos) << text;
+                continue;
+            }
+            EXPECT_NE(text.find(c.row), std::string::npos) << text;
+            ASSERT_EQ(b_json["different_settings"].size(), 1u);
+            EXPECT_EQ(b_json["different_settings"][0]["setting"], c.name);
+            if (rule == DifferentSettings::not_comparable) {
+                EXPECT_EQ(b.comparison->verdict, Verdict::not_comparable);
+                EXPECT_EQ(b.not_comparable, std::string("the settings differ: ") + c.named +
+                                                " (like is compared with like; --allow-different-settings judges "
+                                                "them all the same)");
+                // Neither a ratio nor statistics, which would invite the comparison.
+                EXPECT_FALSE(b.ratio);
+                EXPECT_NE(text.find("runs (900 to 908): not comparable: the settings differ: " + std::string(c.named)),
+                          std::string::npos)
+                    << text;
+                EXPECT_EQ(b_json["verdict"], "not comparable");
+                EXPECT_EQ(b_json["not_comparable"], b.not_comparable);
+                EXPECT_TRUE(b_json["ratio_to_first"].is_null());
+                EXPECT_TRUE(b_json["statistics"].is_null());
+            } else {
+                EXPECT_EQ(b.comparison->verdict, Verdict::slower);
+                EXPECT_NE(text.find("0.900 × A: slower, although the settings differ (" + std::string(c.named) +
+                                    "): judged as --allow-different-settings asks\n"),
+                          std::string::npos)
+                    << text;
+                EXPECT_EQ(b_json["verdict"], "slower");
+                EXPECT_TRUE(b_json["not_comparable"].is_null());
+            }
+        }
+    }
+}
+
+// A standard result and a fine-clock one meet in one row of their program,
+// each under its build's name; the clock keeps them apart.
+TEST(CompareSettings, EachResultsBuildOfAProgramIsNamed)
+{
+    std::vector<LoadedResult> results = {result_with("a", {{"analyzer-i16", {300, 301}}}),
+                                         result_with("b", {{"analyzer-i16-fine", {700, 701}}})};
+    results[1].result.settings.clock = ClockKind::fine;
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
+    ASSERT_EQ(comparison.programs.size(), 1u);
+    EXPECT_EQ(comparison.programs[0].program, "analyzer-i16");
+    EXPECT_EQ(against_first(comparison).program, "analyzer-i16-fine");
+    const std::string text = comparison_text(results, comparison);
+    EXPECT_NE(text.find("analyzer-i16\n  A  300 net QUIPs, median of 2 counted of 2 runs (300 to 301)\n  B  "
+                        "analyzer-i16-fine: 700 net QUIPs, median of 2 counted of 2 runs (700 to 701): not "
+                        "comparable: the settings differ: clock A standard, B fine"),
+              std::string::npos)
+        << text;
+    // A result that holds another build of the program than its clock's
+    // ran none of this row.
+    results[1].result.settings.clock = ClockKind::standard;
+    const Comparison apart = compare_results(results, {}, DifferentSettings::judged);
+    EXPECT_FALSE(apart.programs[0].results[1].present);
 }
 
 // Two results of the same program under different memory caps: the caps

@@ -133,6 +133,30 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
     }
 }
 
+// A result of the fine clock says so in its title and in each program's
+// headline.
+TEST(ReportMarkdown, AFineClockResultSaysSo)
+{
+    ScratchFolder folder;
+    nlohmann::ordered_json result = nlohmann::ordered_json::parse(read_file(fixture_result));
+    result["settings"]["clock"] = "fine";
+    for (auto& program : result["settings"]["programs"])
+        program = program.get<std::string>() + "-fine";
+    for (auto& run : result["runs"]) {
+        run["program"] = run["program"].get<std::string>() + "-fine";
+        run["clock"] = "fine";
+    }
+    const std::filesystem::path path = folder.path / "result.json";
+    write_file(path, result.dump(1));
+    const CommandOutcome outcome = report_files({path.string()}, {.output = {}, .markdown = true, .made_by = {}});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
+    EXPECT_NE(outcome.text.find(", fine clock\n"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find("| analyzer-f64-fine | 1000906355 | needs 6 counted runs | 0.07 % | 1000552487 – "
+                                "1001260223 | 2 of 2 | fine clock, memory limited, disturbed (2 re-timings) |"),
+              std::string::npos)
+        << outcome.text;
+}
+
 // Six runs a side: the headline gives the median's interval and the
 // comparison a decisive verdict with the ratio's interval.
 TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
