@@ -205,11 +205,7 @@ TEST(ZormRunVerifyCompare, AFineClockResultVerifiesAndIsKeptApartFromAStandardOn
               std::string::npos)
         << judged.out;
 
-    const std::string archive = (folder.path / "archive.sqlite").string();
-    const ProgramRun add =
-        run_program(zorm_command({"archive", "--archive", archive, "add", "standard", "fine"}), folder.path);
-    ASSERT_EQ(add.exit_status, 0) << add.out << add.err;
-    const ProgramRun check = run_program(zorm_command({"archive", "--archive", archive, "check"}), folder.path);
+    const ProgramRun check = archive_and_check(folder, {"standard", "fine"});
     EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
     EXPECT_NE(check.out.find(" analyzer-f64-fine: #2 of "), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(": no baseline (no earlier result of its build and settings)\n"), std::string::npos)

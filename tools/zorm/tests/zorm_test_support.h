@@ -159,4 +159,17 @@ inline ProgramRun run_zorm_with_folders(const ScratchFolder& folder, const std::
     return run_program(zorm_command(given), folder.path, standin_environment(behaviours));
 }
 
+// zorm archive add of the results into folder/archive.sqlite, then zorm
+// archive check of it: the check's run.
+inline ProgramRun archive_and_check(const ScratchFolder& folder, const std::vector<std::string>& results)
+{
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::vector<std::string> add = {"archive", "--archive", archive, "add"};
+    add.insert(add.end(), results.begin(), results.end());
+    const ProgramRun added = run_program(zorm_command(add), folder.path);
+    if (added.exit_status != 0)
+        return added;
+    return run_program(zorm_command({"archive", "--archive", archive, "check"}), folder.path);
+}
+
 } // namespace zorm

@@ -290,8 +290,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
         all.insert(all.end(), sizes.begin(), sizes.end());
     }
-    // The clock a program was built with times its calls, and enters no
-    // Quality: a fine-clock build is checked against its program's kernel.
+    // A fine-clock build's lines are its program's kernel's: the clock enters no Quality.
     for (const auto& [name, sizes] : sizes_by_program)
         if (const ProgramFacts* program = program_of_build(name))
             compute_qualities(reference, *program, sizes);

@@ -121,6 +121,30 @@ TEST(ArchiveCheck, TheBaselineIsTheSameBuildOrTheTaggedResults)
     EXPECT_NE(without.text.find("(0 checks, 1 without a baseline)"), std::string::npos) << without.text;
 }
 
+namespace {
+
+// --json on a tagged baseline of other settings than result #6's: not
+// comparable, with why, and the setting that differs.
+void expect_json_not_comparable(const History& history, const std::string& setting, const std::string& named)
+{
+    CheckRequest json;
+    json.baseline_tag = "before";
+    json.compare.json = true;
+    const nlohmann::json document = nlohmann::json::parse(archive_check(history.archive, json).text);
+    EXPECT_EQ(document["allow_different_settings"], false);
+    for (const nlohmann::json& entry : document["checks"]) {
+        if (entry["result"] != 6)
+            continue;
+        EXPECT_EQ(entry["finding"], "not comparable");
+        EXPECT_EQ(entry["verdict"], "not comparable");
+        EXPECT_NE(entry["not_comparable"].get<std::string>().find(named), std::string::npos);
+        ASSERT_EQ(entry["different_settings"].size(), 1u);
+        EXPECT_EQ(entry["different_settings"][0]["setting"], setting);
+    }
+}
+
+} // namespace
+
 // A newest result whose memory cap, pinning or clock differs from its
 // history's is not set against it: the history of its own settings makes
 // its baseline, and a tagged baseline of other settings is not comparable;
@@ -195,20 +219,7 @@ TEST(ArchiveCheck, LikeIsCheckedAgainstLike)
                 << judged_line;
         }
 
-        CheckRequest json;
-        json.baseline_tag = "before";
-        json.compare.json = true;
-        const nlohmann::json document = nlohmann::json::parse(archive_check(history.archive, json).text);
-        EXPECT_EQ(document["allow_different_settings"], false);
-        for (const nlohmann::json& entry : document["checks"]) {
-            if (entry["result"] != 6)
-                continue;
-            EXPECT_EQ(entry["finding"], "not comparable");
-            EXPECT_EQ(entry["verdict"], "not comparable");
-            EXPECT_NE(entry["not_comparable"].get<std::string>().find(c.named), std::string::npos);
-            ASSERT_EQ(entry["different_settings"].size(), 1u);
-            EXPECT_EQ(entry["different_settings"][0]["setting"], c.name);
-        }
+        expect_json_not_comparable(history, c.name, c.named);
     }
 }
 

@@ -380,6 +380,18 @@ void resummarize(Result& result)
     result.programs = summarize_programs(result.runs, result.settings.programs);
 }
 
+// Run to given the lines and figure of run from, the per-program
+// figures to match, as a forger might.
+void give_lines_of(Result& result, std::size_t from, std::size_t to)
+{
+    RunRecord& forged = result.runs[to];
+    const RunRecord& source = result.runs[from];
+    forged.lines = source.lines;
+    forged.console.net_quips = source.console.net_quips;
+    forged.console.final_line = source.console.final_line;
+    resummarize(result);
+}
+
 // Each record changed in one way, as a forger might, is refused with the
 // field named; none of these reach the kernel.
 TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
@@ -528,12 +540,7 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
     ASSERT_TRUE(original.value) << original.problem;
     LoadedResult forged = *original.value;
     forged.path = "/nonexistent/result.json";
-    RunRecord& i64 = forged.result.runs[2];
-    const RunRecord& f64 = forged.result.runs[0];
-    i64.lines = f64.lines;
-    i64.console.net_quips = f64.console.net_quips;
-    i64.console.final_line = f64.console.final_line;
-    resummarize(forged.result);
+    give_lines_of(forged.result, 0, 2);
     const FileVerdict verdict = verify_result(forged, shared_reference(), {});
     EXPECT_EQ(verdict.verdict, Validity::not_valid);
     EXPECT_TRUE(verdict.reached_kernel);
@@ -566,12 +573,7 @@ TEST(VerifyResultJson, AFineClockBuildIsCheckedAgainstItsProgramsKernel)
     EXPECT_TRUE(valid.reached_kernel);
     EXPECT_NE(valid.text.find("valid: analyzer-f64-fine 2 of 2 runs counted"), std::string::npos) << valid.text;
 
-    RunRecord& i64 = fine.result.runs[2];
-    const RunRecord& f64 = fine.result.runs[0];
-    i64.lines = f64.lines;
-    i64.console.net_quips = f64.console.net_quips;
-    i64.console.final_line = f64.console.final_line;
-    resummarize(fine.result);
+    give_lines_of(fine.result, 0, 2);
     const FileVerdict forged = verify_result(fine, shared_reference(), {});
     EXPECT_EQ(forged.verdict, Validity::not_valid);
     EXPECT_NE(forged.text.find("/nonexistent/result.json:runs[2]: its lines were written by analyzer-f64, not by "
