@@ -241,6 +241,7 @@ std::vector<std::string> fault_texts(const DataLines& data, std::vector<Fault> f
 {
     std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
     std::vector<std::string> texts;
+    texts.reserve(faults.size());
     for (const Fault& fault : faults)
         texts.push_back(data.places[fault.line] + ": " + fault.text);
     return texts;
