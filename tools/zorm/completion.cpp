@@ -25,6 +25,7 @@ ValueCompletion value_completion(const std::string& type_name)
         return {ValueKind::words, {program_names.begin(), program_names.end()}};
     if (type_name == clock_kind_choices()) {
         std::vector<std::string> kinds;
+        kinds.reserve(clock_kinds.size());
         for (const ClockKindRow& clock : clock_kinds)
             kinds.emplace_back(clock.name);
         return {ValueKind::words, kinds};

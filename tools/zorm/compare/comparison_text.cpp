@@ -61,7 +61,7 @@ std::string confidence_lines(const ResultFigures& result, const ProgramSummary& 
 // settings differ, that it was.
 std::string judged_verdict_text(const ResultFigures& result, std::size_t r, const ComparisonCriteria& criteria)
 {
-    const std::string label = verdict_label(result, criteria);
+    std::string label = verdict_label(result, criteria);
     if (result.comparison->verdict == Verdict::not_comparable)
         return label;
     return label + judged_although_text(result.different_settings, result_name(0), result_name(r));
