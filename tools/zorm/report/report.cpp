@@ -318,7 +318,7 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
 {
     const ResultFigures& result = program.results[r];
     Object row = summary_cells(result.figures);
-    row["program"] = program.program;
+    row["program"] = result.program;
     row["name"] = result_name(r);
     for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed"})
         row[cell] = "–";
@@ -327,9 +327,11 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     if (r == 0 || !result.comparison)
         return row;
     const SampleComparison& comparison = *result.comparison;
-    row["verdict"] = verdict_label(result, criteria);
+    const std::string verdict = verdict_label(result, criteria);
+    row["verdict"] = verdict;
     if (comparison.verdict == Verdict::not_comparable)
         return row;
+    row["verdict"] = verdict + judged_although_text(result.different_settings, result_name(0), result_name(r));
     row["ratio"] = ratio_text(comparison.ratio_of_medians);
     row["estimate"] = ratio_text(comparison.ratio.ratio) +
                       (comparison.ratio.interval ? " (" + ratio_text(comparison.ratio.interval->low) + " – " +
@@ -547,7 +549,9 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     verdicts.reserve(results.size());
     for (const LoadedResult& loaded : results)
         verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
-    const Comparison comparison = compare_results(results, *criteria.value, DifferentSettings::not_comparable);
+    const Comparison comparison = compare_results(results, *criteria.value,
+                                                  options.allow_different_settings ? DifferentSettings::judged
+                                                                                   : DifferentSettings::not_comparable);
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

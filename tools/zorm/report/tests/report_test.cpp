@@ -157,6 +157,30 @@ TEST(ReportMarkdown, AFineClockResultSaysSo)
         << outcome.text;
 }
 
+// Results of other memory caps are not compared, unless asked, and then the
+// verdict says so, as compare's does.
+TEST(ReportMarkdown, LikeIsComparedWithLike)
+{
+    ScratchFolder folder;
+    nlohmann::ordered_json capped = nlohmann::ordered_json::parse(read_file(compare_b));
+    capped["settings"]["memory_bytes"] = 67108864;
+    const std::filesystem::path path = folder.path / "result.json";
+    write_file(path, capped.dump(1));
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        const CommandOutcome outcome =
+            report_files({compare_a, path.string()},
+                         {.output = {}, .markdown = true, .made_by = {}, .allow_different_settings = allow});
+        ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
+        EXPECT_NE(outcome.text.find(allow ? "inconclusive, although the settings differ (memory cap A none, B 64.0 "
+                                            "MiB (67108864 bytes)): judged as --allow-different-settings asks |"
+                                          : "| not comparable: the settings differ: memory cap A none, B 64.0 MiB "
+                                            "(67108864 bytes) (like is compared with like;"),
+                  std::string::npos)
+            << outcome.text;
+    }
+}
+
 // Six runs a side: the headline gives the median's interval and the
 // comparison a decisive verdict with the ratio's interval.
 TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
