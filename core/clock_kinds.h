@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ constexpr const ClockKindRow& clock_kind_row(ClockKind kind)
 }
 static_assert(clock_kind_row(ClockKind::standard).kind == ClockKind::standard &&
               clock_kind_row(ClockKind::fine).kind == ClockKind::fine);
+
+// The kind of that name, if any is: "fine" gives the fine clock.
+constexpr std::optional<ClockKind> clock_kind_named(std::string_view name)
+{
+    for (const ClockKindRow& clock : clock_kinds)
+        if (clock.name == name)
+            return clock.kind;
+    return std::nullopt;
+}
 
 // The name of a standard program's build with that clock:
 // "analyzer-i16" and the fine clock give "analyzer-i16-fine".

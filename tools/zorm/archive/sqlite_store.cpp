@@ -201,10 +201,8 @@ ProgramPoint point_row(const Statement& row)
     point.figures = summary_row(row, 6, row.text(5));
     point.settings.memory_bytes = row.optional_integer(12);
     point.settings.pinned = row.integer(13) != 0;
-    const std::string clock = row.text(14);
-    for (const ClockKindRow& kind : clock_kinds)
-        if (kind.name == clock)
-            point.settings.clock = kind.kind;
+    // The migration and add write only the kinds' names.
+    point.settings.clock = clock_kind_named(row.text(14)).value_or(ClockKind::standard);
     return point;
 }
 

@@ -93,14 +93,6 @@ std::string known_programs()
            ", ...)";
 }
 
-std::optional<ClockKind> clock_kind_named(std::string_view name)
-{
-    for (const ClockKindRow& clock : clock_kinds)
-        if (clock.name == name)
-            return clock.kind;
-    return std::nullopt;
-}
-
 // The builds the programs named run with: --clock's, else the one their
 // names say. One result holds figures of one clock kind, which alone are
 // compared with each other, so names of two kinds are refused.
