@@ -138,11 +138,10 @@ std::string regression_line(const ProgramCheck& check, const CheckRequest& reque
                     : std::string("no earlier result of its build and settings")) +
                ")\n";
     const SampleComparison& comparison = *check.comparison;
-    line += " against " + baseline_text(check, request) + ": ratio " + decimal_figure(comparison.ratio.ratio, 3);
+    line += " against " + baseline_text(check, request) + ": ratio " + ratio_text(comparison.ratio.ratio);
     if (comparison.ratio.interval)
-        line += " (" + decimal_figure(comparison.ratio.interval->low, 3) + " to " +
-                decimal_figure(comparison.ratio.interval->high, 3) + ")";
-    line += ", p " + significant_figure(comparison.test.p) + ": " + verdict_label(comparison, criteria) +
+        line += ", interval " + ratio_interval_text(*comparison.ratio.interval, criteria);
+    line += ", " + p_value_text(comparison.test.p) + ": " + verdict_label(comparison, criteria) +
             judged_although_text(check.different_settings, baseline_name, newest_name);
     const CheckFinding finding = finding_of(check);
     if (finding == CheckFinding::regression)

@@ -72,9 +72,9 @@ struct ProgramPoint {
     std::string host;
     std::string processor;
     std::string build;
-    MeasuringSettings settings; // its result's
     ProgramSummary figures;
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
+    MeasuringSettings settings;      // its result's
 };
 
 // Which earlier results make a baseline: those of the point's measuring

@@ -47,6 +47,12 @@ std::string memory_cap_text(const std::optional<std::int64_t>& bytes)
     return bytes ? format_bytes(static_cast<double>(*bytes)) + " (" + std::to_string(*bytes) + " bytes)" : "none";
 }
 
+// The cap as people read it: "512 MiB".
+std::string memory_cap_shown(const std::optional<std::int64_t>& bytes)
+{
+    return bytes ? byte_count_text(static_cast<std::uint64_t>(*bytes)) : "none";
+}
+
 std::string pinning_text(bool pinned)
 {
     return pinned ? "pinned to one CPU" : "unpinned (--cpu none)";
@@ -109,6 +115,8 @@ struct Item {
     DifferenceKind kind;
     std::string name;
     std::string text;
+    std::string label; // for people; the name where empty
+    std::string shown; // the text as people read it; the text itself where empty
 };
 
 // The context fields that describe the programs' build, and the one that
@@ -131,11 +139,19 @@ std::vector<Item> items_of(const Result& result)
     const RunSettings& settings = result.settings;
     const MeasuringSettings measuring = measuring_settings(settings);
     std::vector<Item> items = {
-        {DifferenceKind::settings, memory_cap_setting, memory_cap_text(measuring.memory_bytes)},
-        {DifferenceKind::settings, pinning_setting, pinning_text(measuring.pinned)},
-        {DifferenceKind::settings, clock_setting, clock_text(measuring.clock)},
-        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
-        {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
+        {DifferenceKind::settings,
+         memory_cap_setting,
+         memory_cap_text(measuring.memory_bytes),
+         {},
+         memory_cap_shown(measuring.memory_bytes)},
+        {DifferenceKind::settings, pinning_setting, pinning_text(measuring.pinned), {}, {}},
+        {DifferenceKind::settings, clock_setting, clock_text(measuring.clock), {}, {}},
+        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat), "runs per program", {}},
+        {DifferenceKind::settings,
+         "programs folder",
+         settings.programs_dir.value_or("zorm's own folder, then PATH"),
+         {},
+         {}},
     };
     for (const std::string_view standard_program : program_names) {
         const std::string program = build_in(result, standard_program);
@@ -147,17 +163,18 @@ std::vector<Item> items_of(const Result& result)
             binaries.push_back(binary_text(*run));
             ends.push_back(sweep_end_text(*run));
         }
-        items.push_back({DifferenceKind::binary, program, distinct_texts(binaries)});
-        items.push_back({DifferenceKind::sweep, program, distinct_texts(ends)});
+        items.push_back({DifferenceKind::binary, program, distinct_texts(binaries), {}, {}});
+        items.push_back({DifferenceKind::sweep, program, distinct_texts(ends), {}, {}});
     }
-    items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
-    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
+    items.push_back(
+        {DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision, {}, {}});
+    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host, {}, {}});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back({kind_of(field), field.name, field.text});
+        items.push_back({kind_of(field), field.name, field.text, field.label, field.shown});
     for (const Finding& finding : result.environment)
-        items.push_back({DifferenceKind::environment, finding.check, finding.finding});
+        items.push_back({DifferenceKind::environment, finding.check, finding.finding, {}, {}});
     if (settings.cpu)
-        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
+        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu), {}, {}});
     return items;
 }
 
@@ -170,9 +187,11 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
                 return difference.kind == item.kind && difference.name == item.name;
             });
             if (row == rows.end())
-                row =
-                    rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+                row = rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)"),
+                                               item.label.empty() ? item.name : item.label,
+                                               std::vector<std::string>(results.size(), "(none)")});
             row->values[r] = item.text;
+            row->shown[r] = item.shown.empty() ? item.text : item.shown;
         }
     }
     std::erase_if(rows, [](const Difference& row) {
@@ -182,6 +201,13 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Difference& a, const Difference& b) { return a.kind < b.kind; });
     return rows;
+}
+
+// Whether the like-with-like rule keeps a result from being judged against
+// the first: their measuring settings differ, and that was not allowed.
+bool kept_apart(const ResultFigures& result, const Comparison& comparison)
+{
+    return !result.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable;
 }
 
 // Why a program cannot be compared between two results; empty when it can.
@@ -261,13 +287,13 @@ std::string_view difference_kind_name(DifferenceKind kind)
 std::vector<SettingDifference> settings_differences(const MeasuringSettings& first, const MeasuringSettings& other)
 {
     std::vector<SettingDifference> differences;
-    const auto differ = [&](const char* setting, const std::string& first_text, const std::string& other_text) {
-        if (first_text != other_text)
-            differences.push_back({setting, first_text, other_text});
-    };
-    differ(memory_cap_setting, memory_cap_text(first.memory_bytes), memory_cap_text(other.memory_bytes));
-    differ(pinning_setting, pinning_text(first.pinned), pinning_text(other.pinned));
-    differ(clock_setting, clock_text(first.clock), clock_text(other.clock));
+    if (first.memory_bytes != other.memory_bytes)
+        differences.push_back(
+            {memory_cap_setting, memory_cap_shown(first.memory_bytes), memory_cap_shown(other.memory_bytes)});
+    if (first.pinned != other.pinned)
+        differences.push_back({pinning_setting, pinning_text(first.pinned), pinning_text(other.pinned)});
+    if (first.clock != other.clock)
+        differences.push_back({clock_setting, clock_text(first.clock), clock_text(other.clock)});
     return differences;
 }
 
@@ -286,11 +312,6 @@ std::string different_settings_reason(const std::vector<SettingDifference>& diff
 {
     return "the settings differ: " + settings_differences_text(differences, first_name, other_name) +
            " (like is compared with like; " + allow_different_settings_option + " judges them all the same)";
-}
-
-bool kept_apart(const ResultFigures& result, const Comparison& comparison)
-{
-    return !result.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable;
 }
 
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,

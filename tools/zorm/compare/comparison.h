@@ -62,8 +62,10 @@ enum class DifferenceKind { settings, binary, build, sweep, machine, environment
 
 struct Difference {
     DifferenceKind kind = DifferenceKind::machine;
-    std::string name;
-    std::vector<std::string> values; // one per result; "(none)" where a result lacks it
+    std::string name;                // as result.json names it, for machines
+    std::vector<std::string> values; // one per result, as recorded; "(none)" where a result lacks it
+    std::string label;               // for people: "logical CPUs"
+    std::vector<std::string> shown;  // the values as people read them: "23.5 GiB"
 };
 
 struct Comparison {
@@ -81,17 +83,13 @@ std::string result_name(std::size_t index);
 // The like-with-like rule: the measuring settings in which other differs
 // from first, in the order memory cap, pinning, clock.
 std::vector<SettingDifference> settings_differences(const MeasuringSettings& first, const MeasuringSettings& other);
-// "memory cap A none, B 64.0 MiB (67108864 bytes); clock A standard, B fine"
+// "memory cap A none, B 64 MiB; clock A standard, B fine"
 std::string settings_differences_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
                                       const std::string& other_name);
 // Why results whose settings differ are not comparable, naming the
 // settings and how to judge them anyway.
 std::string different_settings_reason(const std::vector<SettingDifference>& differences, const std::string& first_name,
                                       const std::string& other_name);
-
-// Whether the like-with-like rule keeps a result from being judged against
-// the first: their measuring settings differ, and that was not allowed.
-bool kept_apart(const ResultFigures& result, const Comparison& comparison);
 
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
                            DifferentSettings different_settings);

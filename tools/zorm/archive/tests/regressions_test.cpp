@@ -158,7 +158,7 @@ TEST(ArchiveCheck, LikeIsCheckedAgainstLike)
     };
     const SettingCase cases[] = {
         {"memory cap", [](Result& result) { result.settings.memory_bytes = 64 << 20; },
-         "memory cap baseline none, newest 64.0 MiB (67108864 bytes)"},
+         "memory cap baseline none, newest 64 MiB"},
         {"pinning", [](Result& result) { result.settings.cpu = 2; },
          "pinning baseline unpinned (--cpu none), newest pinned to one CPU"},
         {"clock",
