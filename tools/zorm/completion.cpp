@@ -23,7 +23,7 @@ ValueCompletion value_completion(const std::string& type_name)
     // The standard names, which --clock turns into any clock's builds.
     if (type_name == "PROGRAM")
         return {ValueKind::words, {program_names.begin(), program_names.end()}};
-    if (type_name == clock_kind_choices()) {
+    if (type_name == "CLOCK") {
         std::vector<std::string> kinds;
         kinds.reserve(clock_kinds.size());
         for (const ClockKindRow& clock : clock_kinds)

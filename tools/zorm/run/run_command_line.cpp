@@ -1,5 +1,6 @@
 #include "tools/zorm/run/run_command_line.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/text.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/run_command.h"
@@ -39,11 +40,12 @@ Command register_run(CLI::App& parent)
                              byte_suffixes_text() + " (200000K), at least " +
                              format_bytes(static_cast<double>(smallest_memory_cap)) +
                              "; the programs then report a memory-limited run");
-    add_described_option(command, "--clock", run->clock, clock_kind_choices().c_str(),
-                         "Run the programs' builds with this clock: standard, the millisecond tick count, or fine, "
-                         "a counter with sub-microsecond steps, which gives a figure where the standard clock "
-                         "finds the element type too small; the two kinds of figures are not compared with each "
-                         "other (default: standard, or the kind the programs' names say)");
+    add_described_option(command, "--clock", run->clock, "CLOCK",
+                         "Run the programs' builds with this clock, " + clock_kind_choices() +
+                             ": standard, the millisecond tick count, or fine, a counter with sub-microsecond "
+                             "steps, which gives a figure where the standard clock finds the element type too "
+                             "small; the two kinds of figures are not compared with each other (default: "
+                             "standard, or the kind the programs' names say)");
     add_described_option(command, "--out", run->out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(command, "--programs-dir", run->programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");
