@@ -6,10 +6,14 @@
 // timed that the millisecond clock cannot time at all.
 #pragma once
 
+#include "core/element_types.h"
+
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorm {
 
@@ -34,6 +38,15 @@ constexpr const ClockKindRow& clock_kind_row(ClockKind kind)
 static_assert(clock_kind_row(ClockKind::standard).kind == ClockKind::standard &&
               clock_kind_row(ClockKind::fine).kind == ClockKind::fine);
 
+// The kind of that name, if any is: "fine" gives the fine clock.
+constexpr std::optional<ClockKind> clock_kind_named(std::string_view name)
+{
+    for (const ClockKindRow& clock : clock_kinds)
+        if (clock.name == name)
+            return clock.kind;
+    return std::nullopt;
+}
+
 // The name of a standard program's build with that clock:
 // "analyzer-i16" and the fine clock give "analyzer-i16-fine".
 constexpr std::string program_with_clock(std::string_view standard_program, ClockKind kind)
@@ -55,6 +68,37 @@ constexpr ProgramBuild program_build_of(std::string_view program)
     if (program.size() > fine_suffix.size() && program.ends_with(fine_suffix))
         return {program.substr(0, program.size() - fine_suffix.size()), ClockKind::fine};
     return {program, ClockKind::standard};
+}
+
+// Every build's name: the programs of the table in its order, then their
+// builds with each other clock kind.
+constexpr std::vector<std::string> program_builds()
+{
+    std::vector<std::string> names;
+    for (const ClockKindRow& clock : clock_kinds)
+        for (const std::string_view program : program_names)
+            names.push_back(program_with_clock(program, clock.kind));
+    return names;
+}
+
+// The kinds' names, as a choice among them is written: "standard|fine".
+constexpr std::string clock_kind_choices()
+{
+    std::string choices;
+    for (const ClockKindRow& clock : clock_kinds) {
+        if (!choices.empty())
+            choices += '|';
+        choices += clock.name;
+    }
+    return choices;
+}
+
+// The facts of the program a build's name names, whichever clock it was
+// built with: "analyzer-i16-fine" gives analyzer-i16's; nullptr for a name
+// that is no build of a program of the table.
+constexpr const ProgramFacts* program_of_build(std::string_view program)
+{
+    return program_named(program_build_of(program).standard_program);
 }
 
 } // namespace zorm

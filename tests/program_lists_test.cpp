@@ -2,7 +2,7 @@
 // start-up script's and the fleet role's) name the programs of the table of
 // element types, in its order, with the probe's figures where they carry them;
 // those that build or start the fine-clock programs too name them as the table
-// of clock kinds does.
+// of clock kinds does, and the fleet role takes the kinds that table names.
 #include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "harness/files.h"
@@ -145,6 +145,22 @@ TEST(ProgramLists, FleetRoleRunsAndAcceptsTheProgramsOfTheTable)
         ASSERT_FALSE(line.empty()) << list.file << ": no line \"" << list.start << "...\"";
         EXPECT_EQ(flow_sequence(line), table_programs()) << list.file << ": " << list.start << line;
     }
+}
+
+// The clock kinds the role's settings accept, and its default the standard one.
+TEST(ProgramLists, FleetRoleAcceptsTheClockKinds)
+{
+    std::vector<std::string> kinds;
+    for (const ClockKindRow& clock : clock_kinds)
+        kinds.emplace_back(clock.name);
+    const std::string role = source_dir + "/deploy/ansible/roles/zorm_fleet/";
+    const std::string meta = read_file(role + "meta/main.yml");
+    const std::size_t section = meta.find("      zorm_fleet_clock:\n");
+    ASSERT_NE(section, std::string::npos) << "meta/main.yml: no zorm_fleet_clock";
+    EXPECT_EQ(flow_sequence(line_after(meta.substr(section), "        choices: ")), kinds) << "meta/main.yml";
+    EXPECT_EQ(line_after(read_file(role + "defaults/main.yml"), "zorm_fleet_clock: "),
+              clock_kind_row(ClockKind::standard).name)
+        << "defaults/main.yml";
 }
 
 } // namespace

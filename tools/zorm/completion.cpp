@@ -1,5 +1,6 @@
 #include "tools/zorm/completion.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 
 #include <string_view>
@@ -19,8 +20,16 @@ struct ValueCompletion {
 
 ValueCompletion value_completion(const std::string& type_name)
 {
+    // The standard names, which --clock turns into any clock's builds.
     if (type_name == "PROGRAM")
         return {ValueKind::words, {program_names.begin(), program_names.end()}};
+    if (type_name == "CLOCK") {
+        std::vector<std::string> kinds;
+        kinds.reserve(clock_kinds.size());
+        for (const ClockKindRow& clock : clock_kinds)
+            kinds.emplace_back(clock.name);
+        return {ValueKind::words, kinds};
+    }
     if (type_name == "K|none")
         return {ValueKind::words, {"none"}};
     if (type_name == "DIR")

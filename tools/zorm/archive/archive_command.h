@@ -56,8 +56,9 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
 std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
                                  const std::vector<std::string>& conditions = {});
 // The conditions of the results the points come from, as the title tells
-// them: the memory cap they share, or the caps that differ among them.
-std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points);
+// them: the fine clock where its builds are the program, and the memory cap
+// they share, or the caps that differ among them.
+std::vector<std::string> trend_conditions(const std::vector<ProgramPoint>& points);
 
 // program: empty for every program.
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program);

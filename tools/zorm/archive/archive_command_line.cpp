@@ -1,6 +1,7 @@
 #include "tools/zorm/archive/archive_command_line.h"
 
 #include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/compare/compare_command_line.h"
 
 #include <cctype>
 #include <charconv>
@@ -167,10 +168,11 @@ Command register_check(CLI::App& archive, const ArchivePath& path)
     CLI::App* command = add_command(
         archive, "check", "Each host's newest result against its history",
         "For each host and program, the newest result's runs against the baseline's: the runs of the results "
-        "before it of the same host, program and build (--history, default 5), or of the results tagged "
-        "--baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, the Mann-Whitney "
-        "p-value and the noise threshold; a newest result that is slower is a regression, one that is faster "
-        "an improvement.",
+        "before it of the same host, program, build, memory cap, pinning and clock (--history, default 5), or of "
+        "the results tagged --baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, "
+        "the Mann-Whitney p-value and the noise threshold; a newest result that is slower is a regression, one "
+        "that is faster an improvement. A baseline whose memory cap, pinning or clock differs is not comparable, "
+        "unless --allow-different-settings is given, which also lets the history hold results of other settings.",
         archive_check_exit_meanings);
     add_described_option(command, "--host", check->host, "HOST", "Only this host");
     add_described_option(command, "--program", check->program, "PROGRAM", "Only this program");
@@ -184,6 +186,7 @@ Command register_check(CLI::App& archive, const ArchivePath& path)
                          "Significance level, strictly between 0 and 1, as for zorm compare (default 0.05)");
     add_described_option(command, "--threshold", check->compare.threshold, "PERCENT",
                          "Noise threshold in percent, as for zorm compare (default 1)");
+    add_different_settings_flag(command, check->compare.allow_different_settings);
     add_described_flag(command, "--json", check->compare.json, "Print the same as JSON");
     return {command, [path, check](const CommandWords&) {
                 CommandOutcome outcome = archive_check(*path, *check);

@@ -10,9 +10,14 @@ namespace zorm {
 
 std::string floor_settings(const RunSettings& settings)
 {
-    return (settings.memory_bytes ? "memory cap " + std::to_string(*settings.memory_bytes) + " bytes"
-                                  : std::string("no memory cap")) +
-           (settings.cpu ? ", pinned" : ", unpinned");
+    // Written out from the settings the check's baseline matches, so that the
+    // floor and the baseline never disagree on what makes figures comparable;
+    // the standard clock adds nothing, as before there was another.
+    const MeasuringSettings measuring = measuring_settings(settings);
+    const std::string clock = clock_phrase(measuring.clock);
+    return (measuring.memory_bytes ? "memory cap " + std::to_string(*measuring.memory_bytes) + " bytes"
+                                   : std::string("no memory cap")) +
+           (measuring.pinned ? ", pinned" : ", unpinned") + (clock.empty() ? "" : ", " + clock);
 }
 
 namespace {

@@ -19,7 +19,7 @@
 namespace zorm {
 
 // The settings under which figures are comparable, as the floor groups them:
-// "memory cap 134217728 bytes, pinned".
+// "memory cap 134217728 bytes, pinned", with ", fine clock" for the fine clock.
 std::string floor_settings(const RunSettings& settings);
 
 // The floor rests on this many of a host's newest results, so that it tells

@@ -64,6 +64,13 @@ Statement& Statement::bind(int index, const std::optional<double>& value)
     return *this;
 }
 
+Statement& Statement::bind(int index, const std::optional<std::int64_t>& value)
+{
+    check(value.has_value() ? sqlite3_bind_int64(statement_, index, value.value())
+                            : sqlite3_bind_null(statement_, index));
+    return *this;
+}
+
 Statement& Statement::bind_blob(int index, const std::string& bytes)
 {
     check(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
@@ -96,6 +103,13 @@ void Statement::reset()
 std::int64_t Statement::integer(int column) const
 {
     return sqlite3_column_int64(statement_, column);
+}
+
+std::optional<std::int64_t> Statement::optional_integer(int column) const
+{
+    if (is_null(column))
+        return std::nullopt;
+    return integer(column);
 }
 
 bool Statement::is_null(int column) const

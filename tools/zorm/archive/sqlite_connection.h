@@ -69,6 +69,7 @@ public:
     Statement& bind(int index, const std::string& text);
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, const std::optional<double>& value);
+    Statement& bind(int index, const std::optional<std::int64_t>& value); // none: NULL
     Statement& bind_blob(int index, const std::string& bytes);
 
     // True while there is a row to read.
@@ -77,6 +78,7 @@ public:
     void reset();
 
     std::int64_t integer(int column) const;
+    std::optional<std::int64_t> optional_integer(int column) const; // none for NULL
     bool is_null(int column) const;
     std::optional<double> real(int column) const;
     std::string text(int column) const;

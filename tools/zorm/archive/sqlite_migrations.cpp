@@ -49,9 +49,11 @@ void create_first_layout(Connection& connection)
     )sql");
 }
 
-// The rows a new layout draws from the documents already stored, each
-// result as its document reads.
-void fill_from_documents(Connection& connection, void (*insert)(Connection&, std::int64_t, const Result&))
+// Calls add with the id and the result of every stored document, in the
+// order they were added; a document that no longer reads stops the
+// migration, which then leaves the store at its older layout.
+template <typename Add>
+void for_each_stored_result(Connection& connection, Add add)
 {
     Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
     while (documents.step()) {
@@ -59,7 +61,7 @@ void fill_from_documents(Connection& connection, void (*insert)(Connection&, std
             read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
         if (!reading.value)
             throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert(connection, documents.integer(0), reading.value->result);
+        add(documents.integer(0), reading.value->result);
     }
 }
 
@@ -77,7 +79,8 @@ void add_runs_and_build_index(Connection& connection)
         CREATE INDEX runs_by_result ON runs (result_id, program);
         CREATE INDEX results_by_build ON results (host_id, build, date);
     )sql");
-    fill_from_documents(connection, insert_runs);
+    for_each_stored_result(connection,
+                           [&](std::int64_t id, const Result& result) { insert_runs(connection, id, result); });
 }
 
 // Layout 3: per result and program what the noise floor reads (the
@@ -95,13 +98,32 @@ void add_floor_points(Connection& connection)
             PRIMARY KEY (result_id, program));
         CREATE INDEX floor_points_by_program ON floor_points (program, settings, result_id);
     )sql");
-    fill_from_documents(connection, insert_floor_points);
+    for_each_stored_result(connection,
+                           [&](std::int64_t id, const Result& result) { insert_floor_points(connection, id, result); });
+}
+
+// Layout 4: the settings a result's figures depend on by construction (its
+// memory cap, whether its runs were pinned, its clock kind), which the
+// check's baseline matches, filled in from the documents already stored.
+// The defaults are what a result without them is: pinned, with the standard
+// clock; a result without a cap keeps NULL.
+void add_measuring_settings(Connection& connection)
+{
+    execute(connection, R"sql(
+        ALTER TABLE results ADD COLUMN memory_bytes INTEGER;
+        ALTER TABLE results ADD COLUMN pinned INTEGER NOT NULL DEFAULT 1;
+        ALTER TABLE results ADD COLUMN clock TEXT NOT NULL DEFAULT 'standard';
+    )sql");
+    Statement update(connection, "UPDATE results SET memory_bytes = ?2, pinned = ?3, clock = ?4 WHERE id = ?1");
+    for_each_stored_result(connection, [&](std::int64_t id, const Result& result) {
+        bind_measuring_settings(update.bind(1, id), 2, measuring_settings(result.settings)).run();
+    });
 }
 
 const std::vector<std::function<void(Connection&)>>& migrations()
 {
     static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index,
-                                                                        add_floor_points};
+                                                                        add_floor_points, add_measuring_settings};
     return steps;
 }
 
@@ -121,6 +143,12 @@ void insert_runs(Connection& connection, std::int64_t result_id, const Result& r
             insert.bind(5, run.console.net_quips);
         insert.run();
     }
+}
+
+Statement& bind_measuring_settings(Statement& statement, int first_index, const MeasuringSettings& settings)
+{
+    statement.bind(first_index, settings.memory_bytes).bind(first_index + 1, std::int64_t{settings.pinned ? 1 : 0});
+    return statement.bind(first_index + 2, std::string(clock_kind_row(settings.clock).name));
 }
 
 void migrate(Connection& connection)

@@ -27,5 +27,8 @@ void insert_runs(Connection& connection, std::int64_t result_id, const Result& r
 // The rows of the noise floor of a result (sqlite_floor.cpp), as add writes
 // them and the migration to layout 3 for the results stored before it.
 void insert_floor_points(Connection& connection, std::int64_t result_id, const Result& result);
+// Binds a result's measuring settings, as the results table holds them
+// (memory_bytes, pinned, clock), to the three parameters from first_index on.
+Statement& bind_measuring_settings(Statement& statement, int first_index, const MeasuringSettings& settings);
 
 } // namespace zorm

@@ -29,9 +29,11 @@ std::string newest_point_sql();
 // The counted runs' figures of the result ?1 and program ?2, in run order.
 extern const char* const point_runs_sql;
 // check's baseline: the count results before the point of its host,
-// program and build, newest first.
-Query before_query(const ProgramPoint& point, int count);
-// check --baseline: the results of the point's host and program tagged tag,
+// program (of either clock) and build and, unless any are asked for, of its
+// measuring settings, newest first.
+Query before_query(const ProgramPoint& point, int count, BaselineSettings settings);
+// check --baseline: the results of the point's host and program (of either
+// clock) tagged tag,
 // the point itself left out, newest first.
 Query tagged_query(const ProgramPoint& point, const std::string& tag);
 

@@ -4,6 +4,7 @@
 // a transaction that either lands whole or leaves the file as it was.
 #include "tools/zorm/archive/store.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/sha256.h"
 #include "tools/zorm/archive/sqlite_connection.h"
 #include "tools/zorm/archive/sqlite_migrations.h"
@@ -235,7 +236,7 @@ void read_tags(Connection& connection, std::vector<StoredEntry>& entries)
 std::string point_columns()
 {
     return "SELECT r.id, r.date, h.name, r.processor, r.build, f.program, f.runs, f.counted_runs, "
-           "f.median, f.minimum, f.maximum, f.spread_percent "
+           "f.median, f.minimum, f.maximum, f.spread_percent, r.memory_bytes, r.pinned, r.clock "
            "FROM figures f JOIN results r ON r.id = f.result_id JOIN hosts h ON h.id = r.host_id";
 }
 
@@ -248,7 +249,37 @@ ProgramPoint point_row(const Statement& row)
     point.processor = row.text(3);
     point.build = row.text(4);
     point.figures = summary_row(row, 6, row.text(5));
+    point.settings.memory_bytes = row.optional_integer(12);
+    point.settings.pinned = row.integer(13) != 0;
+    // The migration and add write only the kinds' names.
+    point.settings.clock = clock_kind_named(row.text(14)).value_or(ClockKind::standard);
     return point;
+}
+
+// The condition that a figure is of a build of the program, with any clock
+// ("f.program IN (?, ?)", with the names of its builds).
+void add_any_build_of_program(Query& query, const std::string& program)
+{
+    const std::string_view standard_program = program_build_of(program).standard_program;
+    std::string condition;
+    std::vector<SqlValue> names;
+    for (const ClockKindRow& kind : clock_kinds) {
+        condition += condition.empty() ? "f.program IN (?" : ", ?";
+        names.emplace_back(program_with_clock(standard_program, kind.kind));
+    }
+    add_condition(query, condition + ")", std::move(names));
+}
+
+// The condition that a result has the measuring settings given: one more
+// equality each, a missing cap as NULL.
+void add_same_settings(Query& query, const MeasuringSettings& settings)
+{
+    if (settings.memory_bytes)
+        add_condition(query, "r.memory_bytes = ?", {*settings.memory_bytes});
+    else
+        add_condition(query, "r.memory_bytes IS NULL");
+    add_condition(query, "r.pinned = ?", {std::int64_t{settings.pinned ? 1 : 0}});
+    add_condition(query, "r.clock = ?", {std::string(clock_kind_row(settings.clock).name)});
 }
 
 std::vector<ProgramPoint> points_with_runs(Connection& connection, Statement& rows)
@@ -330,15 +361,17 @@ std::string newest_point_sql()
 const char* const point_runs_sql = "SELECT net_quips FROM runs WHERE result_id = ?1 AND program = ?2 "
                                    "AND net_quips IS NOT NULL ORDER BY rowid";
 
-Query before_query(const ProgramPoint& point, int count)
+Query before_query(const ProgramPoint& point, int count, BaselineSettings settings)
 {
     // What must be equal first, as the index on (host_id, build, date) finds
     // it, then the dates before the point's.
     Query query(point_columns());
     add_condition(query, "r.host_id = (SELECT id FROM hosts WHERE name = ?)", {point.host});
     add_condition(query, "r.build = ?", {point.build});
-    add_condition(query, "f.program = ?", {point.figures.program});
+    add_any_build_of_program(query, point.figures.program);
     add_condition(query, "r.date <= ? AND (r.date < ? OR r.id < ?)", {point.date, point.date, point.id});
+    if (settings == BaselineSettings::same)
+        add_same_settings(query, point.settings);
     add_text(query, " ORDER BY r.date DESC, r.id DESC LIMIT ?", {std::int64_t{count}});
     return query;
 }
@@ -347,7 +380,7 @@ Query tagged_query(const ProgramPoint& point, const std::string& tag)
 {
     Query query(point_columns() + " JOIN tags t ON t.result_id = r.id");
     add_condition(query, "h.name = ?", {point.host});
-    add_condition(query, "f.program = ?", {point.figures.program});
+    add_any_build_of_program(query, point.figures.program);
     add_condition(query, "t.name = ?", {tag});
     add_condition(query, "r.id <> ?", {point.id});
     add_text(query, " ORDER BY r.date DESC, r.id DESC");
@@ -387,16 +420,17 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
         Statement(connection, "INSERT INTO hosts (name) VALUES (?1) ON CONFLICT (name) DO NOTHING")
             .bind(1, result.host)
             .run();
-        Statement insert(connection,
-                         "INSERT INTO results (sha256, host_id, date, added, verified, processor, build, document) "
-                         "VALUES (?1, (SELECT id FROM hosts WHERE name = ?2), ?3, "
-                         "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?4, ?5, ?6, ?7)");
+        Statement insert(connection, "INSERT INTO results (sha256, host_id, date, added, verified, processor, build, "
+                                     "document, memory_bytes, pinned, clock) "
+                                     "VALUES (?1, (SELECT id FROM hosts WHERE name = ?2), ?3, "
+                                     "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
         insert.bind(1, sha256).bind(2, result.host).bind(3, result.date);
         const std::int64_t verified = !stored.verified             ? 0
                                       : stored.verified_before_add ? verified_before_add
                                                                    : verified_on_add;
         insert.bind(4, verified).bind(5, result.context.processor);
-        insert.bind(6, build_context(result.context)).bind_blob(7, stored.document).run();
+        insert.bind(6, build_context(result.context)).bind_blob(7, stored.document);
+        bind_measuring_settings(insert, 8, measuring_settings(result.settings)).run();
         outcome.id = sqlite3_last_insert_rowid(connection.db);
 
         Statement tag(connection, "INSERT OR IGNORE INTO tags (name, result_id) VALUES (?1, ?2)");
@@ -519,10 +553,10 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
     });
 }
 
-Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
+Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count, BaselineSettings settings)
 {
     return checked<std::vector<ProgramPoint>>([&] {
-        Statement rows(*connection_, before_query(point, count));
+        Statement rows(*connection_, before_query(point, count, settings));
         return points_with_runs(*connection_, rows);
     });
 }

@@ -17,7 +17,7 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 3;
+inline constexpr int archive_layout = 4;
 
 // add needs a store it can write, and makes one where none is; the queries
 // want one that is there already.
@@ -77,6 +77,7 @@ struct ProgramPoint {
     std::string build;
     ProgramSummary figures;
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
+    MeasuringSettings settings;      // its result's
 };
 
 // One program's figure in one stored result as the noise floor reads it
@@ -102,6 +103,9 @@ struct FloorFilter {
     std::string settings;
     std::int64_t before = 0;
 };
+// Which earlier results make a baseline: those of the point's measuring
+// settings alone, or those of any (--allow-different-settings).
+enum class BaselineSettings { same, any };
 
 struct Connection;
 
@@ -135,11 +139,12 @@ public:
     // The newest result of each host for each program (or the one named), by
     // host, then program.
     Checked<std::vector<ProgramPoint>> newest(const std::string& program, const std::string& host);
-    // The count results before the point of its host, program and build,
-    // newest first.
-    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count);
-    // The results of the point's host and program tagged tag, the point
-    // itself left out, newest first.
+    // The count results before the point of its host, program and build, and
+    // of its measuring settings unless any are asked for (then of its
+    // program's build with any clock), newest first.
+    Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count, BaselineSettings settings);
+    // The results of the point's host and program (its build with any clock)
+    // tagged tag, the point itself left out, newest first.
     Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
 
     // The points of the noise floor, by host, program and settings, then

@@ -50,25 +50,23 @@ std::string point_text(const ProgramPoint& point)
 
 } // namespace
 
-std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points)
+std::vector<std::string> trend_conditions(const std::vector<ProgramPoint>& points)
 {
+    std::vector<std::string> conditions;
+    // One program's builds are of one clock: the name says which.
+    if (!points.empty())
+        if (const std::string clock = clock_phrase(points.front().settings.clock); !clock.empty())
+            conditions.push_back(clock);
     std::set<std::string> caps;
     for (const ProgramPoint& point : points) {
-        const Checked<std::optional<StoredDocument>> found = store.find(point.id);
-        if (!found.value || !*found.value)
-            continue;
-        const Checked<LoadedResult> loaded =
-            read_result_json((*found.value)->document, std::string("#").append(std::to_string(point.id)));
-        if (!loaded.value)
-            continue;
-        const std::optional<std::int64_t> cap = loaded.value->result.settings.memory_bytes;
+        const std::optional<std::int64_t> cap = point.settings.memory_bytes;
         caps.insert(cap ? byte_count_text(static_cast<std::uint64_t>(*cap)) : "none");
     }
     if (caps.size() > 1)
-        return {"memory caps differ: " + joined({caps.begin(), caps.end()}, ", ")};
-    if (caps.size() == 1 && *caps.begin() != "none")
-        return {"memory capped at " + *caps.begin()};
-    return {};
+        conditions.push_back("memory caps differ: " + joined({caps.begin(), caps.end()}, ", "));
+    else if (caps.size() == 1 && *caps.begin() != "none")
+        conditions.push_back("memory capped at " + *caps.begin());
+    return conditions;
 }
 
 std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
@@ -143,8 +141,8 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         outcome.text = "no result of " + shown_text(request.program) +
                        (request.host.empty() ? "" : " on " + shown_text(request.host)) + " in the archive\n";
     if (!request.picture.empty()) {
-        if (const Problem problem = draw_with_gnuplot(
-                trend_picture_script(points, picture, trend_conditions(*opened.value, points)), picture.output_path);
+        if (const Problem problem =
+                draw_with_gnuplot(trend_picture_script(points, picture, trend_conditions(points)), picture.output_path);
             !problem.empty()) {
             outcome.messages += problem + "\n";
             outcome.exit_status = exit_failed;

@@ -71,8 +71,9 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
-    constexpr const char* usage = "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] "
-                                  "[-o PICTURE.png|PICTURE.svg] [--json]";
+    constexpr const char* usage =
+        "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] [--allow-different-settings] "
+        "[-o PICTURE.png|PICTURE.svg] [--json]";
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least one result; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -115,7 +116,10 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results, *criteria.value, *floors.value);
+    const Comparison comparison = compare_results(results, *criteria.value,
+                                                  options.allow_different_settings ? DifferentSettings::judged
+                                                                                   : DifferentSettings::not_comparable,
+                                                  *floors.value);
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         if (const Problem problem =

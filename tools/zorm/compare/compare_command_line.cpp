@@ -1,6 +1,7 @@
 #include "tools/zorm/compare/compare_command_line.h"
 
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
 
 #include <memory>
 
@@ -25,6 +26,13 @@ void add_criteria_options(CLI::App* command, std::string& alpha, std::string& th
                          "(default 1)");
 }
 
+void add_different_settings_flag(CLI::App* command, bool& allow)
+{
+    add_described_flag(command, allow_different_settings_option, allow,
+                       "Judge results whose memory caps, pinning or clocks differ, saying so in the verdict "
+                       "(default: not comparable, as such settings alone change the figures)");
+}
+
 Command register_compare(CLI::App& parent)
 {
     const auto compare = std::make_shared<CompareRequest>();
@@ -34,7 +42,9 @@ Command register_compare(CLI::App& parent)
         "the Hodges-Lehmann ratio with its distribution-free confidence interval, the two-sided Mann-Whitney U "
         "p-value and a verdict: faster or slower only when p < alpha and the whole interval lies beyond the noise "
         "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
-        "side the test needs at all and about how many would resolve a difference of the observed size. Then "
+        "side the test needs at all and about how many would resolve a difference of the observed size. Results "
+        "whose memory caps, pinning or clocks differ are not comparable, as those settings alone change the "
+        "figures, unless --allow-different-settings is given. Then "
         "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
         "the machine, the environment findings, the machine's state (a drift across a result's runs, runs "
         "disturbed by other work, when results of one host were made) and incidental facts such as the CPU the "
@@ -51,6 +61,7 @@ Command register_compare(CLI::App& parent)
                          "is A")
         ->required();
     add_criteria_options(command, compare->options.alpha, compare->options.threshold);
+    add_different_settings_flag(command, compare->options.allow_different_settings);
     add_described_option(command, "-o", compare->options.picture_path, "PICTURE",
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "

@@ -13,4 +13,7 @@ Command register_compare(CLI::App& parent);
 // --alpha and --threshold, for compare and for report.
 void add_criteria_options(CLI::App* command, std::string& alpha, std::string& threshold);
 
+// --allow-different-settings, for compare and for the archive's check.
+void add_different_settings_flag(CLI::App* command, bool& allow);
+
 } // namespace zorm

@@ -1,5 +1,6 @@
 #include "tools/zorm/compare/comparison.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/fields.h"
@@ -26,10 +27,43 @@ std::vector<const RunRecord*> runs_of(const Result& result, std::string_view pro
     return runs;
 }
 
+// The result's build of a program of the table: the one of its clock.
+std::string build_in(const Result& result, std::string_view program)
+{
+    return program_with_clock(program, result.settings.clock);
+}
+
 bool in_any(const std::vector<LoadedResult>& results, std::string_view program)
 {
-    return std::any_of(results.begin(), results.end(),
-                       [&](const LoadedResult& loaded) { return !runs_of(loaded.result, program).empty(); });
+    return std::any_of(results.begin(), results.end(), [&](const LoadedResult& loaded) {
+        return !runs_of(loaded.result, build_in(loaded.result, program)).empty();
+    });
+}
+
+// The measuring settings as "What differs" names them and shows their values.
+constexpr const char* memory_cap_setting = "memory cap";
+constexpr const char* pinning_setting = "pinning";
+constexpr const char* clock_setting = "clock";
+
+std::string memory_cap_text(const std::optional<std::int64_t>& bytes)
+{
+    return bytes ? format_bytes(static_cast<double>(*bytes)) + " (" + std::to_string(*bytes) + " bytes)" : "none";
+}
+
+// The cap as people read it: "512 MiB".
+std::string memory_cap_shown(const std::optional<std::int64_t>& bytes)
+{
+    return bytes ? byte_count_text(static_cast<std::uint64_t>(*bytes)) : "none";
+}
+
+std::string pinning_text(bool pinned)
+{
+    return pinned ? "pinned to one CPU" : "unpinned (--cpu none)";
+}
+
+std::string clock_text(ClockKind clock)
+{
+    return std::string(clock_kind_row(clock).name);
 }
 
 // Distinct texts in the order first met, each with how many runs gave it
@@ -142,15 +176,15 @@ void append_state_items(const Result& result, bool interleaved, std::vector<Item
 std::vector<Item> items_of(const Result& result, bool interleaved)
 {
     const RunSettings& settings = result.settings;
+    const MeasuringSettings measuring = measuring_settings(settings);
     std::vector<Item> items = {
         {DifferenceKind::settings,
-         "memory cap",
-         settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
-                                     std::to_string(*settings.memory_bytes) + " bytes)"
-                               : "none",
+         memory_cap_setting,
+         memory_cap_text(measuring.memory_bytes),
          {},
-         settings.memory_bytes ? byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes)) : "none"},
-        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)", {}, {}},
+         memory_cap_shown(measuring.memory_bytes)},
+        {DifferenceKind::settings, pinning_setting, pinning_text(measuring.pinned), {}, {}},
+        {DifferenceKind::settings, clock_setting, clock_text(measuring.clock), {}, {}},
         {DifferenceKind::settings, "repeat", std::to_string(settings.repeat), "runs per program", {}},
         {DifferenceKind::settings,
          "programs folder",
@@ -158,7 +192,8 @@ std::vector<Item> items_of(const Result& result, bool interleaved)
          {},
          {}},
     };
-    for (const std::string_view program : program_names) {
+    for (const std::string_view standard_program : program_names) {
+        const std::string program = build_in(result, standard_program);
         const std::vector<const RunRecord*> runs = runs_of(result, program);
         if (runs.empty())
             continue;
@@ -167,8 +202,8 @@ std::vector<Item> items_of(const Result& result, bool interleaved)
             binaries.push_back(binary_text(*run));
             ends.push_back(sweep_end_text(*run));
         }
-        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries), {}, {}});
-        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends), {}, {}});
+        items.push_back({DifferenceKind::binary, program, distinct_texts(binaries), {}, {}});
+        items.push_back({DifferenceKind::sweep, program, distinct_texts(ends), {}, {}});
     }
     items.push_back(
         {DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision, {}, {}});
@@ -262,13 +297,25 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
     return rows;
 }
 
-// Why a program cannot be compared between two results; empty when it can.
-std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
-                                  const std::string& other_name)
+// Whether the like-with-like rule keeps a result from being judged against
+// the first: their measuring settings differ, and that was not allowed.
+bool kept_apart(const ResultFigures& result, const Comparison& comparison)
 {
-    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
+    return !result.different_settings.empty() && comparison.different_settings == DifferentSettings::not_comparable;
+}
+
+// Why a program cannot be compared between two results; empty when it can.
+// Settings that differ come before the runs: they part the results whatever
+// their runs.
+std::string not_comparable_reason(const ResultFigures& first, const ResultFigures& other, const std::string& first_name,
+                                  const std::string& other_name, const Comparison& comparison)
+{
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}})
         if (!result->present)
             return "not run in " + name;
+    if (kept_apart(other, comparison))
+        return different_settings_reason(other.different_settings, first_name, other_name);
+    for (const auto& [result, name] : {std::pair{&first, first_name}, std::pair{&other, other_name}}) {
         if (result->figures.sample.count == 0) {
             std::string notes;
             for (const std::string& note : result->figures.notes)
@@ -277,6 +324,67 @@ std::string not_comparable_reason(const ResultFigures& first, const ResultFigure
         }
     }
     return {};
+}
+
+// Whether a column is side B of the interleaved result whose side A is the
+// first column: their runs pair up by block.
+bool pairs_with_first(const std::vector<LoadedResult>& results, std::size_t r)
+{
+    const LoadedResult& first = results.front();
+    return r > 0 && first.side == Side::a && results[r].side == Side::b && results[r].path == first.path;
+}
+
+// A result's figures of a program against the first result's: the ratio,
+// the statistics' verdict (paired by block for the two sides of one
+// interleaved result), and why it is not comparable where it is not.
+void judge_against_first(const std::vector<LoadedResult>& results, std::size_t r, const ResultFigures& first,
+                         ResultFigures& figures, const Comparison& comparison, const ComparisonCriteria& criteria)
+{
+    const Result& result = results[r].result;
+    figures.different_settings =
+        settings_differences(measuring_settings(results.front().result.settings), measuring_settings(result.settings));
+    figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r), comparison);
+    // Judged no further: neither a ratio nor statistics invite a comparison.
+    if (kept_apart(figures, comparison)) {
+        figures.comparison = SampleComparison{};
+        return;
+    }
+    if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
+        figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
+    figures.comparison = compare_samples(counted_figures(results.front().result.runs, first.program),
+                                         counted_figures(result.runs, figures.program), criteria);
+    if (pairs_with_first(results, r)) {
+        const BlockPairs pairs = block_pairs(results.front().result.runs, result.runs, figures.program);
+        figures.paired = compare_paired(pairs.first, pairs.second, criteria);
+    }
+}
+
+// A column's figures of the program (its build of the column's clock),
+// against the first column's where it is not the first.
+ResultFigures figures_of(const std::vector<LoadedResult>& results, std::size_t r, std::string_view standard_program,
+                         const Comparison& comparison, const ComparisonCriteria& criteria, const ResultFigures* first)
+{
+    const Result& result = results[r].result;
+    ResultFigures figures;
+    figures.program = build_in(result, standard_program);
+    figures.figures = summarize_programs(result.runs, {figures.program}).front();
+    figures.present = !runs_of(result, figures.program).empty();
+    figures.drift = drift_of(result.runs, figures.program, std::nullopt, criteria.alpha);
+    figures.disturbed_runs = static_cast<int>(disturbed_runs(result.runs, figures.program, std::nullopt).size());
+    if (first != nullptr)
+        judge_against_first(results, r, *first, figures, comparison, criteria);
+    return figures;
+}
+
+// The program as the first result that ran it names it.
+std::string first_build_of(const std::vector<LoadedResult>& results, std::string_view standard_program)
+{
+    for (const LoadedResult& loaded : results) {
+        std::string program = build_in(loaded.result, standard_program);
+        if (!runs_of(loaded.result, program).empty())
+            return program;
+    }
+    return std::string(standard_program);
 }
 
 } // namespace
@@ -351,60 +459,55 @@ Judgement judgement_of(const ResultFigures& result)
             paired.difference_in_sight};
 }
 
-namespace {
-
-// Whether a column is side B of the interleaved result whose side A is the
-// first column: their runs pair up by block.
-bool pairs_with_first(const std::vector<LoadedResult>& results, std::size_t r)
+std::vector<SettingDifference> settings_differences(const MeasuringSettings& first, const MeasuringSettings& other)
 {
-    const LoadedResult& first = results.front();
-    return r > 0 && first.side == Side::a && results[r].side == Side::b && results[r].path == first.path;
+    std::vector<SettingDifference> differences;
+    if (first.memory_bytes != other.memory_bytes)
+        differences.push_back(
+            {memory_cap_setting, memory_cap_shown(first.memory_bytes), memory_cap_shown(other.memory_bytes)});
+    if (first.pinned != other.pinned)
+        differences.push_back({pinning_setting, pinning_text(first.pinned), pinning_text(other.pinned)});
+    if (first.clock != other.clock)
+        differences.push_back({clock_setting, clock_text(first.clock), clock_text(other.clock)});
+    return differences;
 }
 
-// A column's figures of the program, against the first column's where it is not the first.
-ResultFigures figures_of(const std::vector<LoadedResult>& results, std::size_t r, const std::string& program,
-                         const ComparisonCriteria& criteria, const ResultFigures* first)
+std::string settings_differences_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name)
 {
-    const Result& result = results[r].result;
-    ResultFigures figures;
-    figures.figures = summarize_programs(result.runs, {program}).front();
-    figures.present = !runs_of(result, program).empty();
-    figures.drift = drift_of(result.runs, program, std::nullopt, criteria.alpha);
-    figures.disturbed_runs = static_cast<int>(disturbed_runs(result.runs, program, std::nullopt).size());
-    if (first == nullptr)
-        return figures;
-    if (first->figures.sample.median && figures.figures.sample.median && *first->figures.sample.median != 0.0)
-        figures.ratio = *figures.figures.sample.median / *first->figures.sample.median;
-    figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
-                                         counted_figures(result.runs, program), criteria);
-    if (pairs_with_first(results, r)) {
-        const BlockPairs pairs = block_pairs(results.front().result.runs, result.runs, program);
-        figures.paired = compare_paired(pairs.first, pairs.second, criteria);
-    }
-    figures.not_comparable = not_comparable_reason(*first, figures, result_name(0), result_name(r));
-    return figures;
+    std::string text;
+    for (const SettingDifference& difference : differences)
+        text += (text.empty() ? "" : "; ") + difference.setting + " " + first_name + " " + difference.first + ", " +
+                other_name + " " + difference.other;
+    return text;
 }
 
-} // namespace
+std::string different_settings_reason(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name)
+{
+    return "the settings differ: " + settings_differences_text(differences, first_name, other_name) +
+           " (like is compared with like; " + allow_different_settings_option + " judges them all the same)";
+}
 
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
-                           const std::vector<ProgramFloor>& floors)
+                           DifferentSettings different_settings, const std::vector<ProgramFloor>& floors)
 {
     Comparison comparison;
     comparison.criteria = criteria;
-    for (const std::string_view name : program_names) {
-        const std::string program(name);
-        if (!in_any(results, program))
+    comparison.different_settings = different_settings;
+    for (const std::string_view standard_program : program_names) {
+        if (!in_any(results, standard_program))
             continue;
-        ProgramComparison row{program, {}, {criteria.threshold, {}}};
+        ProgramComparison row{first_build_of(results, standard_program), {}, {criteria.threshold, {}}};
         for (const ProgramFloor& floor : floors)
-            if (floor.program == program)
+            if (floor.program == row.program)
                 row.threshold = floor.threshold;
         ComparisonCriteria own = criteria;
-        row.results.reserve(results.size());
         own.threshold = row.threshold.threshold;
+        row.results.reserve(results.size());
         for (std::size_t r = 0; r < results.size(); ++r)
-            row.results.push_back(figures_of(results, r, program, own, r == 0 ? nullptr : &row.results.front()));
+            row.results.push_back(
+                figures_of(results, r, standard_program, comparison, own, r == 0 ? nullptr : &row.results.front()));
         comparison.programs.push_back(row);
     }
     comparison.differences = differences_of(results);

@@ -26,7 +26,26 @@ enum class Design { separate, interleaved };
 // "separate results, independent samples", "interleaved, paired by block".
 std::string_view design_text(Design design);
 
+// Whether results whose measuring settings differ (records.h) are called
+// not comparable, or judged all the same (--allow-different-settings) with
+// their verdict saying so.
+enum class DifferentSettings { not_comparable, judged };
+
+// The option that asks for that, as the texts name it.
+inline constexpr const char* allow_different_settings_option = "--allow-different-settings";
+
+// A measuring setting in which a result differs from the one it is set
+// against, with its value in each, as "What differs" shows them.
+struct SettingDifference {
+    std::string setting; // "memory cap", "pinning", "clock"
+    std::string first;
+    std::string other;
+
+    bool operator==(const SettingDifference&) const = default;
+};
+
 struct ResultFigures {
+    std::string program;         // the build this result ran of the row's program: "analyzer-i16-fine"
     ProgramSummary figures;      // from the result's runs
     bool present = false;        // the result ran the program at all
     std::optional<double> ratio; // median over the first result's median
@@ -39,6 +58,8 @@ struct ResultFigures {
     std::string not_comparable; // why, when the verdict is not_comparable
     TrendTest drift;            // of its counted runs, in the order they ran
     int disturbed_runs = 0;     // of its counted runs, those other work disturbed
+    // Where its measuring settings differ from the first result's; none for the first.
+    std::vector<SettingDifference> different_settings;
 };
 
 // What a column's verdict against the first rests on, whichever the design:
@@ -69,8 +90,11 @@ struct ProgramThreshold {
     std::string from; // empty: --threshold and no archive asked; else which threshold and why
 };
 
+// One program of the table, with each result's build of it: the build of
+// the result's clock, so that a standard result and a fine-clock one meet in
+// one row, where the like-with-like rule keeps them apart.
 struct ProgramComparison {
-    std::string program;
+    std::string program;                // as the first result that ran it names it
     std::vector<ResultFigures> results; // one per result, in the order given
     ProgramThreshold threshold;
 };
@@ -92,6 +116,7 @@ struct Difference {
 
 struct Comparison {
     ComparisonCriteria criteria;
+    DifferentSettings different_settings = DifferentSettings::not_comparable;
     std::vector<ProgramComparison> programs;
     std::vector<Difference> differences;
 };
@@ -107,10 +132,23 @@ struct ProgramFloor {
     ProgramThreshold threshold;
 };
 
+// The like-with-like rule: the measuring settings in which other differs from first, in the
+// order memory cap, pinning, clock.
+std::vector<SettingDifference> settings_differences(const MeasuringSettings& first, const MeasuringSettings& other);
+// "memory cap A none, B 64 MiB; clock A standard, B fine"
+std::string settings_differences_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name);
+// Why results whose settings differ are not comparable, naming the
+// settings and how to judge them anyway.
+std::string different_settings_reason(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                      const std::string& other_name);
+
 // Results split into their sides (split_sides, summary.h) are set side by
 // side; a column that is side B of the same interleaved result as the first
-// column, side A, is judged against it paired by block.
+// column, side A, is judged against it paired by block. Each program is
+// judged with its threshold from floors where it has one.
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
+                           DifferentSettings different_settings = DifferentSettings::not_comparable,
                            const std::vector<ProgramFloor>& floors = {});
 
 } // namespace zorm

@@ -87,11 +87,20 @@ Json drift_json(const TrendTest& drift)
 
 } // namespace
 
+Json settings_differences_json(const std::vector<SettingDifference>& differences)
+{
+    Json rows = Json::array();
+    for (const SettingDifference& difference : differences)
+        rows.push_back({{"setting", difference.setting}, {"first", difference.first}, {"this", difference.other}});
+    return rows;
+}
+
 std::string comparison_json(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     Json document = {{"schema", compare_json_schema},
                      {"alpha", comparison.criteria.alpha},
                      {"threshold_percent", comparison.criteria.threshold * 100.0},
+                     {"allow_different_settings", comparison.different_settings == DifferentSettings::judged},
                      {"results", Json::array()},
                      {"programs", Json::array()},
                      {"differences", Json::array()}};
@@ -110,6 +119,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
             const Verdict verdict = compared ? judgement_of(result).verdict : Verdict::not_comparable;
             const bool not_comparable = compared && verdict == Verdict::not_comparable;
             rows.push_back({{"name", result_name(r)},
+                            {"program", result.program},
                             {"present", result.present},
                             {"runs", figures.runs},
                             {"counted_runs", figures.sample.count},
@@ -123,6 +133,7 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
                             {"ratio_to_first", optional_number(result.ratio)},
                             {"verdict", compared ? Json(std::string(verdict_name(verdict))) : Json(nullptr)},
                             {"not_comparable", not_comparable ? Json(result.not_comparable) : Json(nullptr)},
+                            {"different_settings", settings_differences_json(result.different_settings)},
                             {"statistics", comparison_json_of(result)},
                             {"drift", drift_json(result.drift)},
                             {"disturbed_runs", result.disturbed_runs}});

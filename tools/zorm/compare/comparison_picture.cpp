@@ -38,9 +38,9 @@ MedianCurves median_curves(const std::vector<LoadedResult>& results, const Compa
 {
     MedianCurves drawn;
     for (const ProgramComparison& program : comparison.programs) {
-        const RunRecord* first = median_run(results.front().result, program.program);
+        const RunRecord* first = median_run(results.front().result, program.results.front().program);
         for (std::size_t r = 0; r < results.size(); ++r) {
-            const RunRecord* run = median_run(results[r].result, program.program);
+            const RunRecord* run = median_run(results[r].result, program.results[r].program);
             if (run == nullptr)
                 continue;
             Curve curve = run_curve(*run);

@@ -6,14 +6,17 @@ namespace zorm {
 
 namespace {
 
-std::string range_text(const ResultFigures& result)
+// A result's figures of the row's program, led by the build it ran where
+// that is not the row's ("analyzer-i16-fine: ...").
+std::string range_text(const ResultFigures& result, const ProgramComparison& row)
 {
     const ProgramSummary& figures = result.figures;
     if (!result.present)
         return "not run in this result";
+    const std::string build = result.program == row.program ? std::string() : result.program + ": ";
     if (!figures.sample.median)
-        return "no counted run (" + std::to_string(figures.runs) + " runs)";
-    std::string text = prefixed_figure(*figures.sample.median) + " net QUIPS, median of " +
+        return build + "no counted run (" + std::to_string(figures.runs) + " runs)";
+    std::string text = build + prefixed_figure(*figures.sample.median) + " net QUIPS, median of " +
                        std::to_string(figures.sample.count) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.sample.count > 1)
         text += " (" + prefixed_figure(*figures.sample.min) + " to " + prefixed_figure(*figures.sample.max) + ")";
@@ -69,6 +72,16 @@ std::string resting_on(const RunsAdvice& advice, const ComparisonCriteria& crite
            " (standard deviation) and the " + percent_text(criteria.threshold) + " threshold";
 }
 
+// Result r's verdict against A, and, where it was judged although their
+// settings differ, that it was.
+std::string judged_verdict_text(const ResultFigures& result, std::size_t r, const ComparisonCriteria& criteria)
+{
+    std::string label = verdict_label(result, criteria);
+    if (judgement_of(result).verdict == Verdict::not_comparable)
+        return label;
+    return label + judged_although_text(result.different_settings, result_name(0), result_name(r));
+}
+
 } // namespace
 
 std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name)
@@ -86,6 +99,15 @@ std::string verdict_label(const ResultFigures& result, const ComparisonCriteria&
 {
     const Judgement judgement = judgement_of(result);
     return verdict_label(judgement.verdict, judgement.same_figures, criteria, result.not_comparable);
+}
+
+std::string judged_although_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                 const std::string& other_name)
+{
+    if (differences.empty())
+        return {};
+    return ", although the settings differ (" + settings_differences_text(differences, first_name, other_name) +
+           "): judged as " + allow_different_settings_option + " asks";
 }
 
 std::string ratio_text(double ratio)
@@ -220,11 +242,11 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
         text += "\n" + program.program + "\n" + threshold_line(program);
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
-            text += "  " + result_name(r) + "  " + range_text(result);
+            text += "  " + result_name(r) + "  " + range_text(result, program);
             if (result.ratio)
                 text += ", " + ratio_text(*result.ratio) + " × A";
             if (result.comparison)
-                text += ": " + verdict_label(result, criteria) + "\n" +
+                text += ": " + judged_verdict_text(result, r, criteria) + "\n" +
                         confidence_lines(result, program.results.front().figures, criteria) +
                         indented_line(disturbance_note(result, program.results.front(), result_name(r)));
             else

@@ -22,6 +22,12 @@ std::string verdict_label(const ResultFigures& result, const ComparisonCriteria&
 // may be the disturbance's", when one side's runs were disturbed and the
 // first's were not or the other way round; else empty.
 std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name);
+// What follows the verdict of results judged against each other although
+// their measuring settings differ: ", although the settings differ (memory
+// cap A none, B 64 MiB): judged as --allow-different-settings asks"; empty
+// where they agree.
+std::string judged_although_text(const std::vector<SettingDifference>& differences, const std::string& first_name,
+                                 const std::string& other_name);
 // A ratio with four decimals: "1.0994".
 std::string ratio_text(double ratio);
 

@@ -44,6 +44,9 @@ std::vector<CacheMark> cache_marks(const std::vector<CacheInfo>& caches)
 std::vector<std::string> run_conditions(const Result& result)
 {
     std::vector<std::string> conditions;
+    // First, as it qualifies every figure: they compare with fine-clock figures alone.
+    if (const std::string clock = clock_phrase(result.settings.clock); !clock.empty())
+        conditions.push_back(clock);
     if (result.settings.memory_bytes)
         conditions.push_back("memory capped at " +
                              byte_count_text(static_cast<std::uint64_t>(*result.settings.memory_bytes)));

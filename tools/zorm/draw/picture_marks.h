@@ -40,7 +40,7 @@ struct PictureSource {
 PictureSource picture_source(const Result& result, std::string name = {});
 
 // The conditions of a result's runs, as a picture's title names them: the
-// memory cap, where there is one.
+// fine clock, and the memory cap, where they apply.
 std::vector<std::string> run_conditions(const Result& result);
 
 // "set title": the subject, then a line per source with what is known of it

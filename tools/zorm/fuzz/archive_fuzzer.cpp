@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Checked<std::vector<ProgramPoint>> newest = store.newest("", "");
         if (newest.value && !newest.value->empty()) {
             (void)fleet_view(*newest.value);
-            (void)store.before(newest.value->front(), 5);
+            (void)store.before(newest.value->front(), 5, BaselineSettings::same);
+            (void)store.before(newest.value->front(), 5, BaselineSettings::any);
             (void)store.tagged(newest.value->front(), "tag");
         }
     }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference.work_bytes_limit = 1 << 20;
     (void)verify_result(*reading.value, reference, {});
     const std::vector<LoadedResult> results = {*reading.value, *reading.value};
-    const Comparison comparison = compare_results(results, {});
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
     (void)comparison_text(results, comparison);
     (void)comparison_json(results, comparison);
     (void)comparison_picture_script(results, comparison, Picture{"compare.svg", PictureFormat::svg, 1024, 900});

@@ -1,5 +1,6 @@
 #include "tools/zorm/machine/environment_check.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "platform/linux/memory_budget.h"
 #include "tools/common/files.h"
@@ -123,21 +124,27 @@ double sweep_bytes(const ProgramFacts& program)
     return static_cast<double>(program.grid_width) * static_cast<double>(program.bytes_per_subinterval);
 }
 
-// The program to be run whose sweep reaches the most bytes, if any is.
-const ProgramFacts* largest_sweep(const std::vector<std::string>& programs)
+// The program to be run whose sweep reaches the most bytes, if any is: its
+// name as it runs (with whichever clock) and the facts of its table row.
+struct LargestSweep {
+    std::string name;
+    const ProgramFacts* facts = nullptr;
+};
+
+LargestSweep largest_sweep(const std::vector<std::string>& programs)
 {
-    const ProgramFacts* largest = nullptr;
+    LargestSweep largest;
     for (const std::string& name : programs) {
-        const ProgramFacts* program = program_named(name);
-        if (program != nullptr && (largest == nullptr || sweep_bytes(*program) > sweep_bytes(*largest)))
-            largest = program;
+        const ProgramFacts* program = program_of_build(name);
+        if (program != nullptr && (largest.facts == nullptr || sweep_bytes(*program) > sweep_bytes(*largest.facts)))
+            largest = {name, program};
     }
     return largest;
 }
 
 void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
 {
-    const ProgramFacts* program = largest_sweep(texts.programs);
+    const auto [name, program] = largest_sweep(texts.programs);
     if (program == nullptr || !texts.available_memory)
         return;
     const double wanted = sweep_bytes(*program);
@@ -149,13 +156,12 @@ void check_memory(const EnvironmentTexts& texts, std::vector<Finding>& findings)
     }
     if (usable >= wanted)
         return;
-    findings.push_back({"memory",
-                        std::string(program->program) + " sweeps up to " + format_bytes(wanted) + " (its grid width, " +
-                            std::to_string(program->grid_width) + " subintervals of " +
-                            std::to_string(program->bytes_per_subinterval) + " bytes) and " + what +
-                            ": its run will be memory limited, and its figure depends on the memory free at the time",
-                        "compare " + std::string(program->program) +
-                            " only between runs with the same memory; close other programs for a larger sweep"});
+    findings.push_back(
+        {"memory",
+         name + " sweeps up to " + format_bytes(wanted) + " (its grid width, " + std::to_string(program->grid_width) +
+             " subintervals of " + std::to_string(program->bytes_per_subinterval) + " bytes) and " + what +
+             ": its run will be memory limited, and its figure depends on the memory free at the time",
+         "compare " + name + " only between runs with the same memory; close other programs for a larger sweep"});
 }
 
 } // namespace

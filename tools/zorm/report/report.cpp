@@ -166,7 +166,7 @@ List text_rows(const std::vector<ContextField>& fields)
 }
 
 // What held the runs, as the headline says it: "4 runs per program, memory
-// capped at 512 MiB, pinned to CPU 5".
+// capped at 512 MiB, pinned to CPU 5", and ", fine clock" for the fine one.
 std::string run_conditions_text(const RunSettings& settings)
 {
     const std::string runs =
@@ -174,11 +174,13 @@ std::string run_conditions_text(const RunSettings& settings)
             ? std::to_string(settings.repeat) + (settings.repeat == 1 ? " block" : " blocks") +
                   " interleaving sides A and B (" + name_of(settings.interleaved->order) + " order)"
             : std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program";
+    const std::string clock = clock_phrase(settings.clock);
     return runs + ", " +
            (settings.memory_bytes
                 ? "memory capped at " + byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes))
                 : std::string("no memory cap")) +
-           ", " + (settings.cpu ? "pinned to CPU " + std::to_string(*settings.cpu) : std::string("unpinned"));
+           ", " + (settings.cpu ? "pinned to CPU " + std::to_string(*settings.cpu) : std::string("unpinned")) +
+           (clock.empty() ? clock : ", " + clock);
 }
 
 std::string run_label(const RunRecord& run)
@@ -356,7 +358,7 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
 {
     const ResultFigures& result = program.results[r];
     Object row = summary_cells(result.figures);
-    row["program"] = program.program;
+    row["program"] = result.program;
     row["name"] = result_name(r);
     for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed", "design"})
         row[cell] = "–";
@@ -366,10 +368,13 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     if (r == 0 || !result.comparison)
         return row;
     const Judgement judgement = judgement_of(result);
+    const std::string verdict = verdict_label(result, criteria);
     const std::string note = disturbance_note(result, program.results.front(), result_name(r));
-    row["verdict"] = verdict_label(result, criteria) + (note.empty() ? "" : "; " + note);
+    row["verdict"] = verdict + (note.empty() ? "" : "; " + note);
     if (judgement.verdict == Verdict::not_comparable)
         return row;
+    row["verdict"] = verdict + judged_although_text(result.different_settings, result_name(0), result_name(r)) +
+                     (note.empty() ? "" : "; " + note);
     row["design"] = std::string(design_text(judgement.design));
     row["has_design"] = true;
     row["ratio"] = ratio_text(result.comparison->ratio_of_medians);
@@ -638,7 +643,9 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     for (const LoadedResult& loaded : results)
         verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
     const std::vector<LoadedResult> columns = split_sides(results);
-    const Comparison comparison = compare_results(columns, *criteria.value);
+    const Comparison comparison = compare_results(columns, *criteria.value,
+                                                  options.allow_different_settings ? DifferentSettings::judged
+                                                                                   : DifferentSettings::not_comparable);
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

@@ -30,6 +30,7 @@ struct ReportOptions {
     // The comparison's criteria as compare takes them (--alpha, --threshold).
     std::string alpha = CompareOptions{}.alpha;
     std::string threshold = CompareOptions{}.threshold;
+    bool allow_different_settings = false; // --allow-different-settings, as compare takes it
 };
 
 // Arguments are result.json files or the folders holding them. The exit

@@ -29,7 +29,8 @@ Command register_report(CLI::App& parent)
         "curves of every run with the machine's caches and the memory-limited points marked, zorm verify's verdict "
         "on every run, the machine and build, the settings and the environment's findings, and each run's data "
         "lines folded away. Several results add the comparison: zorm compare's table (the ratio with its interval, "
-        "p and the verdict at --alpha and --threshold, as zorm compare judges) and the picture of each "
+        "p and the verdict at --alpha and --threshold, as zorm compare judges, results of other memory caps, pinning "
+        "or clocks not comparable unless --allow-different-settings) and the picture of each "
         "result's median run with the ratio to A. With --markdown the headline and comparison tables go to "
         "standard output as GitHub-flavoured Markdown instead; -o then names a picture (.png or .svg) that the "
         "Markdown refers to.",
@@ -41,6 +42,7 @@ Command register_report(CLI::App& parent)
                          "The page (default report.html); with --markdown the picture, a name ending in .png or "
                          ".svg (default: none)");
     add_criteria_options(command, report->options.alpha, report->options.threshold);
+    add_different_settings_flag(command, report->options.allow_different_settings);
     add_described_flag(command, "--markdown", report->options.markdown,
                        "Print the tables as Markdown on standard output");
     return {command, [report](const CommandWords&) { return report_files(report->paths, report->options); }};

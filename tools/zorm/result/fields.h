@@ -94,7 +94,8 @@ constexpr auto describe(std::type_identity<RunSettings>)
         Field{"cpu", &RunSettings::cpu, 0, required, "CPU the runs were pinned to"},
         Field{"memory_bytes", &RunSettings::memory_bytes, 0, required, "memory cap", Shown::bytes},
         Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added, "programs folder (--programs-dir)"},
-        Field{"interleaved", &RunSettings::interleaved, 0, Presence::added, "interleaved with (--against)"}};
+        Field{"interleaved", &RunSettings::interleaved, 0, Presence::added, "interleaved with (--against)"},
+        Field{"clock", &RunSettings::clock, 0, Presence::added, "clock kind"}};
 }
 
 constexpr auto describe(std::type_identity<SideFacts>)
@@ -202,6 +203,7 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       Field{"binary", &RunRecord::binary, 0, Presence::added},
                       Field{"usage", &RunRecord::usage, 0, Presence::added},
                       Field{"disturbance", &RunRecord::disturbance, 0, Presence::added},
+                      Field{"clock", &RunRecord::clock, 0, Presence::added, "clock kind"},
                       PartField{"mode", console, &Console::mode},
                       PartField{"net_quips", console, &Console::net_quips},
                       PartField{"final_line", console, &Console::final_line},

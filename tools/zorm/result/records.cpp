@@ -59,6 +59,16 @@ std::vector<std::optional<Side>> sides_of(const RunSettings& settings)
     return {Side::a, Side::b};
 }
 
+MeasuringSettings measuring_settings(const RunSettings& settings)
+{
+    return {settings.memory_bytes, settings.cpu.has_value(), settings.clock};
+}
+
+std::string clock_phrase(ClockKind clock)
+{
+    return clock == ClockKind::standard ? std::string() : std::string(clock_kind_row(clock).name) + " clock";
+}
+
 std::optional<double> cache_size_bytes(std::string_view size)
 {
     constexpr double kibibyte = 1024.0;

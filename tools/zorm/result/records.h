@@ -3,6 +3,7 @@
 // per program.
 #pragma once
 
+#include "core/clock_kinds.h"
 #include "driver/results_format.h"
 #include "tools/program_output/console_text.h"
 #include "tools/program_output/results_file.h"
@@ -56,9 +57,31 @@ struct RunSettings {
     std::optional<std::int64_t> memory_bytes;
     std::optional<std::string> programs_dir; // --programs-dir as given; none without it
     std::optional<Interleaving> interleaved; // none: one side, each program's runs in turn
+    ClockKind clock = ClockKind::standard;   // --clock: the builds settings.programs names
 
     bool operator==(const RunSettings&) const = default;
 };
+
+// What of a result's settings its figures depend on by construction: a
+// memory cap can end a sweep sooner and so fold a different net figure, an
+// unpinned run shares its CPU with whatever the scheduler puts beside it, and
+// the fine clock times trials the standard one cannot time at all. compare
+// and the archive's check set results against each other only where these
+// agree, unless asked to.
+struct MeasuringSettings {
+    std::optional<std::int64_t> memory_bytes; // none: no cap
+    bool pinned = true;
+    ClockKind clock = ClockKind::standard;
+
+    bool operator==(const MeasuringSettings&) const = default;
+};
+
+MeasuringSettings measuring_settings(const RunSettings& settings);
+
+// What a figure's clock adds to its description for people: "fine clock",
+// and nothing for the standard clock, which every figure had before there
+// was another.
+std::string clock_phrase(ClockKind clock);
 
 struct CacheInfo {
     int level = 0;
@@ -209,6 +232,7 @@ constexpr const char* name_of(Enum value)
 struct RunRecord {
     std::string program;
     std::string element_type;
+    ClockKind clock = ClockKind::standard; // the clock its program was built with
     int run = 0;
     std::string folder;
     std::optional<int> cpu;

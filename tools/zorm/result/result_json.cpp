@@ -37,6 +37,7 @@ Json json_of(double number);
 Json json_of(bool flag);
 template <NamedEnum Enum>
 Json json_of(Enum value);
+Json json_of(ClockKind clock);
 template <typename Value>
 Json json_of(const std::optional<Value>& value);
 template <typename Value>
@@ -73,6 +74,11 @@ template <NamedEnum Enum>
 Json json_of(Enum value)
 {
     return name_of(value);
+}
+
+Json json_of(ClockKind clock)
+{
+    return std::string(clock_kind_row(clock).name);
 }
 
 template <typename Value>
@@ -140,6 +146,11 @@ std::string people_text(std::int64_t count, Shown shown)
 std::string people_text(int count, Shown)
 {
     return std::to_string(count);
+}
+
+std::string people_text(ClockKind clock, Shown)
+{
+    return std::string(clock_kind_row(clock).name);
 }
 
 std::string people_text(const std::vector<std::string>& texts, Shown)
@@ -263,6 +274,7 @@ void read_into(const Node& node, double& number, std::int64_t lowest);
 void read_into(const Node& node, bool& flag, std::int64_t lowest);
 template <NamedEnum Enum>
 void read_into(const Node& node, Enum& value, std::int64_t lowest);
+void read_into(const Node& node, ClockKind& clock, std::int64_t lowest);
 template <typename Value>
 void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
 template <typename Value>
@@ -305,6 +317,15 @@ template <NamedEnum Enum>
 void read_into(const Node& node, Enum& value, std::int64_t)
 {
     value = named_value(node, names_of(std::type_identity<Enum>{}));
+}
+
+void read_into(const Node& node, ClockKind& clock, std::int64_t)
+{
+    // The table's names are literals, so each one's data ends in a NUL.
+    std::array<std::pair<ClockKind, const char*>, clock_kinds.size()> names{};
+    for (std::size_t i = 0; i < clock_kinds.size(); ++i)
+        names[i] = {clock_kinds[i].kind, clock_kinds[i].name.data()};
+    clock = named_value(node, names);
 }
 
 template <typename Value>

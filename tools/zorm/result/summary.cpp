@@ -22,6 +22,12 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         timed_out += run->outcome == Outcome::timed_out;
     }
     std::vector<std::string> notes;
+    // First, as it qualifies every figure beside it: the fine clock's are
+    // compared with fine-clock figures alone.
+    const auto other_clock =
+        std::find_if(runs.begin(), runs.end(), [](const RunRecord* run) { return run->clock != ClockKind::standard; });
+    if (other_clock != runs.end())
+        notes.push_back(clock_phrase((*other_clock)->clock));
     if (too_small > 0)
         notes.push_back("too small");
     if (memory_limited > 0)

@@ -1,5 +1,7 @@
 #include "tools/zorm/run/progress.h"
 
+#include "core/clock_kinds.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 
 #include <algorithm>
@@ -216,9 +218,13 @@ std::string fitted_status_text(const StatusLine& status, std::size_t width)
 
 std::string summary_text(const std::vector<ProgramSummary>& programs)
 {
+    // As wide as the longest name of a program, a fine-clock build's among them.
+    int name_width = 14;
+    for (const ProgramSummary& summary : programs)
+        name_width = std::max(name_width, static_cast<int>(summary_name(summary).size()));
     char row[512];
-    std::snprintf(row, sizeof row, "\n%-14s %5s %18s %8s %10s %10s  %s\n", "program", "runs", "median net QUIPS",
-                  "spread", "wall time", "peak", "notes");
+    std::snprintf(row, sizeof row, "\n%-*s %5s %18s %8s %10s %10s  %s\n", name_width, "program", "runs",
+                  "median net QUIPS", "spread", "wall time", "peak", "notes");
     std::string text = row;
     for (const ProgramSummary& summary : programs) {
         const std::string name = summary_name(summary);
@@ -230,12 +236,18 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
         for (const std::string& note : summary.notes)
             notes += (notes.empty() ? "" : ", ") + note;
         const std::string runs = std::to_string(summary.sample.count) + "/" + std::to_string(summary.runs);
-        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", name.c_str(), runs.c_str(),
+        std::snprintf(row, sizeof row, "%-*s %5s %18s %8s %10s %10s  ", name_width, name.c_str(), runs.c_str(),
                       figure_text(summary.sample.median).c_str(), spread.c_str(), wall.c_str(),
                       format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str());
         text += row + notes + "\n";
     }
-    text += "(runs: counted/all; only completed runs with a net figure count)\n\nNet QUIPS of the counted runs:\n";
+    text += "(runs: counted/all; only completed runs with a net figure count)\n";
+    for (const ProgramSummary& summary : programs)
+        if (const std::string clock = clock_phrase(program_build_of(summary.program).clock); !clock.empty()) {
+            text += "(" + clock + ": these figures compare with " + clock + " figures of the same program alone)\n";
+            break;
+        }
+    text += "\nNet QUIPS of the counted runs:\n";
     for (const ProgramSummary& summary : programs)
         text += "  " + statistics_line(summary) + "\n";
 

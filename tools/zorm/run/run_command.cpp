@@ -1,5 +1,6 @@
 #include "tools/zorm/run/run_command.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/results_format.h"
 #include "tools/common/files.h"
@@ -50,8 +51,9 @@ RunRecord record_run(const RunSlot& slot, const std::string& folder_name, const 
 {
     RunRecord record;
     record.program = slot.program;
-    const ProgramFacts* facts = program_named(slot.program);
+    const ProgramFacts* facts = program_of_build(slot.program);
     record.element_type = facts == nullptr ? "" : std::string(facts->type_name);
+    record.clock = program_build_of(slot.program).clock;
     record.run = slot.run;
     record.side = slot.side;
     if (slot.side)
@@ -284,7 +286,7 @@ bool run_one(const RunPlan& plan, const RunSlot& slot, const SignalMasks& masks,
         observer.line(folder_fd.problem);
         return false;
     }
-    const ProgramFacts* facts = program_named(slot.program);
+    const ProgramFacts* facts = program_of_build(slot.program);
     observer.run_starting({session.result.runs.size(), slot.program, slot.run, session.cpu,
                            facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory), slot.side});
     // Taken as each run starts, so that a program rebuilt between runs shows.

@@ -1,5 +1,6 @@
 #include "tools/zorm/run/run_command_line.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
 #include "tools/zorm/run/child_process.h"
@@ -40,7 +41,8 @@ Command register_run(CLI::App& parent)
             "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
         run_exit_meanings);
     add_described_option(command, "programs", run->programs, "PROGRAM",
-                         "Programs to run, in this order (default: all five)");
+                         "Programs to run, in this order (default: all five); a fine-clock build's name "
+                         "(analyzer-i16-fine) runs that build, as --clock fine does");
     add_described_option(command, "--repeat", run->repeat, "N",
                          "Runs per program, a positive whole number (default 1)");
     add_described_option(command, "--cpu", run->cpu, "K|none",
@@ -52,6 +54,12 @@ Command register_run(CLI::App& parent)
                              byte_suffixes_text() + " (200000K), at least " +
                              format_bytes(static_cast<double>(smallest_memory_cap)) +
                              "; the programs then report a memory-limited run");
+    add_described_option(command, "--clock", run->clock, "CLOCK",
+                         "Run the programs' builds with this clock, " + clock_kind_choices() +
+                             ": standard, the millisecond tick count, or fine, a counter with sub-microsecond "
+                             "steps, which gives a figure where the standard clock finds the element type too "
+                             "small; the two kinds of figures are not compared with each other (default: "
+                             "standard, or the kind the programs' names say)");
     add_described_option(command, "--out", run->out, "DIR", "Folder for the runs and result.json (default: results)");
     add_described_option(command, "--programs-dir", run->programs_dir, "DIR",
                          "Take the programs from this folder (default: zorm's own folder, then PATH)");

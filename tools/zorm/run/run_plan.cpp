@@ -1,5 +1,6 @@
 #include "tools/zorm/run/run_plan.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "tools/common/text.h"
 
@@ -90,7 +91,59 @@ std::string known_programs()
     std::string list;
     for (const std::string_view name : program_names)
         list += (list.empty() ? "" : ", ") + std::string(name);
-    return list;
+    return list + ", each also as its fine-clock build (" + program_with_clock(program_names.front(), ClockKind::fine) +
+           ", ...)";
+}
+
+// The builds the programs named run with: --clock's, else the one their
+// names say. One result holds figures of one clock kind, which alone are
+// compared with each other, so names of two kinds are refused.
+Checked<ClockKind> clock_of_run(const RunRequest& request)
+{
+    std::optional<ClockKind> named;
+    std::string first_named;
+    for (const std::string& program : request.programs) {
+        const ClockKind kind = program_build_of(program).clock;
+        if (named && *named != kind)
+            return {.problem = first_named + " and " + program +
+                               " are builds with different clocks, whose figures are not compared: run them apart, "
+                               "or name the standard programs with --clock"};
+        named = kind;
+        first_named = program;
+    }
+    if (request.clock.empty())
+        return {named.value_or(ClockKind::standard)};
+    const std::optional<ClockKind> asked = clock_kind_named(request.clock);
+    if (!asked)
+        return {.problem = "--clock " + request.clock + ": not a clock kind (" + clock_kind_choices() + ")"};
+    if (named && *named != ClockKind::standard && *named != *asked)
+        return {.problem = first_named + " is the " + std::string(clock_kind_row(*named).name) +
+                           "-clock build, but --clock " + request.clock + " was given"};
+    return {*asked};
+}
+
+// settings.programs, each the build of the clock asked for.
+Problem plan_programs(const RunRequest& request, RunSettings& settings)
+{
+    const Checked<ClockKind> clock = clock_of_run(request);
+    if (!clock.value)
+        return clock.problem;
+    settings.clock = *clock.value;
+    settings.programs.clear();
+    for (const std::string& program : request.programs) {
+        const ProgramBuild build = program_build_of(program);
+        if (program_named(build.standard_program) == nullptr)
+            return "unknown program \"" + program + "\": the programs are " + known_programs();
+        settings.programs.push_back(program_with_clock(build.standard_program, settings.clock));
+    }
+    if (request.programs.empty())
+        for (const std::string_view program : program_names)
+            settings.programs.push_back(program_with_clock(program, settings.clock));
+    for (auto program = settings.programs.begin(); program != settings.programs.end(); ++program)
+        // Its runs would be numbered from 1 again, into the same folders.
+        if (std::find(settings.programs.begin(), program, *program) != program)
+            return *program + " named twice: --repeat gives a program more runs";
+    return {};
 }
 
 // Whether the program lies in zorm's own folder, however that was named
@@ -183,16 +236,8 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     RunSettings& settings = plan.settings;
     plan.quiet = request.quiet;
     plan.contain = request.contain;
-    settings.programs = request.programs;
-    if (settings.programs.empty())
-        settings.programs.assign(program_names.begin(), program_names.end());
-    for (auto program = settings.programs.begin(); program != settings.programs.end(); ++program) {
-        if (std::find(program_names.begin(), program_names.end(), *program) == program_names.end())
-            return {.problem = "unknown program \"" + *program + "\": the programs are " + known_programs()};
-        // Its runs would be numbered from 1 again, into the same folders.
-        if (std::find(settings.programs.begin(), program, *program) != program)
-            return {.problem = *program + " named twice: --repeat gives a program more runs"};
-    }
+    if (Problem problem = plan_programs(request, settings); !problem.empty())
+        return {.problem = std::move(problem)};
 
     const auto repeat = parse_positive_count(request.repeat);
     if (!repeat)

@@ -27,6 +27,9 @@ inline constexpr std::int64_t smallest_memory_cap = 2 * program_footprint_bytes;
 struct RunRequest {
     std::vector<std::string> command_line; // zorm's whole command, its own name first
     std::vector<std::string> programs;     // none: all five, in the table's order
+    // "standard" or "fine", the builds of the programs that run; empty: the
+    // builds the programs' names say, standard when they name none.
+    std::string clock;
     std::string repeat = "1";
     std::string cpu;    // a CPU number, "none", or empty for an idle one
     std::string memory; // bytes, or with a suffix of binary units (tools/common/text.h)

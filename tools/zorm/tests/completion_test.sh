@@ -56,6 +56,8 @@ expect 'analyzer-f64|analyzer-f32' zorm run analyzer-f
 expect 'analyzer-i64|analyzer-i16|analyzer-i32' zorm run --repeat 3 analyzer-i
 expect 'analyzer-i64|analyzer-f64|analyzer-f32|analyzer-i16|analyzer-i32' zorm run ''
 expect 'none' zorm run --cpu ''
+expect 'standard|fine' zorm run --clock ''
+expect 'fine' zorm run --clock f
 expect '' zorm run --repeat ''
 expect '' zorm run --memory 2
 expect '-h|--help|-o|--size' zorm plot -

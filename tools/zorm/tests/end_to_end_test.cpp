@@ -1,7 +1,8 @@
 // zorm run with the real programs: analyzer-i16, too small to time on a fast
 // machine, and analyzer-f64 under an address-space cap that ends its sweep as
 // memory limited after a minute or two; each twice. result.json must hold
-// exactly what their consoles and RESULTS files hold.
+// exactly what their consoles and RESULTS files hold. And analyzer-i16's
+// fine-clock build, which times it.
 #include "tools/program_output/console_text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/result_json.h"
@@ -94,6 +95,55 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
     EXPECT_DOUBLE_EQ(f64.spread_percent.value_or(-1.0), std::fabs(f64_figures[0] - f64_figures[1]) / median * 100);
     EXPECT_EQ(result.programs[0].sample.count, 0);
     EXPECT_TRUE(std::filesystem::exists(out / "quips.png"));
+}
+
+// analyzer-i16's fine-clock build under a memory cap: its grid is 128 wide,
+// so it sweeps in a minute at most, and the fine clock times what the
+// standard one may find too small. Its result verifies against the kernel,
+// is not compared with a standard result, and is checked in the archive
+// against its own history alone.
+TEST(ZormEndToEnd, AFineClockRunEndsWithAFigureKeptApartFromTheStandardOnes)
+{
+    ScratchFolder folder;
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> environment = {"PATH=" + std::string(path == nullptr ? "/usr/bin:/bin" : path)};
+    for (const auto& [out, clock] : {std::pair{"standard", "standard"}, std::pair{"fine", "fine"}}) {
+        const ProgramRun run =
+            run_program(zorm_command({"run", "analyzer-i16", "--clock", clock, "--memory", "64MiB", "--out", out}),
+                        folder.path, environment);
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    }
+    const Checked<LoadedResult> reading = read_result_file((folder.path / "fine").string());
+    ASSERT_TRUE(reading.value) << reading.problem;
+    const Result& result = reading.value->result;
+    EXPECT_EQ(result.settings.clock, ClockKind::fine);
+    ASSERT_EQ(result.runs.size(), 1u);
+    const RunRecord& run = result.runs.front();
+    EXPECT_EQ(run.program, "analyzer-i16-fine");
+    EXPECT_EQ(run.clock, ClockKind::fine);
+    EXPECT_EQ(run.outcome, Outcome::completed);
+    EXPECT_FALSE(run.console.too_small);
+    ASSERT_TRUE(run.console.final_line) << read_file(folder.path / "fine" / run.folder / "console.txt");
+    EXPECT_EQ(run.console.net_quips, final_line_figure(read_file(folder.path / "fine" / run.folder / "console.txt")));
+    EXPECT_FALSE(run.lines.empty());
+
+    const ProgramRun verify = run_program(zorm_command({"verify", "fine"}), folder.path);
+    EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+    EXPECT_NE(verify.out.find("fine/result.json: valid: analyzer-i16-fine 1 of 1 runs counted"), std::string::npos)
+        << verify.out;
+
+    const ProgramRun compare = run_program(zorm_command({"compare", "standard", "fine"}), folder.path);
+    EXPECT_EQ(compare.exit_status, 0) << compare.err;
+    EXPECT_NE(compare.out.find("\n  B  analyzer-i16-fine: "), std::string::npos) << compare.out;
+    EXPECT_NE(compare.out.find(": not comparable: the settings differ: clock A standard, B fine"), std::string::npos)
+        << compare.out;
+
+    const ProgramRun check = archive_and_check(folder, {"standard", "fine"});
+    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find(" analyzer-i16-fine: #2 of " + result.date +
+                             ": no baseline (no earlier result of its build and settings)\n"),
+              std::string::npos)
+        << check.out;
 }
 
 // What a program needs to load, the footprint zorm's smallest --memory and

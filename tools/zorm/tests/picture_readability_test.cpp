@@ -148,7 +148,7 @@ std::vector<ProgramPoint> trend_points(const std::vector<TrendResult>& results)
     std::int64_t id = 0;
     for (const auto& [host, date, figures] : results) {
         const Result result = synthetic_result(host, date, {{"analyzer-f64", figures}});
-        points.push_back({++id, date, host, "Example CPU", "-O3", result.programs.front(), figures});
+        points.push_back({++id, date, host, "Example CPU", "-O3", result.programs.front(), figures, {}});
     }
     return points;
 }
@@ -168,8 +168,13 @@ std::vector<PictureCase> picture_cases()
         {"run.gp", result_picture_script(result.result, run_picture, picture_source(result.result)),
          "memory capped at 191 MiB"},
         {"plot.gp", plot.script, ""},
-        {"compare.gp", comparison_picture_script(pair, compare_results(pair, {}), comparison_picture), ""},
-        {"compare_capped.gp", comparison_picture_script(capped, compare_results(capped, {}), comparison_picture),
+        {"compare.gp",
+         comparison_picture_script(pair, compare_results(pair, {}, DifferentSettings::not_comparable),
+                                   comparison_picture),
+         ""},
+        {"compare_capped.gp",
+         comparison_picture_script(capped, compare_results(capped, {}, DifferentSettings::not_comparable),
+                                   comparison_picture),
          "B: beta, Example CPU B @ 3.5GHz, 2026-12-22T22:00:00Z; memory capped at 512 MiB"},
         {"report_program.gp",
          result_picture_script(result.result, report_picture, picture_source(result.result), "analyzer-f64"),
@@ -234,10 +239,10 @@ TEST(PictureReadability, TheTrendNamesTheCapsOfItsResults)
     Checked<Store> store = Store::open(archive, StoreUse::query);
     ASSERT_TRUE(store.value) << store.problem;
     std::vector<ProgramPoint> points = *store.value->history("analyzer-f64", "").value;
-    EXPECT_EQ(trend_conditions(*store.value, points), std::vector<std::string>{"memory caps differ: 512 MiB, none"});
+    EXPECT_EQ(trend_conditions(points), std::vector<std::string>{"memory caps differ: 512 MiB, none"});
     points.pop_back();
-    EXPECT_EQ(trend_conditions(*store.value, points), std::vector<std::string>{"memory capped at 512 MiB"});
-    const std::string script = trend_picture_script(points, Picture{}, trend_conditions(*store.value, points));
+    EXPECT_EQ(trend_conditions(points), std::vector<std::string>{"memory capped at 512 MiB"});
+    const std::string script = trend_picture_script(points, Picture{}, trend_conditions(points));
     EXPECT_NE(title_of(script).find("memory capped at 512 MiB"), std::string::npos) << script;
 }
 

@@ -174,6 +174,50 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     EXPECT_LT(caps, stops) << compare.out;
 }
 
+// The same replayed run, through the standard build and through the fine
+// clock's: both verify against the kernel, compare calls them not comparable
+// for their clocks (and with --allow-different-settings finds the same
+// figures, saying why it judged them), and the archive checks the fine
+// result against its own history alone.
+TEST(ZormRunVerifyCompare, AFineClockResultVerifiesAndIsKeptApartFromAStandardOne)
+{
+    ScratchFolder folder;
+    make_standins(folder);
+    for (const auto& [out, clock] : {std::pair{"standard", "standard"}, std::pair{"fine", "fine"}}) {
+        const ProgramRun run =
+            run_program(zorm_command({"run", "analyzer-f64", "--clock", clock, "--repeat", "2", "--cpu", "none",
+                                      "--out", out, "--programs-dir", "programs"}),
+                        folder.path, standin_environment("analyzer-f64=replay,analyzer-f64-fine=replay", replayed));
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    }
+    const ProgramRun verify = run_program(zorm_command({"verify", "standard", "fine"}), folder.path);
+    EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+    EXPECT_NE(verify.out.find("fine/result.json: valid: analyzer-f64-fine 2 of 2 runs counted, median 1.001 G"),
+              std::string::npos)
+        << verify.out;
+
+    const ProgramRun compare = run_program(zorm_command({"compare", "standard", "fine"}), folder.path);
+    EXPECT_EQ(compare.exit_status, 0) << compare.err;
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.001 G net QUIPS, median of 2 counted of 2 runs (1.001 G to 1.001 "
+                               "G)\n  B  analyzer-f64-fine: 1.001 G net QUIPS, median of 2 counted of 2 runs (1.001 G "
+                               "to 1.001 G): not comparable: the settings differ: clock A standard, B fine (like is "
+                               "compared with like; --allow-different-settings judges them all the same)\n"),
+              std::string::npos)
+        << compare.out;
+    const ProgramRun judged =
+        run_program(zorm_command({"compare", "standard", "fine", "--allow-different-settings"}), folder.path);
+    EXPECT_NE(judged.out.find(", 1.0000 × A: no difference: the same figures on both sides, although the settings "
+                              "differ (clock A standard, B fine): judged as --allow-different-settings asks\n"),
+              std::string::npos)
+        << judged.out;
+
+    const ProgramRun check = archive_and_check(folder, {"standard", "fine"});
+    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find(" analyzer-f64-fine: #2 of "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(": no baseline (no earlier result of its build and settings)\n"), std::string::npos)
+        << check.out;
+}
+
 // A bad --alpha or --threshold stops compare before it reads anything, with
 // one line that names the option.
 TEST(ZormRunVerifyCompare, BadAlphaOrThresholdIsABadCommandLine)

@@ -1,6 +1,6 @@
-// A stand-in for the five programs, for zorm run's tests: it prints console
-// lines like a real program and writes RESULTS in their format, in a few
-// milliseconds. What it does is chosen per program by the environment
+// A stand-in for the five programs and their fine-clock builds, for zorm
+// run's tests: it prints console lines like a real program and writes
+// RESULTS in their format, in a few milliseconds. What it does is chosen per program by the environment
 // variable ZORM_STANDIN, "program=behaviour,...":
 //   complete   a memory-limited run with two re-timings and one forced time;
 //              its net figure is 2750 plus ten times the run's number
@@ -41,6 +41,7 @@
 // a hostile process could do to the output folder while the runs go on.
 // Every behaviour but replay first prints a banner line, the mode line and
 // the grid line, as the programs end their banner and probe.
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "driver/results_format.h"
@@ -232,7 +233,7 @@ int main(int, char** argv)
     if (results == nullptr)
         return 1;
     std::fputs(results_header(OutputMode::column), results);
-    const ProgramFacts* facts = program_named(program);
+    const ProgramFacts* facts = program_of_build(program);
     const double grid_width = facts == nullptr ? 0.0 : static_cast<double>(facts->grid_width);
     std::printf("Stand-in for %s\n", argv[0]);
     std::fputs(original_mode_line, stdout);

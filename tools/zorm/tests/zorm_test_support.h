@@ -4,6 +4,7 @@
 // their process group.
 #pragma once
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "harness/files.h"
 #include "harness/run_program.h"
@@ -25,13 +26,13 @@
 
 namespace zorm {
 
-// Links to the stand-in, named after each program.
+// Links to the stand-in, named after each program's build with each clock.
 inline std::filesystem::path make_standins(const ScratchFolder& folder)
 {
     const std::filesystem::path programs = folder.path / "programs";
     std::filesystem::create_directories(programs);
-    for (const std::string_view name : program_names)
-        std::filesystem::create_symlink(ZORM_STANDIN, programs / std::string(name));
+    for (const std::string& name : program_builds())
+        std::filesystem::create_symlink(ZORM_STANDIN, programs / name);
     return programs;
 }
 
@@ -182,6 +183,19 @@ inline ProgramRun run_zorm_with_folders(const ScratchFolder& folder, const std::
     for (const std::string& argument : arguments)
         given.push_back(with_folders(argument, out, programs));
     return run_program(zorm_command(given), folder.path, standin_environment(behaviours));
+}
+
+// zorm archive add of the results into folder/archive.sqlite, then zorm
+// archive check of it: the check's run.
+inline ProgramRun archive_and_check(const ScratchFolder& folder, const std::vector<std::string>& results)
+{
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::vector<std::string> add = {"archive", "--archive", archive, "add"};
+    add.insert(add.end(), results.begin(), results.end());
+    const ProgramRun added = run_program(zorm_command(add), folder.path);
+    if (added.exit_status != 0)
+        return added;
+    return run_program(zorm_command({"archive", "--archive", archive, "check"}), folder.path);
 }
 
 } // namespace zorm

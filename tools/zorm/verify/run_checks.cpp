@@ -1,5 +1,6 @@
 #include "tools/zorm/verify/run_checks.h"
 
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/console_lines.h"
 #include "tools/common/files.h"
@@ -74,6 +75,16 @@ std::optional<std::string> outcome_mismatch(const RunRecord& run)
         break;
     }
     return std::nullopt;
+}
+
+// What a program's name says of its clock when that is not the clock
+// recorded for it: "analyzer-i16-fine is the fine-clock build".
+std::optional<std::string> clock_mismatch(const std::string& program, ClockKind recorded)
+{
+    const ClockKind named = program_build_of(program).clock;
+    if (named == recorded)
+        return std::nullopt;
+    return shown_text(program) + " is the " + std::string(clock_kind_row(named).name) + "-clock build";
 }
 
 std::string listed(const std::vector<std::string>& lines)
@@ -267,8 +278,12 @@ std::vector<std::string> check_programs_named(const LoadedResult& loaded, const 
     for (std::size_t p = 0; p < settings.programs.size(); ++p) {
         const std::string& program = settings.programs[p];
         const std::string place = loaded.path + ":" + fields.programs + "[" + std::to_string(p) + "]";
-        if (program_named(program) == nullptr)
+        if (program_of_build(program) == nullptr)
             faults.push_back(place + ": " + quoted(program) + " is not a program zorm runs");
+        else if (const std::optional<std::string> mismatch = clock_mismatch(program, settings.clock))
+            faults.push_back(place + ": " + *mismatch + ", but " + field_name(&Result::settings) + "." +
+                             field_name(&RunSettings::clock) + " is " +
+                             std::string(clock_kind_row(settings.clock).name));
         if (std::find(settings.programs.begin(), settings.programs.begin() + static_cast<std::ptrdiff_t>(p), program) !=
             settings.programs.begin() + static_cast<std::ptrdiff_t>(p))
             faults.push_back(place + ": " + shown_text(program) + " is named twice");
@@ -474,7 +489,10 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
     const RunRecord& run = loaded.result.runs[i];
     const std::string place = run_place(loaded, i);
     std::vector<std::string> faults;
-    if (const ProgramFacts* facts = program_named(run.program);
+    if (const std::optional<std::string> mismatch = clock_mismatch(run.program, run.clock))
+        faults.push_back(place + "." + field_name(&RunRecord::clock) + ": " +
+                         std::string(clock_kind_row(run.clock).name) + ", but " + *mismatch);
+    if (const ProgramFacts* facts = program_of_build(run.program);
         facts != nullptr && run.element_type != facts->type_name)
         faults.push_back(place + "." + field_name(&RunRecord::element_type) + ": " + quoted(run.element_type) +
                          " is not " + shown_text(run.program) + "'s element type " +

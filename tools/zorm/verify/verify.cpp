@@ -1,5 +1,6 @@
 #include "tools/zorm/verify/verify.h"
 
+#include "core/clock_kinds.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/exit_status.h"
@@ -219,6 +220,23 @@ std::string summary_of(const Result& result)
     return summary.empty() ? "no run" : summary;
 }
 
+// Each program's kernel at the sizes of all its runs, in one pass. A
+// fine-clock build's lines are its program's kernel's: the clock enters no
+// Quality.
+void compute_programs_qualities(const Result& result, const std::vector<RunLines>& lines, KernelReference& reference)
+{
+    std::map<std::string_view, std::vector<std::int32_t>> sizes_by_program;
+    for (const RunLines& run : lines) {
+        const std::vector<std::int32_t> sizes = sizes_of(run.data);
+        std::vector<std::int32_t>& all =
+            sizes_by_program[program_build_of(result.runs[run.run].program).standard_program];
+        all.insert(all.end(), sizes.begin(), sizes.end());
+    }
+    for (const auto& [name, sizes] : sizes_by_program)
+        if (const ProgramFacts* program = program_named(name))
+            compute_qualities(reference, *program, sizes);
+}
+
 } // namespace
 
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference,
@@ -297,17 +315,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
             {Validity::not_valid, false,
              notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
 
-    // Each program's kernel at the sizes of all its runs, in one pass.
-    std::map<std::string, std::vector<std::int32_t>> sizes_by_program;
-    for (const RunLines& run : lines) {
-        const std::vector<std::int32_t> sizes = sizes_of(run.data);
-        std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
-        all.insert(all.end(), sizes.begin(), sizes.end());
-    }
-    for (const auto& [name, sizes] : sizes_by_program)
-        if (const ProgramFacts* program = program_named(name))
-            compute_qualities(reference, *program, sizes);
-
+    compute_programs_qualities(result, lines, reference);
     bool any_unchecked = false;
     for (const RunLines& run : lines) {
         const RunRecord& record = result.runs[run.run];
@@ -316,8 +324,9 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         run_verdict.reached_kernel = true;
         run_verdict.lines = describe_lines(run.data, verdict);
         faults.add(verdict.faults, run.run);
-        if (verdict.program != nullptr && verdict.program->program != record.program &&
-            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
+        const std::string_view program = program_build_of(record.program).standard_program;
+        if (verdict.program != nullptr && verdict.program->program != program &&
+            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), program) ==
                 verdict.also_matching.end())
             faults.add({run_place(loaded, run.run) + ": its lines were written by " +
                         std::string(verdict.program->program) + ", not by " + record.program + " as the run says"},

@@ -239,6 +239,24 @@ TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
     EXPECT_EQ(script.find("gamma"), std::string::npos);
 }
 
+// A fine-clock build's trend says so in its title.
+TEST(ArchiveCommand, TrendOfAFineClockBuildSaysSo)
+{
+    ProgramPoint point;
+    point.host = "alpha";
+    point.date = "2026-12-01T10:00:00Z";
+    point.settings.clock = ClockKind::fine;
+    point.figures.program = "analyzer-i16-fine";
+    point.figures.sample = summarize_sample({100.0});
+    EXPECT_EQ(trend_conditions({point}), std::vector<std::string>{"fine clock"});
+    const std::string script =
+        trend_picture_script({point}, Picture{"trend.svg", PictureFormat::svg, 1024, 768}, trend_conditions({point}));
+    EXPECT_NE(script.find("set title 'analyzer-i16-fine: median net QUIPS over time, per host' . \"\\n\" . 'fine "
+                          "clock'\n"),
+              std::string::npos)
+        << script;
+}
+
 TEST(ArchiveCommand, FleetViewFlagsTheOneSlowHostOfTwelve)
 {
     std::vector<ProgramPoint> newest;

@@ -115,7 +115,13 @@ TEST(ArchiveQueryPlans, EachFilterWalksItsIndex)
          point_runs_sql,
          {"SEARCH runs USING INDEX runs_by_result (result_id=? AND program=?)"}},
         {"check's baseline",
-         before_query(point, 5).sql,
+         before_query(point, 5, BaselineSettings::same).sql,
+         {"SEARCH h USING INTEGER PRIMARY KEY (rowid=?)", "SCALAR SUBQUERY 1",
+          "  SEARCH hosts USING COVERING INDEX sqlite_autoindex_hosts_1 (name=?)", "REUSE SUBQUERY 1",
+          "SEARCH r USING INDEX results_by_build (host_id=? AND build=? AND date<?)",
+          "SEARCH f USING INDEX sqlite_autoindex_figures_1 (result_id=? AND program=?)"}},
+        {"check --allow-different-settings",
+         before_query(point, 5, BaselineSettings::any).sql,
          {"SEARCH h USING INTEGER PRIMARY KEY (rowid=?)", "SCALAR SUBQUERY 1",
           "  SEARCH hosts USING COVERING INDEX sqlite_autoindex_hosts_1 (name=?)", "REUSE SUBQUERY 1",
           "SEARCH r USING INDEX results_by_build (host_id=? AND build=? AND date<?)",
@@ -123,9 +129,8 @@ TEST(ArchiveQueryPlans, EachFilterWalksItsIndex)
         {"check --baseline",
          tagged_query(point, "even").sql,
          {"SEARCH h USING COVERING INDEX sqlite_autoindex_hosts_1 (name=?)",
-          "SEARCH r USING INDEX results_by_host (host_id=?)",
-          "SEARCH f USING INDEX sqlite_autoindex_figures_1 (result_id=? AND program=?)",
-          "SEARCH t USING PRIMARY KEY (name=? AND result_id=?)"}},
+          "SEARCH r USING INDEX results_by_host (host_id=?)", "SEARCH t USING PRIMARY KEY (name=? AND result_id=?)",
+          "SEARCH f USING INDEX sqlite_autoindex_figures_1 (result_id=? AND program=?)"}},
     };
     for (const auto& query : queries)
         EXPECT_EQ(plan_of(connection, query.sql), query.plan) << query.what << ": " << query.sql;

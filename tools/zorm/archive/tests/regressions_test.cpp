@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace zorm {
 
@@ -32,13 +33,16 @@ struct History {
     int added = 0;
 
     // One result of the host, dated a day after the one before it.
+    // change, if any, alters its settings before it is written.
     void add(const std::string& host, double level, const std::vector<std::string>& tags = {},
-             const std::string& flags = "-O3")
+             const std::string& flags = "-O3", const std::function<void(Result&)>& change = {})
     {
         char date[32];
         std::snprintf(date, sizeof date, "2026-11-%02dT10:00:00Z", added + 1);
-        const Result result =
+        Result result =
             synthetic_result(host, date, {{"analyzer-f64", runs_around(level, added)}}, "Example CPU @ 3.0GHz", flags);
+        if (change)
+            change(result);
         const std::filesystem::path path = folder.path / ("result" + std::to_string(added++) + ".json");
         write_file(path, result_to_json_text(result));
         AddRequest request;
@@ -117,6 +121,126 @@ TEST(ArchiveCheck, TheBaselineIsTheSameBuildOrTheTaggedResults)
     EXPECT_NE(without.text.find(": no baseline (no other result tagged no-such-tag)\n"), std::string::npos)
         << without.text;
     EXPECT_NE(without.text.find("(0 checks, 1 without a baseline)"), std::string::npos) << without.text;
+}
+
+namespace {
+
+// --json on a tagged baseline of other settings than result #6's: not
+// comparable, with why, and the setting that differs.
+void expect_json_not_comparable(const History& history, const std::string& setting, const std::string& named)
+{
+    CheckRequest json;
+    json.baseline_tag = "before";
+    json.compare.json = true;
+    const nlohmann::json document = nlohmann::json::parse(archive_check(history.archive, json).text);
+    EXPECT_EQ(document["allow_different_settings"], false);
+    for (const nlohmann::json& entry : document["checks"]) {
+        if (entry["result"] != 6)
+            continue;
+        EXPECT_EQ(entry["finding"], "not comparable");
+        EXPECT_EQ(entry["verdict"], "not comparable");
+        EXPECT_NE(entry["not_comparable"].get<std::string>().find(named), std::string::npos);
+        ASSERT_EQ(entry["different_settings"].size(), 1u);
+        EXPECT_EQ(entry["different_settings"][0]["setting"], setting);
+    }
+}
+
+} // namespace
+
+// A newest result whose memory cap, pinning or clock differs from its
+// history's is not set against it: the history of its own settings makes
+// its baseline, and a tagged baseline of other settings is not comparable;
+// --allow-different-settings judges them all the same, and says so.
+TEST(ArchiveCheck, LikeIsCheckedAgainstLike)
+{
+    struct SettingCase {
+        const char* name;
+        std::function<void(Result&)> change; // of the newest result
+        const char* named;                   // how the check names the setting
+    };
+    const SettingCase cases[] = {
+        {"memory cap", [](Result& result) { result.settings.memory_bytes = 64 << 20; },
+         "memory cap baseline none, newest 64 MiB"},
+        {"pinning", [](Result& result) { result.settings.cpu = 2; },
+         "pinning baseline unpinned (--cpu none), newest pinned to one CPU"},
+        {"clock",
+         [](Result& result) {
+             result.settings.clock = ClockKind::fine;
+             for (std::string& program : result.settings.programs)
+                 program = program_with_clock(program, ClockKind::fine);
+             for (RunRecord& run : result.runs) {
+                 run.program = program_with_clock(run.program, ClockKind::fine);
+                 run.clock = ClockKind::fine;
+             }
+             result.programs = summarize_programs(result.runs, result.settings.programs);
+         },
+         "clock baseline standard, newest fine"},
+    };
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        History history;
+        for (int i = 0; i < 5; ++i)
+            history.add("node", 1e9, {"before"});
+        history.add("node", 0.9e9, {}, "-O3", c.change);
+        // The newest result's line, and what the check says in the end.
+        const auto check = [&](const std::string& tag, bool allow) {
+            CheckRequest request;
+            request.baseline_tag = tag;
+            request.compare.allow_different_settings = allow;
+            const CommandOutcome outcome = archive_check(history.archive, request);
+            for (const std::string& line : lines_of(outcome.text))
+                if (line.find("#6 of ") != std::string::npos)
+                    return std::pair{outcome, line};
+            ADD_FAILURE() << outcome.text;
+            return std::pair{outcome, std::string()};
+        };
+        const auto [own, own_line] = check("", false);
+        EXPECT_EQ(own.exit_status, exit_done) << own.text;
+        EXPECT_TRUE(own_line.ends_with(": no baseline (no earlier result of its build and settings)")) << own_line;
+
+        const auto [tagged, tagged_line] = check("before", false);
+        EXPECT_EQ(tagged.exit_status, exit_done) << tagged.text;
+        EXPECT_TRUE(tagged_line.ends_with(" against 5 results tagged before (25 counted runs): not comparable: the "
+                                          "settings differ: " +
+                                          std::string(c.named) +
+                                          " (like is compared with like; --allow-different-settings judges them all "
+                                          "the same)"))
+            << tagged_line;
+        EXPECT_NE(tagged.text.find(", 1 not comparable)\n"), std::string::npos) << tagged.text;
+
+        for (const std::string& tag : {std::string(), std::string("before")}) {
+            const auto [judged, judged_line] = check(tag, true);
+            EXPECT_EQ(judged.exit_status, exit_failed) << judged.text;
+            EXPECT_NE(judged_line.find(tag.empty() ? " against 5 results before it of its build, of any settings (25 "
+                                                     "counted runs): ratio 0.900"
+                                                   : " against 5 results tagged before (25 counted runs): ratio 0.900"),
+                      std::string::npos)
+                << judged_line;
+            EXPECT_TRUE(judged_line.ends_with(": slower, although the settings differ (" + std::string(c.named) +
+                                              "): judged as --allow-different-settings asks  REGRESSION"))
+                << judged_line;
+        }
+
+        expect_json_not_comparable(history, c.name, c.named);
+    }
+}
+
+// The history of a result's own settings is found past results of others
+// between them: a cap tried for a while does not end the history.
+TEST(ArchiveCheck, TheHistoryOfItsOwnSettingsReachesPastOthers)
+{
+    History history;
+    for (int i = 0; i < 3; ++i)
+        history.add("node", 1e9);
+    for (int i = 0; i < 2; ++i)
+        history.add("node", 0.8e9, {}, "-O3", [](Result& result) { result.settings.memory_bytes = 64 << 20; });
+    history.add("node", 1e9);
+    const CommandOutcome outcome = archive_check(history.archive, {});
+    EXPECT_EQ(outcome.exit_status, exit_done) << outcome.text;
+    EXPECT_NE(outcome.text.find("node analyzer-f64: #6 of 2026-11-06T10:00:00Z against 3 results before it of its "
+                                "build (15 counted runs): ratio 1.00"),
+              std::string::npos)
+        << outcome.text;
 }
 
 TEST(ArchiveCheck, SaysTheSameAsJson)

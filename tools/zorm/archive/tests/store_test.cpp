@@ -214,22 +214,20 @@ TEST(ArchiveStore, AnswersTheHistoryNewestAndBaselineQueries)
     EXPECT_EQ(answered(store.newest("analyzer-i64", "beta")).size(), 1u);
 
     // Only the same build counts as history; a tag reaches across builds.
-    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5));
+    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5, BaselineSettings::same));
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].id, old_id);
     EXPECT_EQ(before[0].run_figures, (std::vector<double>{100, 101, 102}));
-    EXPECT_EQ(answered(store.before(newest[0], 0)).size(), 0u);
+    EXPECT_EQ(answered(store.before(newest[0], 0, BaselineSettings::same)).size(), 0u);
     const std::vector<ProgramPoint> tagged = answered(store.tagged(newest[0], "before-upgrade"));
     ASSERT_EQ(tagged.size(), 1u);
     EXPECT_EQ(tagged[0].id, old_id);
 }
 
-TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
+// A store of the first layout as a zorm of that layout left it (no runs
+// table, no settings), holding one result as #7 of host alpha.
+void make_first_layout_store(const std::filesystem::path& path, const std::string& document, const std::string& program)
 {
-    ScratchFolder folder;
-    const std::filesystem::path path = folder.path / "archive.sqlite";
-    const std::string document = result_to_json_text(alpha_old);
-    // The first layout as a zorm of that layout left it: no runs table.
     run_sql(path, R"sql(
         PRAGMA application_id = 1515147853;
         PRAGMA user_version = 1;
@@ -247,15 +245,23 @@ TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
         INSERT INTO hosts VALUES (1, 'alpha');
         INSERT INTO results VALUES (7, 'not-a-real-digest', 1, '2026-11-01T10:00:00Z', '2026-11-02T00:00:00Z', 0,
             'Example CPU @ 3.0GHz', 'g++ (Debian 12.2.0-14) 12.2.0, Release, -O3', )sql" +
-                      sql_text(document) + R"sql();
-        INSERT INTO figures VALUES (7, 'analyzer-f64', 3, 3, 101, 100, 102, 1.98);
-    )sql");
+                      sql_text(document) + ");\nINSERT INTO figures VALUES (7, " + sql_text(program) +
+                      ", 3, 3, 101, 100, 102, 1.98);\n");
+}
+
+TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "archive.sqlite";
+    const std::string document = result_to_json_text(alpha_old);
+    make_first_layout_store(path, document, "analyzer-f64");
 
     Store store = open_for(path, StoreUse::query);
     const std::vector<ProgramPoint> newest = answered(store.newest("analyzer-f64", "alpha"));
     ASSERT_EQ(newest.size(), 1u);
     EXPECT_EQ(newest[0].id, 7);
     EXPECT_EQ(newest[0].run_figures, (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(newest[0].settings, measuring_settings(alpha_old.settings));
     const std::optional<StoredDocument> found = answered(store.find(7));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->document, document);
@@ -266,6 +272,36 @@ TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
     EXPECT_EQ(floor[0].same_build_ratio, std::nullopt);
     add_to(store, unverified(beta));
     EXPECT_EQ(answered(store.list({})).size(), 2u);
+}
+
+// The settings a check's baseline matches come from the documents stored
+// before there were columns for them; a result added since with the same
+// settings finds it as its baseline, one of other settings does not.
+TEST(ArchiveStore, TakesTheSettingsOfStoredResultsFromTheirDocuments)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "archive.sqlite";
+    Result capped = synthetic_result("alpha", "2026-11-01T10:00:00Z", {{"analyzer-f64-fine", {100, 101, 102}}});
+    capped.settings.memory_bytes = 64 << 20;
+    capped.settings.clock = ClockKind::fine;
+    make_first_layout_store(path, result_to_json_text(capped), "analyzer-f64-fine");
+
+    Store store = open_for(path);
+    Result later = capped;
+    later.date = "2026-11-02T10:00:00Z";
+    add_to(store, unverified(later));
+    const std::vector<ProgramPoint> newest = answered(store.newest("analyzer-f64-fine", "alpha"));
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].settings, (MeasuringSettings{64 << 20, false, ClockKind::fine}));
+    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5, BaselineSettings::same));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].id, 7);
+    EXPECT_EQ(before[0].settings, newest[0].settings);
+
+    ProgramPoint uncapped = newest[0];
+    uncapped.settings.memory_bytes.reset();
+    EXPECT_TRUE(answered(store.before(uncapped, 5, BaselineSettings::same)).empty());
+    EXPECT_EQ(answered(store.before(uncapped, 5, BaselineSettings::any)).size(), 1u);
 }
 
 TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)

@@ -8,6 +8,7 @@
 #include "harness/run_program.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -106,7 +107,7 @@ TEST(CompareVerdict, SaysHowSureItIs)
         SCOPED_TRACE(c.name);
         const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", c.a}}),
                                                    result_with("b", {{"analyzer-f64", c.b}})};
-        const Comparison comparison = compare_results(results, {});
+        const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
         ASSERT_TRUE(against_first(comparison).comparison);
         EXPECT_EQ(against_first(comparison).comparison->verdict, c.verdict);
         const std::string text = comparison_text(results, comparison);
@@ -167,7 +168,7 @@ TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
 {
     const std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", {1000, 1002, 1004, 1006, 1008}}}),
                                                result_with("b", {{"analyzer-f64", {1030, 1032, 1034, 1036, 1038}}})};
-    const Comparison strict = compare_results(results, {0.05, 0.05});
+    const Comparison strict = compare_results(results, {0.05, 0.05}, DifferentSettings::not_comparable);
     EXPECT_EQ(against_first(strict).comparison->verdict, Verdict::no_difference);
     const std::string text = comparison_text(results, strict);
     EXPECT_NE(text.find("faster or slower only when p < 0.05 and the whole interval of the ratio (at least 95 % "
@@ -175,7 +176,7 @@ TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("no difference larger than 5 %"), std::string::npos) << text;
-    const Comparison loose = compare_results(results, {0.1, 0.01});
+    const Comparison loose = compare_results(results, {0.1, 0.01}, DifferentSettings::not_comparable);
     EXPECT_EQ(against_first(loose).comparison->verdict, Verdict::faster);
     const std::string loose_text = comparison_text(results, loose);
     EXPECT_NE(loose_text.find("(at least 90 % confidence)"), std::string::npos) << loose_text;
@@ -193,7 +194,7 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     small.console.too_small = true;
     b.result.runs.push_back(small);
     const std::vector<LoadedResult> results = {a, b};
-    const Comparison comparison = compare_results(results, {});
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
     ASSERT_EQ(comparison.programs.size(), 3u);
     EXPECT_EQ(comparison.programs[0].program, "analyzer-i64");
     EXPECT_EQ(comparison.programs[1].program, "analyzer-f64");
@@ -210,6 +211,115 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     };
     for (const std::string& part : expected)
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+}
+
+// Results that differ in a setting their figures depend on by construction
+// are not comparable, naming the setting, unless judged all the same on
+// request; and then the verdict says so. Pinned to another CPU is pinned
+// alike.
+TEST(CompareSettings, LikeIsComparedWithLike)
+{
+    struct SettingCase {
+        const char* name;
+        std::function<void(Result&)> change; // of B
+        const char* named;                   // how the verdict names the setting
+        const char* row;                     // the row of "What differs" that names it
+    };
+    const SettingCase cases[] = {
+        {"memory cap", [](Result& b) { b.settings.memory_bytes = 64 << 20; }, "memory cap A none, B 64 MiB",
+         "  settings: memory cap\n    A: none\n    B: 64 MiB\n"},
+        {"pinning", [](Result& b) { b.settings.cpu.reset(); }, "pinning A pinned to one CPU, B unpinned (--cpu none)",
+         "  settings: pinning\n    A: pinned to one CPU\n    B: unpinned (--cpu none)\n"},
+        {"clock",
+         [](Result& b) {
+             b.settings.clock = ClockKind::fine;
+             for (std::string& program : b.settings.programs)
+                 program = program_with_clock(program, ClockKind::fine);
+             for (RunRecord& run : b.runs) {
+                 run.program = program_with_clock(run.program, ClockKind::fine);
+                 run.clock = ClockKind::fine;
+             }
+         },
+         "clock A standard, B fine", "  settings: clock\n    A: standard\n    B: fine\n"},
+        {"another CPU pinned to", [](Result& b) { b.settings.cpu = 7; }, nullptr, nullptr},
+    };
+    const std::vector<double> a_runs = {1000, 1002, 1004, 1006, 1008};
+    const std::vector<double> b_runs = {900, 902, 904, 906, 908};
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LoadedResult> results = {result_with("a", {{"analyzer-f64", a_runs}}),
+                                             result_with("a", {{"analyzer-f64", b_runs}})};
+        for (LoadedResult& loaded : results)
+            loaded.result.settings.cpu = 3;
+        c.change(results[1].result);
+        for (const DifferentSettings rule : {DifferentSettings::not_comparable, DifferentSettings::judged}) {
+            const Comparison comparison = compare_results(results, {}, rule);
+            ASSERT_EQ(comparison.programs.size(), 1u);
+            const ResultFigures& b = against_first(comparison);
+            const std::string text = comparison_text(results, comparison);
+            const nlohmann::json json = nlohmann::json::parse(comparison_json(results, comparison));
+            const nlohmann::json& b_json = json["programs"][0]["results"][1];
+            EXPECT_EQ(json["allow_different_settings"], rule == DifferentSettings::judged);
+            EXPECT_EQ(b_json["program"], b.program);
+            if (c.named == nullptr) {
+                EXPECT_EQ(b.comparison->verdict, Verdict::slower) << text;
+                EXPECT_TRUE(b_json["different_settings"].empty());
+                EXPECT_EQ(text.find("although the settings differ"), std::string::npos) << text;
+                continue;
+            }
+            EXPECT_NE(text.find(c.row), std::string::npos) << text;
+            ASSERT_EQ(b_json["different_settings"].size(), 1u);
+            EXPECT_EQ(b_json["different_settings"][0]["setting"], c.name);
+            if (rule == DifferentSettings::not_comparable) {
+                EXPECT_EQ(b.comparison->verdict, Verdict::not_comparable);
+                EXPECT_EQ(b.not_comparable, std::string("the settings differ: ") + c.named +
+                                                " (like is compared with like; --allow-different-settings judges "
+                                                "them all the same)");
+                // Neither a ratio nor statistics, which would invite the comparison.
+                EXPECT_FALSE(b.ratio);
+                EXPECT_NE(
+                    text.find("runs (900.0 to 908.0): not comparable: the settings differ: " + std::string(c.named)),
+                    std::string::npos)
+                    << text;
+                EXPECT_EQ(b_json["verdict"], "not comparable");
+                EXPECT_EQ(b_json["not_comparable"], b.not_comparable);
+                EXPECT_TRUE(b_json["ratio_to_first"].is_null());
+                EXPECT_TRUE(b_json["statistics"].is_null());
+            } else {
+                EXPECT_EQ(b.comparison->verdict, Verdict::slower);
+                EXPECT_NE(text.find("0.9004 × A: slower, although the settings differ (" + std::string(c.named) +
+                                    "): judged as --allow-different-settings asks\n"),
+                          std::string::npos)
+                    << text;
+                EXPECT_EQ(b_json["verdict"], "slower");
+                EXPECT_TRUE(b_json["not_comparable"].is_null());
+            }
+        }
+    }
+}
+
+// A standard result and a fine-clock one meet in one row of their program,
+// each under its build's name; the clock keeps them apart.
+TEST(CompareSettings, EachResultsBuildOfAProgramIsNamed)
+{
+    std::vector<LoadedResult> results = {result_with("a", {{"analyzer-i16", {300, 301}}}),
+                                         result_with("b", {{"analyzer-i16-fine", {700, 701}}})};
+    results[1].result.settings.clock = ClockKind::fine;
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
+    ASSERT_EQ(comparison.programs.size(), 1u);
+    EXPECT_EQ(comparison.programs[0].program, "analyzer-i16");
+    EXPECT_EQ(against_first(comparison).program, "analyzer-i16-fine");
+    const std::string text = comparison_text(results, comparison);
+    EXPECT_NE(text.find("analyzer-i16\n  A  300.5 net QUIPS, median of 2 counted of 2 runs (300.0 to 301.0)\n  B  "
+                        "analyzer-i16-fine: 700.5 net QUIPS, median of 2 counted of 2 runs (700.0 to 701.0): not "
+                        "comparable: the settings differ: clock A standard, B fine"),
+              std::string::npos)
+        << text;
+    // A result that holds another build of the program than its clock's
+    // ran none of this row.
+    results[1].result.settings.clock = ClockKind::standard;
+    const Comparison apart = compare_results(results, {}, DifferentSettings::judged);
+    EXPECT_FALSE(apart.programs[0].results[1].present);
 }
 
 // Two results of the same program under different memory caps: the caps
@@ -232,7 +342,7 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
         run.lines = {{0.004, 2000.0, 8.0, 4, 336}, {0.001, 1000.0, 1.0, 2, 168}};
         run.binary = {"/usr/bin/analyzer-f64", r == 0 ? "aa" : "bb", r == 0};
     }
-    const Comparison comparison = compare_results(results, {});
+    const Comparison comparison = compare_results(results, {}, DifferentSettings::not_comparable);
     std::vector<std::string> names;
     for (const Difference& difference : comparison.differences)
         names.push_back(std::string(difference_kind_name(difference.kind)) + ": " + difference.name);
@@ -351,8 +461,9 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         ASSERT_TRUE(reading.value) << reading.problem;
         results.push_back(*reading.value);
     }
-    const std::string script = comparison_picture_script(results, compare_results(results, {}),
-                                                         Picture{"compare.png", PictureFormat::png, 1024, 900});
+    const std::string script =
+        comparison_picture_script(results, compare_results(results, {}, DifferentSettings::not_comparable),
+                                  Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
     EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
 

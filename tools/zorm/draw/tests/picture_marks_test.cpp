@@ -185,6 +185,21 @@ TEST(PlotScript, TitleQuotesWhatTheMachineSaid)
               "GiB'\n");
 }
 
+// A source of the fine clock says so in the title: its figures are set
+// against fine-clock figures alone.
+TEST(PlotScript, TitleSaysFineClockWhereItApplies)
+{
+    Result result;
+    result.host = "bench-host";
+    result.context.processor = "Example CPU";
+    result.date = "2026-12-22T22:17:00Z";
+    EXPECT_EQ(title_command("QUIPS", {picture_source(result, "A")}),
+              "set title 'QUIPS' . \"\\n\" . 'A: bench-host, Example CPU, 2026-12-22T22:17:00Z'\n");
+    result.settings.clock = ClockKind::fine;
+    EXPECT_EQ(title_command("QUIPS", {picture_source(result, "B")}),
+              "set title 'QUIPS' . \"\\n\" . 'B: bench-host, Example CPU, 2026-12-22T22:17:00Z; fine clock'\n");
+}
+
 // gnuplot draws the marks: the SVG holds each cache's label, and every
 // line of the mark lies at one horizontal position.
 TEST(PlotScript, DrawnSvgHoldsTheCacheMarks)

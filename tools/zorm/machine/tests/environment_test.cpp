@@ -185,6 +185,14 @@ TEST(EnvironmentFindings, EachConditionGivesItsFinding)
          },
          {"memory"},
          "analyzer-f64 sweeps up to 5.25 GiB (its grid width, 67108864 subintervals of 84 bytes) and 4.00 GiB are available"},
+        {"too little memory for a fine-clock build, which sweeps as its program does",
+         [](EnvironmentTexts& t) {
+             t.available_memory = std::uint64_t{4} << 30;
+             t.programs = {"analyzer-i16-fine", "analyzer-f64-fine"};
+         },
+         {"memory"},
+         "analyzer-f64-fine sweeps up to 5.25 GiB (its grid width, 67108864 subintervals of 84 bytes) and 4.00 GiB "
+         "are available"},
         {"little memory, only small sweeps",
          [](EnvironmentTexts& t) {
              t.available_memory = std::uint64_t{1} << 20;

@@ -149,6 +149,57 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
     }
 }
 
+// A result of the fine clock says so in what held its runs and in each
+// program's headline.
+TEST(ReportMarkdown, AFineClockResultSaysSo)
+{
+    ScratchFolder folder;
+    nlohmann::ordered_json result = nlohmann::ordered_json::parse(read_file(fixture_result));
+    result["settings"]["clock"] = "fine";
+    for (auto& program : result["settings"]["programs"])
+        program = program.get<std::string>() + "-fine";
+    for (auto& run : result["runs"]) {
+        run["program"] = run["program"].get<std::string>() + "-fine";
+        run["clock"] = "fine";
+    }
+    const std::filesystem::path path = folder.path / "result.json";
+    write_file(path, result.dump(1));
+    const CommandOutcome outcome = report_files({path.string()}, {.output = {}, .markdown = true, .made_by = {}});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
+    EXPECT_NE(outcome.text.find("; 2 runs per program, memory capped at 191 MiB, pinned to CPU 5, fine clock. "),
+              std::string::npos)
+        << outcome.text;
+    EXPECT_NE(
+        outcome.text.find("| analyzer-f64-fine | 1.001 G | needs 6 counted runs | 0.071 % | 1.001 G – 1.001 G | 2 "
+                          "of 2 | fine clock, memory limited, disturbed (2 re-timings) |"),
+        std::string::npos)
+        << outcome.text;
+}
+
+// Results of other memory caps are not compared, unless asked, and then the
+// verdict says so, as compare's does.
+TEST(ReportMarkdown, LikeIsComparedWithLike)
+{
+    ScratchFolder folder;
+    nlohmann::ordered_json capped = nlohmann::ordered_json::parse(read_file(compare_b));
+    capped["settings"]["memory_bytes"] = 67108864;
+    const std::filesystem::path path = folder.path / "result.json";
+    write_file(path, capped.dump(1));
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        const CommandOutcome outcome =
+            report_files({compare_a, path.string()},
+                         {.output = {}, .markdown = true, .made_by = {}, .allow_different_settings = allow});
+        ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
+        EXPECT_NE(outcome.text.find(allow ? "inconclusive, although the settings differ (memory cap A none, B 64 "
+                                            "MiB): judged as --allow-different-settings asks |"
+                                          : "| not comparable: the settings differ: memory cap A none, B 64 MiB "
+                                            "(like is compared with like;"),
+                  std::string::npos)
+            << outcome.text;
+    }
+}
+
 // The Markdown of one result and of a comparison, as people paste them: the
 // headline with what held the runs, the settings and the machine in people's
 // words, the comparison with its advice.

@@ -158,6 +158,7 @@ Result result_with_every_field_set()
     run.peak_rss_bytes = 5500000000;
     run.binary = {"/usr/bin/analyzer-f64", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", true};
     run.usage = {150.5, 0.75, 3, 41, 1350000, 2};
+    run.clock = ClockKind::fine;
     run.console.mode = OutputMode::csv;
     run.console.net_quips = 824249249.774225;
     run.console.final_line = "Finished with 824249249.774225 net QUIPs";
@@ -198,7 +199,8 @@ Result result_with_every_field_set()
     result.host = "bench-host";
     result.interrupted = true;
     result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
-    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs", Interleaving{"other", SideOrder::random, 42}};
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs", Interleaving{"other", SideOrder::random, 42},
+                       ClockKind::fine};
     result.sides = {{Side::b, {"/opt/other"}, true, "/usr/bin/c++", "c++ 12.2.0", "Release", "-O1"}};
     result.context = {"AMD EPYC",
                       "fpu sse2 avx2",
@@ -277,6 +279,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "binary",
                                                                       "usage",
                                                                       "disturbance",
+                                                                      "clock",
                                                                       "mode",
                                                                       "net_quips",
                                                                       "final_line",
@@ -312,10 +315,14 @@ TEST(ResultJson, FieldNamesComeFromTheTables)
     static_assert(std::string_view(field_label(&Result::host)) == "host");
     static_assert(std::string_view(field_label(&Context::logical_cpus)) == "logical CPUs");
     const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
-    ASSERT_EQ(settings.size(), 6u);
+    ASSERT_EQ(settings.size(), 7u);
     EXPECT_EQ(settings[1].name, "repeat");
     EXPECT_EQ(settings[1].text, "3");
     EXPECT_EQ(settings[3].text, "1073741824");
+    // The settings' clock kind is not the context's clock, the processor's.
+    EXPECT_EQ(settings[6].name, "clock");
+    EXPECT_EQ(settings[6].label, "clock kind");
+    EXPECT_EQ(settings[6].text, "fine");
     EXPECT_EQ(settings[3].shown, "1 GiB");
 }
 
@@ -343,11 +350,11 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     nlohmann::ordered_json older = nlohmann::ordered_json::parse(result_to_json_text(written));
     older.erase("command_line");
     older.erase("sides");
-    older["settings"].erase("programs_dir");
-    older["settings"].erase("interleaved");
+    for (const char* name : {"programs_dir", "interleaved", "clock"})
+        older["settings"].erase(name);
     for (const char* name : {"flags", "caches_of_cpu"})
         older["context"].erase(name);
-    for (const char* name : {"binary", "usage", "memory_limited_at", "side", "block", "disturbance"})
+    for (const char* name : {"binary", "usage", "clock", "memory_limited_at", "side", "block", "disturbance"})
         older["runs"][0].erase(name);
     older["programs"][0].erase("side");
     for (const char* name : {"mean_net_quips", "standard_deviation", "coefficient_of_variation", "median_interval",
@@ -364,6 +371,8 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     expected.runs[0].block.reset();
     expected.runs[0].disturbance.reset();
     expected.programs[0].side.reset();
+    expected.settings.clock = ClockKind::standard;
+    expected.runs[0].clock = ClockKind::standard;
     expected.context.flags.clear();
     expected.context.caches_of_cpu = 0;
     expected.runs[0].binary = {};
@@ -413,6 +422,8 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/runs/0/binary/sha256", 5, false, "result.json:runs[0].binary.sha256: expected a text"},
         {"/runs/0/usage/minor_page_faults", {}, true, "result.json:runs[0].usage.minor_page_faults: missing"},
         {"/command_line", "zorm run", false, "result.json:command_line: expected an array"},
+        {"/settings/clock", "coarse", false, "result.json:settings.clock: \"coarse\" is none of standard, fine"},
+        {"/runs/1/clock", 2, false, "result.json:runs[1].clock: expected a text"},
         {"/programs/0/median_interval", 3, false,
          "result.json:programs[0].median_interval: expected an object or null"},
         // The fields a record holds in a part of it are named as its own.

@@ -3,6 +3,7 @@
 // runs, and an interruption by SIGINT and by SIGTERM, whose result verifies.
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/run/estimate.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,54 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(result.programs[3].spread_percent, std::nullopt);
 
     EXPECT_NE(run.out.find("analyzer-f64     2/2            2.765 k   0.36 %"), std::string::npos) << run.out;
+}
+
+// --clock fine runs each program's fine-clock build, named as it runs in
+// its folder, its record and the summary; naming a fine-clock build does the
+// same without --clock. The sizes expected are its program's.
+TEST(ZormRun, TheFineClockRunsTheFineClockBuilds)
+{
+    for (const std::vector<std::string>& named :
+         {std::vector<std::string>{"analyzer-i16", "analyzer-f64", "--clock", "fine"},
+          std::vector<std::string>{"analyzer-i16-fine", "analyzer-f64-fine"}}) {
+        SCOPED_TRACE(named.size());
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        std::vector<std::string> arguments = {
+            "run", "--repeat", "2", "--memory", "64MiB", "--out", out.string(), "--programs-dir", programs.string()};
+        arguments.insert(arguments.begin() + 1, named.begin(), named.end());
+        const ProgramRun run = run_program(zorm_command(arguments), folder.path, standin_environment(""));
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+
+        const Result result = read_result(out);
+        EXPECT_EQ(result.settings.clock, ClockKind::fine);
+        EXPECT_EQ(result.settings.programs, (std::vector<std::string>{"analyzer-i16-fine", "analyzer-f64-fine"}));
+        ASSERT_EQ(result.runs.size(), 4u);
+        for (const RunRecord& record : result.runs) {
+            SCOPED_TRACE(record.folder);
+            EXPECT_TRUE(record.program.ends_with("-fine"));
+            EXPECT_EQ(record.clock, ClockKind::fine);
+            EXPECT_EQ(record.element_type, record.program.substr(9, 3));
+            EXPECT_EQ(record.folder, record.program + "/" + std::to_string(record.run));
+            EXPECT_EQ(record.binary.path, (programs / record.program).string());
+            // Started under the name of the build it is.
+            EXPECT_EQ(read_file(out / record.folder / "console.txt").rfind("Stand-in for " + record.program + "\n", 0),
+                      0u);
+        }
+        ASSERT_EQ(result.programs.size(), 2u);
+        EXPECT_EQ(result.programs[0].program, "analyzer-i16-fine");
+        EXPECT_EQ(result.programs[0].notes.front(), "fine clock");
+        const int sizes = expected_sweep_sizes(*program_named("analyzer-i16"), {std::nullopt, std::int64_t{64} << 20});
+        EXPECT_NE(run.err.find("zorm: analyzer-i16-fine, run 1 of 2, on CPU "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(", ~" + std::to_string(sizes) + " sizes ("), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("\nanalyzer-i16-fine   2/2 "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  fine clock, memory limited,"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("(fine clock: these figures compare with fine clock figures of the same program "
+                               "alone)\n"),
+                  std::string::npos)
+            << run.out;
+    }
 }
 
 struct StopCase {

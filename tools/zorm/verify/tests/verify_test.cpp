@@ -2,6 +2,7 @@
 
 #include "tools/zorm/result/summary.h"
 
+#include "core/clock_kinds.h"
 #include "driver/results_format.h"
 #include "harness/files.h"
 #include "harness/run_program.h"
@@ -383,6 +384,18 @@ void resummarize(Result& result)
     result.programs = summarize_programs(result.runs, result.settings.programs);
 }
 
+// Run to given the lines and figure of run from, the per-program
+// figures to match, as a forger might.
+void give_lines_of(Result& result, std::size_t from, std::size_t to)
+{
+    RunRecord& forged = result.runs[to];
+    const RunRecord& source = result.runs[from];
+    forged.lines = source.lines;
+    forged.console.net_quips = source.console.net_quips;
+    forged.console.final_line = source.console.final_line;
+    resummarize(result);
+}
+
 // Each record changed in one way, as a forger might, is refused with the
 // field named; none of these reach the kernel.
 TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
@@ -478,6 +491,14 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[0].outcome: interrupted, but runs follow it"},
         {"the element type of another program", [](Result& r) { r.runs[0].element_type = "i64"; },
          ":runs[0].element_type: \"i64\" is not analyzer-f64's element type \"f64\""},
+        {"a run's clock not its program's",
+         [](Result& r) {
+             r.runs[0].clock = ClockKind::fine;
+             resummarize(r);
+         },
+         ":runs[0].clock: fine, but analyzer-f64 is the standard-clock build"},
+        {"the settings' clock not the programs'", [](Result& r) { r.settings.clock = ClockKind::fine; },
+         ":settings.programs[0]: analyzer-f64 is the standard-clock build, but settings.clock is fine"},
         {"negative wall seconds",
          [](Result& r) {
              r.runs[0].wall_seconds = -70.0;
@@ -523,12 +544,7 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
     ASSERT_TRUE(original.value) << original.problem;
     LoadedResult forged = *original.value;
     forged.path = "/nonexistent/result.json";
-    RunRecord& i64 = forged.result.runs[2];
-    const RunRecord& f64 = forged.result.runs[0];
-    i64.lines = f64.lines;
-    i64.console.net_quips = f64.console.net_quips;
-    i64.console.final_line = f64.console.final_line;
-    resummarize(forged.result);
+    give_lines_of(forged.result, 0, 2);
     const FileVerdict verdict = verify_result(forged, shared_reference(), {});
     EXPECT_EQ(verdict.verdict, Validity::not_valid);
     EXPECT_TRUE(verdict.reached_kernel);
@@ -536,6 +552,38 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
                                 "analyzer-i64 as the run says\n"),
               std::string::npos)
         << verdict.text;
+}
+
+// The fine clock times the calls and enters no Quality: a fine-clock
+// build's lines are checked against its program's kernel, and a fine-clock
+// build still wrote only its own program's lines.
+TEST(VerifyResultJson, AFineClockBuildIsCheckedAgainstItsProgramsKernel)
+{
+    const Checked<LoadedResult> original = read_result_file(fixtures + "/result/result.json");
+    ASSERT_TRUE(original.value) << original.problem;
+    LoadedResult fine = *original.value;
+    fine.path = "/nonexistent/result.json";
+    fine.result.settings.clock = ClockKind::fine;
+    for (std::string& program : fine.result.settings.programs)
+        program = program_with_clock(program, ClockKind::fine);
+    for (RunRecord& run : fine.result.runs) {
+        run.program = program_with_clock(run.program, ClockKind::fine);
+        run.clock = ClockKind::fine;
+        run.folder = run.program + "/" + std::to_string(run.run);
+    }
+    resummarize(fine.result);
+    const FileVerdict valid = verify_result(fine, shared_reference(), {});
+    EXPECT_EQ(valid.verdict, Validity::valid) << valid.text;
+    EXPECT_TRUE(valid.reached_kernel);
+    EXPECT_NE(valid.text.find("valid: analyzer-f64-fine 2 of 2 runs counted"), std::string::npos) << valid.text;
+
+    give_lines_of(fine.result, 0, 2);
+    const FileVerdict forged = verify_result(fine, shared_reference(), {});
+    EXPECT_EQ(forged.verdict, Validity::not_valid);
+    EXPECT_NE(forged.text.find("/nonexistent/result.json:runs[2]: its lines were written by analyzer-f64, not by "
+                               "analyzer-i64-fine as the run says\n"),
+              std::string::npos)
+        << forged.text;
 }
 
 struct FolderTampering {
