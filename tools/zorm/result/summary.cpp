@@ -1,6 +1,7 @@
 #include "tools/zorm/result/summary.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zorm {
 
@@ -37,6 +38,21 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
 }
 
 } // namespace
+
+bool net_figure_folds(const RunRecord& run)
+{
+    const std::optional<double>& printed = run.console.net_quips;
+    return printed && !run.lines.empty() &&
+           std::fabs(*printed - net_quips(run.lines)) <= net_quips_rounding_bound(run.lines);
+}
+
+bool shows_whole_measurement(const RunRecord& run)
+{
+    const ConsoleFindings& console = run.console;
+    if (console.too_small)
+        return run.lines.empty() && !console.net_quips;
+    return net_figure_folds(run);
+}
 
 std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program)
 {

@@ -39,10 +39,22 @@ namespace zorm {
 
 namespace {
 
-// The run's record from what it printed and wrote. The data lines come from
-// RESULTS as printed; a file a crash left half written gives none.
-RunRecord record_run(const std::string& program, int index, const std::string& folder_name, const std::string& folder,
-                     std::optional<int> cpu, const Binary& binary, const ChildRun& child)
+// How a run ended, by the rule verify checks it by: a program that exited
+// with 0 was not cut short, and completed only when its record shows its
+// whole measurement; it failed else, whatever it printed. Any other end was
+// a stop, the timeout or a failure.
+Outcome outcome_of(const ChildRun& child, const RunRecord& record)
+{
+    if (child.exit_status == 0)
+        return shows_whole_measurement(record) ? Outcome::completed : Outcome::failed;
+    if (child.interrupted)
+        return Outcome::interrupted;
+    return child.timed_out ? Outcome::timed_out : Outcome::failed;
+}
+
+// What a run's record holds before its program ran.
+RunRecord planned_record(const std::string& program, int index, const std::string& folder_name, std::optional<int> cpu,
+                         const Binary& binary)
 {
     RunRecord record;
     record.program = program;
@@ -51,21 +63,27 @@ RunRecord record_run(const std::string& program, int index, const std::string& f
     record.run = index;
     record.folder = folder_name;
     record.cpu = cpu;
-    record.outcome = child.interrupted        ? Outcome::interrupted
-                     : child.timed_out        ? Outcome::timed_out
-                     : child.exit_status == 0 ? Outcome::completed
-                                              : Outcome::failed;
+    record.binary = binary;
+    return record;
+}
+
+// The run's record from what it printed and wrote. The data lines come from
+// RESULTS as printed; a file a crash left half written gives none.
+RunRecord record_run(const std::string& program, int index, const std::string& folder_name, const std::string& folder,
+                     std::optional<int> cpu, const Binary& binary, const ChildRun& child)
+{
+    RunRecord record = planned_record(program, index, folder_name, cpu, binary);
     record.exit_status = child.exit_status;
     record.signal = child.signal;
     record.wall_seconds = child.wall_seconds;
     record.peak_rss_bytes = child.peak_rss_bytes;
-    record.binary = binary;
     record.usage = child.usage;
     record.console = read_console(child.console);
 
     const Checked<ResultsFile> results = read_results_file((std::filesystem::path(folder) / results_name).string());
     if (results.value && check_results(*results.value).empty())
         record.lines = results.value->lines;
+    record.outcome = outcome_of(child, record);
     return record;
 }
 
@@ -227,6 +245,26 @@ bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks
     return child.console_problem.empty();
 }
 
+// A stop that came between runs cuts the run that was to come next before
+// it starts: it is recorded as interrupted, with its folder and an empty
+// console, so that an interrupted result always ends with the run it cut.
+// False when its console.txt could not be written.
+bool record_cut_before_start(const RunPlan& plan, std::size_t p, int i, RunSession& session, RunObserver& observer)
+{
+    const std::string& program = plan.settings.programs[p];
+    const std::string folder_name = run_folder_name(program, i);
+    const std::filesystem::path folder = std::filesystem::path(plan.out) / folder_name;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const Problem problem = write_file_atomically((folder / console_file_name).string(), "");
+    if (!problem.empty())
+        observer.line(problem);
+    RunRecord record = planned_record(program, i, folder_name, session.cpu, plan.binaries[p]);
+    record.outcome = Outcome::interrupted;
+    session.result.runs.push_back(record);
+    return problem.empty();
+}
+
 // Every run of the plan until a stop signal, result.json written after each.
 // False when a run could not all be recorded: the runs stop there.
 bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session, RunObserver& observer)
@@ -234,13 +272,15 @@ bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session,
     for (std::size_t p = 0; p < plan.settings.programs.size(); ++p)
         for (int i = 1; i <= plan.settings.repeat; ++i) {
             if (stop_requested(masks))
-                return true;
+                return record_cut_before_start(plan, p, i, session, observer);
             bool all_written = run_one(plan, p, i, masks, session, observer);
             all_written = write_result(plan.out, session.result, observer) && all_written;
             if (!all_written) {
                 observer.line("the runs stop here: what they measure could not all be recorded");
                 return false;
             }
+            if (session.result.runs.back().outcome == Outcome::interrupted)
+                return true;
         }
     return true;
 }
@@ -249,13 +289,16 @@ bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session,
 // and the status the command ends with.
 CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written, RunObserver& observer)
 {
-    result.interrupted = received_stop_signal() != 0;
+    // Interrupted when a stop cut a run; one that came after the last run
+    // ended cut nothing, and the result is whole.
+    result.interrupted = !result.runs.empty() && result.runs.back().outcome == Outcome::interrupted;
     all_written = write_result(plan.out, result, observer) && all_written;
     all_written = draw_runs(plan.out, result, observer) && all_written;
     observer.runs_ended(result.programs);
-    if (result.interrupted) {
+    if (received_stop_signal() != 0) {
         observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
-                      "; result.json holds the runs so far");
+                      (result.interrupted ? "; result.json holds the runs so far"
+                                          : " after the last run ended; result.json holds every run"));
         return {exit_interrupted_by(received_stop_signal()), {}, {}};
     }
     std::string failed;

@@ -6,6 +6,7 @@
 #include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/summary.h"
 
 #include <algorithm>
 #include <csignal>
@@ -39,14 +40,25 @@ std::string final_line_of(double net_quips)
     return std::string(trimmed(line));
 }
 
+// A run a stop cut before its program started: zorm run records it with
+// neither an exit status nor a signal, no time and an empty console.
+bool cut_before_start(const RunRecord& run)
+{
+    return run.outcome == Outcome::interrupted && !run.exit_status && !run.signal && run.wall_seconds == 0.0 &&
+           run.console == ConsoleFindings{} && run.lines.empty();
+}
+
 // What each outcome comes with, as zorm run records it: a wait status holds
-// an exit status or a signal, never both; a completed run exited with 0, a
-// failed one otherwise or by a signal, and an interrupted one ended either
-// way while zorm stopped it.
+// an exit status or a signal, never both; a program that exited with 0 ended
+// on its own, and completed when its record shows the whole measurement,
+// else failed; a failed run exited otherwise or by a signal; an interrupted
+// one ended either way while zorm stopped it, or never started.
 std::optional<std::string> outcome_mismatch(const RunRecord& run)
 {
     const std::string exit_status = field_name(&RunRecord::exit_status);
     const std::string signal = field_name(&RunRecord::signal);
+    if (cut_before_start(run))
+        return std::nullopt;
     if (run.exit_status.has_value() == run.signal.has_value())
         return run.exit_status ? "both an " + exit_status + " and a " + signal
                                : "neither an " + exit_status + " nor a " + signal;
@@ -62,10 +74,12 @@ std::optional<std::string> outcome_mismatch(const RunRecord& run)
             return "completed, but " + ended;
         break;
     case Outcome::failed:
-        if (run.exit_status == 0)
-            return "failed, but " + ended;
+        if (run.exit_status == 0 && shows_whole_measurement(run))
+            return "failed, but " + ended + " and it shows its whole measurement: it completed";
         break;
     case Outcome::interrupted:
+        if (run.exit_status == 0)
+            return "interrupted, but " + ended + ": the program ended on its own";
         break;
     case Outcome::timed_out:
         // zorm ends a run past its --timeout with SIGTERM, then SIGKILL.
@@ -73,6 +87,23 @@ std::optional<std::string> outcome_mismatch(const RunRecord& run)
             return "timed out, but " + ended;
         break;
     }
+    return std::nullopt;
+}
+
+// The outcome against what the console and the lines prove: the final line
+// reaches the console only as the program exits, after it has closed
+// RESULTS, so a run that shows it was not cut short, and one that shows its
+// whole measurement too completed, whatever its record says of its end.
+std::optional<std::string> outcome_against_output(const RunRecord& run)
+{
+    if (run.outcome == Outcome::completed || !run.console.final_line)
+        return std::nullopt;
+    const std::string outcome = outcome_name(run.outcome);
+    if (shows_whole_measurement(run))
+        return outcome + ", but its final line and its " + std::to_string(run.lines.size()) +
+               " lines show the whole measurement: it completed";
+    if (run.outcome != Outcome::failed)
+        return outcome + ", but its console holds the final line: the program got to its end";
     return std::nullopt;
 }
 
@@ -135,6 +166,11 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
             listed(written.limit_lines), listed(console.limit_lines));
     compare(console_field(&ConsoleFindings::memory_limited), written.memory_limited == console.memory_limited,
             boolean_text(written.memory_limited), boolean_text(console.memory_limited));
+    // A file written before memory_limited_at was recorded holds none.
+    compare(console_field(&ConsoleFindings::memory_limited_at),
+            !written.memory_limited_at || written.memory_limited_at == console.memory_limited_at,
+            shown(written.memory_limited_at, [](std::int64_t size) { return std::to_string(size); }),
+            shown(console.memory_limited_at, [](std::int64_t size) { return std::to_string(size); }));
     compare(console_field(&ConsoleFindings::too_small), written.too_small == console.too_small,
             boolean_text(written.too_small), boolean_text(console.too_small));
     compare(console_field(&ConsoleFindings::retimings), written.retimings == console.retimings,
@@ -279,6 +315,13 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
         if (run.outcome == Outcome::interrupted && i + 1 < result.runs.size())
             faults.push_back(place + outcome_field + ": interrupted, but runs follow it");
     }
+    // zorm run records the run a stop cut (its program stopped, or never
+    // started) as interrupted, and stops there: an interrupted result ends
+    // with it, and one whose last run ended cut nothing.
+    if (result.interrupted && result.runs.back().outcome != Outcome::interrupted)
+        faults.push_back(run_place(loaded, result.runs.size() - 1) + outcome_field + ": " +
+                         outcome_name(result.runs.back().outcome) +
+                         ", but the result is interrupted: an interrupted result ends with the run the stop cut");
     const auto planned = static_cast<std::int64_t>(settings.programs.size()) * settings.repeat;
     if (!result.interrupted && static_cast<std::int64_t>(result.runs.size()) < planned)
         faults.push_back(runs_place + ": " + std::to_string(result.runs.size()) + " runs, but " + programs + " (" +
@@ -300,13 +343,15 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
                          quoted(std::string(facts->type_name)));
     if (const std::optional<std::string> mismatch = outcome_mismatch(run))
         faults.push_back(place + "." + field_name(&RunRecord::outcome) + ": " + *mismatch);
+    if (const std::optional<std::string> mismatch = outcome_against_output(run))
+        faults.push_back(place + "." + field_name(&RunRecord::outcome) + ": " + *mismatch);
     if (!(run.wall_seconds >= 0.0))
         faults.push_back(place + "." + field_name(&RunRecord::wall_seconds) + ": " +
                          significant_figure(run.wall_seconds) + " is negative: a run lasts some time");
     const ConsoleFindings& console = run.console;
     if (run.outcome == Outcome::completed && !console.net_quips && !console.too_small)
         faults.push_back(place + ": a completed run without a net figure");
-    if (console.net_quips && run.lines.empty())
+    if (run.outcome == Outcome::completed && console.net_quips && run.lines.empty())
         faults.push_back(place + ": a net figure without data lines");
     if (console.net_quips && console.final_line && *console.final_line != final_line_of(*console.net_quips))
         faults.push_back(place + ": " + console_field(&ConsoleFindings::final_line) + " " +

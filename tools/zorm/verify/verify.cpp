@@ -7,6 +7,7 @@
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/verify/line_checks.h"
 #include "tools/zorm/verify/run_checks.h"
+#include "tools/zorm/verify/run_facts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,12 +72,10 @@ std::string unchecked_fault(const std::string& place, const LinesVerdict& verdic
 std::vector<std::string> check_net_figure(const RunRecord& run, const std::string& place)
 {
     const std::optional<double>& printed = run.console.net_quips;
-    if (!printed || run.lines.empty())
+    if (!printed || run.lines.empty() || net_figure_folds(run))
         return {};
     const double recomputed = net_quips(run.lines);
     const double bound = net_quips_rounding_bound(run.lines);
-    if (std::fabs(*printed - recomputed) <= bound)
-        return {};
     return {place + ": " + field_name(&RunRecord::console, &ConsoleFindings::net_quips) + " " +
             six_decimal_figure(*printed) + " is not the net figure of its lines, " + six_decimal_figure(recomputed) +
             ", within the printed digits (" + significant_figure(bound) + ")"};
@@ -249,6 +248,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
     faults.add(check_run_list(loaded), std::nullopt);
     for (std::size_t i = 0; i < result.runs.size(); ++i) {
         faults.add(check_run_record(loaded, i), i);
+        faults.add(check_cpu_time(loaded, i), i);
         // A program whose element type cannot time a size on this machine
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
@@ -258,7 +258,12 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
     }
     const std::vector<RunLines> lines = run_lines(loaded, faults);
     for (const RunLines& run : lines) {
-        faults.add(check_lines_before_kernel(run.data), run.run);
+        const std::vector<std::string> line_faults = check_lines_before_kernel(run.data);
+        faults.add(line_faults, run.run);
+        if (line_faults.empty()) {
+            faults.add(check_sweep_end(loaded, run.run), run.run);
+            faults.add(check_run_costs(loaded, run.run), run.run);
+        }
         verification.runs[run.run].lines = describe_lines(run.data, {});
     }
     faults.add(check_programs(loaded), std::nullopt);

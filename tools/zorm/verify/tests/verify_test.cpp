@@ -361,7 +361,8 @@ TEST(VerifyResultJson, ValidFileAndFolder)
         const CommandOutcome outcome = verify_files({named}, {});
         EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
         EXPECT_NE(outcome.text.find(": valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread "
-                                    "0.07%; analyzer-i64 1 of 1 runs counted"),
+                                    "0.07%; analyzer-i64 2 of 2 runs counted, median 1303259925 net QUIPs, spread "
+                                    "21.18%"),
                   std::string::npos)
             << outcome.text;
     }
@@ -399,7 +400,7 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         {"counted runs", [](Result& r) { r.runs[0].outcome = Outcome::failed; },
          ":programs[0]: counted_runs 2 is not 1 from its runs"},
         {"notes", [](Result& r) { r.programs[1].notes.clear(); },
-         ":programs[1]: notes as written is not \"memory limited\" from its runs"},
+         ":programs[1]: notes as written is not \"memory limited\", \"disturbed (2 re-timings)\" from its runs"},
         {"peak memory", [](Result& r) { r.programs[0].peak_rss_bytes = 1; },
          ":programs[0]: peak_rss_bytes 1 is not 190000000 from its runs"},
         {"folder outside", [](Result& r) { r.runs[0].folder = "../elsewhere"; },
@@ -412,7 +413,11 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
              resummarize(r);
          },
          ":runs[1].run: analyzer-f64 run 1 again, as in runs[0]"},
-        {"runs dropped, the result not interrupted", [](Result& r) { r.interrupted = false; },
+        {"runs dropped, the result not interrupted",
+         [](Result& r) {
+             r.runs.pop_back();
+             resummarize(r);
+         },
          ":runs: 3 runs, but settings.programs (2) times settings.repeat (2) make 4, and the result is not "
          "interrupted"},
         {"a run dropped from the middle",
@@ -459,9 +464,9 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[0].outcome: both an exit_status and a signal"},
         {"an interrupted run, the result not interrupted",
          [](Result& r) {
-             r.interrupted = false;
              r.settings.repeat = 1;
              r.runs.erase(r.runs.begin() + 1);
+             r.runs.pop_back();
              r.runs[1].outcome = Outcome::interrupted;
              resummarize(r);
          },
@@ -494,6 +499,98 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[1].retimings: 0, but its console.txt ("},
         {"another output mode", [](Result& r) { r.runs[0].console.mode = OutputMode::csv; },
          ":runs[0].mode: csv, but its console.txt ("},
+        // A completed run relabelled so that it does not count: its final
+        // line and its lines show the program finished.
+        {"a completed run relabelled failed with exit status 1",
+         [](Result& r) {
+             r.runs[0].outcome = Outcome::failed;
+             r.runs[0].exit_status = 1;
+             resummarize(r);
+         },
+         ":runs[0].outcome: failed, but its final line and its 62 lines show the whole measurement: it completed"},
+        {"a completed run relabelled timed out",
+         [](Result& r) {
+             r.runs[3].outcome = Outcome::timed_out;
+             r.runs[3].exit_status.reset();
+             r.runs[3].signal = SIGTERM;
+             resummarize(r);
+         },
+         ":runs[3].outcome: timed out, but its final line and its 62 lines show the whole measurement: it completed"},
+        {"a completed run relabelled interrupted",
+         [](Result& r) {
+             r.interrupted = true;
+             r.runs[3].outcome = Outcome::interrupted;
+             resummarize(r);
+         },
+         ":runs[3].outcome: interrupted, but its exit_status is 0: the program ended on its own"},
+        {"the last run deleted and the result marked interrupted",
+         [](Result& r) {
+             r.runs.pop_back();
+             r.interrupted = true;
+             resummarize(r);
+         },
+         ":runs[2].outcome: completed, but the result is interrupted: an interrupted result ends with the run the "
+         "stop cut"},
+        {"a cut run that still shows its final line",
+         [](Result& r) {
+             r.interrupted = true;
+             r.runs[3].outcome = Outcome::interrupted;
+             r.runs[3].exit_status.reset();
+             r.runs[3].signal = SIGTERM;
+             r.runs[3].lines.clear();
+             resummarize(r);
+         },
+         ":runs[3].outcome: interrupted, but its console holds the final line: the program got to its end"},
+        // Sweeps that stop for no reason a program has.
+        {"the memory lines removed and the cap with them",
+         [](Result& r) {
+             r.settings.memory_bytes.reset();
+             for (RunRecord& run : r.runs) {
+                 std::erase_if(run.console.limit_lines,
+                               [](const std::string& line) { return line.starts_with("This run was memory"); });
+                 run.console.memory_limited = false;
+             }
+             resummarize(r);
+         },
+         ":runs[0].lines: the sweep ends at 1952110 subintervals for none of the reasons a sweep ends: the next "
+         "size, 2457511, is below analyzer-f64's grid width 67108864; the time there, 0.0357142857 s, is below 100 "
+         "s; its QUIPS 53875469 are above a tenth of the peak 92813342; and no memory line names 2457511"},
+        {"the ten largest sizes dropped, the figures recomputed",
+         [](Result& r) {
+             RunRecord& run = r.runs[1];
+             run.lines.erase(run.lines.begin(), run.lines.begin() + 10);
+             run.console.net_quips = std::round(net_quips(run.lines) * 1e6) / 1e6;
+             char line[100];
+             std::snprintf(line, sizeof line, "Finished with %lf net QUIPs", *run.console.net_quips);
+             run.console.final_line = line;
+             resummarize(r);
+         },
+         ":runs[1].lines: the sweep ends at 195252 subintervals for none of the reasons a sweep ends: the next "
+         "size, 245802, is below analyzer-f64's grid width 67108864; the time there, 0.0033916084 s, is below 100 "
+         "s; its QUIPS 57485226 are above a tenth of the peak 93383562; and the memory line names 2457511, not "
+         "245802"},
+        // Facts no run could have.
+        {"a wall time shorter than the timed calls",
+         [](Result& r) {
+             r.runs[0].wall_seconds = 0.001;
+             resummarize(r);
+         },
+         ":runs[0].wall_seconds: 0.001 s, but its 62 sizes, each timed in three trials of at least one call, take at "
+         "least 0.506856 s"},
+        {"a peak below the interval array",
+         [](Result& r) {
+             r.runs[2].peak_rss_bytes = 1;
+             resummarize(r);
+         },
+         ":runs[2].peak_rss_bytes: 1 bytes, but every call at 1952110 subintervals writes all of its 140551920-byte "
+         "interval array"},
+        {"more CPU time than the one CPU gives",
+         [](Result& r) { r.runs[0].usage.user_seconds = r.runs[0].wall_seconds + 1e6; },
+         ":runs[0].usage: 1.00007e+06 s of user and system time, more than its wall time 70 s on the one CPU it was "
+         "pinned to gives a program of one thread"},
+        {"a memory limit at a size the console does not name",
+         [](Result& r) { r.runs[0].console.memory_limited_at = 1952110; },
+         ":runs[0].memory_limited_at: 1952110, but its console.txt ("},
         {"a Quality with decimals", [](Result& r) { r.runs[0].lines[5].quality += 0.4; },
          ":runs[0].lines:6: Quality 614547.4 is not a whole number: the programs print it without decimals"},
     };
@@ -627,9 +724,10 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
 
     const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
     EXPECT_EQ(outcome.exit_status, exit_done) << outcome.text;
-    EXPECT_NE(outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread 0.07%; "
-                                "analyzer-i64 0 of 1 runs counted; that is, "),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread 0.07%; "
+                          "analyzer-i64 1 of 2 runs counted, median 1441296749 net QUIPs, spread 0.00%; that is, "),
+        std::string::npos)
         << outcome.text;
 }
 
