@@ -21,16 +21,6 @@ namespace zorm {
 
 namespace {
 
-// A stored text in a message, quoted and with its control characters escaped.
-std::string quoted(const std::string& text)
-{
-    // Built without operator+ on a literal, which g++ 12 warns about.
-    std::string quoted_text = shown_text(text);
-    quoted_text.insert(0, 1, '"');
-    quoted_text += '"';
-    return quoted_text;
-}
-
 // The final line a program prints for its figure, without the line breaks
 // around it.
 std::string final_line_of(double net_quips)
@@ -105,14 +95,6 @@ std::optional<std::string> outcome_against_output(const RunRecord& run)
     if (run.outcome != Outcome::failed)
         return outcome + ", but its console holds the final line: the program got to its end";
     return std::nullopt;
-}
-
-std::string listed(const std::vector<std::string>& lines)
-{
-    std::string list;
-    for (const std::string& line : lines)
-        list += (list.empty() ? "" : ", ") + quoted(line);
-    return list.empty() ? "none" : list;
 }
 
 template <typename Value, typename Show>
@@ -246,6 +228,23 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
 }
 
 } // namespace
+
+std::string quoted(const std::string& text)
+{
+    // Built without operator+ on a literal, which g++ 12 warns about.
+    std::string quoted_text = shown_text(text);
+    quoted_text.insert(0, 1, '"');
+    quoted_text += '"';
+    return quoted_text;
+}
+
+std::string listed(const std::vector<std::string>& lines)
+{
+    std::string list;
+    for (const std::string& line : lines)
+        list += (list.empty() ? "" : ", ") + quoted(line);
+    return list.empty() ? "none" : list;
+}
 
 std::string run_place(const LoadedResult& loaded, std::size_t i)
 {

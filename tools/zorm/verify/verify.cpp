@@ -8,6 +8,7 @@
 #include "tools/zorm/verify/line_checks.h"
 #include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/run_facts.h"
+#include "tools/zorm/verify/summary_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,66 +80,6 @@ std::vector<std::string> check_net_figure(const RunRecord& run, const std::strin
     return {place + ": " + field_name(&RunRecord::console, &ConsoleFindings::net_quips) + " " +
             six_decimal_figure(*printed) + " is not the net figure of its lines, " + six_decimal_figure(recomputed) +
             ", within the printed digits (" + significant_figure(bound) + ")"};
-}
-
-bool same_figure(const std::optional<double>& printed, const std::optional<double>& recomputed)
-{
-    if (!printed || !recomputed)
-        return printed.has_value() == recomputed.has_value();
-    // The writer's figures went through JSON's decimal printing.
-    return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
-}
-
-// The per-program figures as written against the same figures computed from
-// the runs by the writer's own summary.
-std::vector<std::string> check_programs(const LoadedResult& loaded)
-{
-    std::vector<std::string> faults;
-    const Result& result = loaded.result;
-    std::set<std::string> summarized;
-    for (std::size_t i = 0; i < result.programs.size(); ++i) {
-        const ProgramSummary& printed = result.programs[i];
-        const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
-        if (!summarized.insert(printed.program).second)
-            faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
-        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
-        const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
-            faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
-        };
-        const auto shown = [](const std::optional<double>& value) {
-            return value ? six_decimal_figure(*value) : "null";
-        };
-        const SampleSummary& written = printed.sample;
-        const SampleSummary& computed = recomputed.sample;
-        if (printed.runs != recomputed.runs)
-            mismatch(field_name(&ProgramSummary::runs), std::to_string(printed.runs), std::to_string(recomputed.runs));
-        if (written.count != computed.count)
-            mismatch(field_name(&ProgramSummary::sample, &SampleSummary::count), std::to_string(written.count),
-                     std::to_string(computed.count));
-        const std::pair<const char*, std::pair<std::optional<double>, std::optional<double>>> figures[] = {
-            {field_name(&ProgramSummary::sample, &SampleSummary::median), {written.median, computed.median}},
-            {field_name(&ProgramSummary::sample, &SampleSummary::min), {written.min, computed.min}},
-            {field_name(&ProgramSummary::sample, &SampleSummary::max), {written.max, computed.max}},
-            {field_name(&ProgramSummary::spread_percent), {printed.spread_percent, recomputed.spread_percent}},
-            {field_name(&ProgramSummary::wall_seconds), {printed.wall_seconds, recomputed.wall_seconds}}};
-        for (const auto& [field, values] : figures)
-            if (!same_figure(values.first, values.second))
-                mismatch(field, shown(values.first), shown(values.second));
-        if (printed.peak_rss_bytes != recomputed.peak_rss_bytes)
-            mismatch(field_name(&ProgramSummary::peak_rss_bytes), std::to_string(printed.peak_rss_bytes),
-                     std::to_string(recomputed.peak_rss_bytes));
-        if (printed.notes != recomputed.notes) {
-            std::string expected;
-            for (const std::string& note : recomputed.notes)
-                expected += (expected.empty() ? "\"" : ", \"") + note + "\"";
-            mismatch(field_name(&ProgramSummary::notes), "as written", expected.empty() ? "none" : expected);
-        }
-    }
-    for (const RunRecord& run : result.runs)
-        if (summarized.insert(run.program).second)
-            faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
-                             shown_text(run.program) + "'s runs");
-    return faults;
 }
 
 void append(std::vector<std::string>& faults, const std::vector<std::string>& more)

@@ -400,7 +400,30 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         {"counted runs", [](Result& r) { r.runs[0].outcome = Outcome::failed; },
          ":programs[0]: counted_runs 2 is not 1 from its runs"},
         {"notes", [](Result& r) { r.programs[1].notes.clear(); },
-         ":programs[1]: notes as written is not \"memory limited\", \"disturbed (2 re-timings)\" from its runs"},
+         ":programs[1]: notes none is not \"memory limited\", \"disturbed (2 re-timings)\" from its runs"},
+        // Every statistic is recomputed, not only the median: in a file that
+        // holds them all, and in one written before them that a forger gave
+        // some.
+        {"a forged mean, deviation and interval",
+         [](Result& r) {
+             r.programs[0].sample.mean = 9e9;
+             r.programs[0].sample.standard_deviation = 0.0;
+             r.programs[0].sample.coefficient_of_variation = 0.0;
+             r.programs[0].sample.median_interval = ConfidenceInterval{9e9, 9.1e9, 0.96};
+         },
+         ":programs[0]: mean_net_quips 9000000000.000000 is not 1000906354.962893 from its runs"},
+        {"a forged interval",
+         [](Result& r) {
+             resummarize(r);
+             r.programs[0].sample.median_interval = ConfidenceInterval{9e9, 9.1e9, 0.96};
+         },
+         ":programs[0]: median_interval 9000000000.000000 to 9100000000.000000 at 0.96 is not null from its runs"},
+        {"a forged standard deviation",
+         [](Result& r) {
+             resummarize(r);
+             r.programs[1].sample.standard_deviation = 0.0;
+         },
+         ":programs[1]: standard_deviation 0.000000 is not 195213547.959302 from its runs"},
         {"peak memory", [](Result& r) { r.programs[0].peak_rss_bytes = 1; },
          ":programs[0]: peak_rss_bytes 1 is not 190000000 from its runs"},
         {"folder outside", [](Result& r) { r.runs[0].folder = "../elsewhere"; },
