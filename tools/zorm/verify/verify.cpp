@@ -5,6 +5,7 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/copied_runs.h"
 #include "tools/zorm/verify/line_checks.h"
 #include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/run_facts.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -143,6 +145,113 @@ std::string summary_of(const Result& result)
     return summary.empty() ? "no run" : summary;
 }
 
+// What the checks before the kernel found of a result.json: its faults, the
+// notes on runs with nothing to check, and the lines that go on to the
+// kernel.
+struct StoryChecks {
+    OwnedFaults faults;
+    std::string notes;
+    std::vector<RunLines> lines;
+};
+
+// Everything that needs no kernel call: the run list, each run's record,
+// folder and lines, copies of runs among them and of the results given
+// before, and the figures per program.
+StoryChecks check_story(const LoadedResult& loaded, const std::vector<const LoadedResult*>& given_before)
+{
+    const Result& result = loaded.result;
+    StoryChecks story;
+    OwnedFaults& faults = story.faults;
+    faults.add(check_run_list(loaded), std::nullopt);
+    for (std::size_t i = 0; i < result.runs.size(); ++i) {
+        faults.add(check_run_record(loaded, i), i);
+        faults.add(check_cpu_time(loaded, i), i);
+        // A program whose element type cannot time a size on this machine
+        // ends before its sweep, as the programs are meant to: nothing to check.
+        const RunRecord& run = result.runs[i];
+        if (run.console.too_small && run.lines.empty())
+            story.notes +=
+                run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
+    }
+    story.lines = run_lines(loaded, faults);
+    for (const RunLines& run : story.lines) {
+        const std::vector<std::string> line_faults = check_lines_before_kernel(run.data);
+        faults.add(line_faults, run.run);
+        if (line_faults.empty()) {
+            faults.add(check_sweep_end(loaded, run.run), run.run);
+            faults.add(check_run_costs(loaded, run.run), run.run);
+        }
+    }
+    std::vector<const LoadedResult*> together = given_before;
+    together.push_back(&loaded);
+    for (const CopiedRun& copy : copies_in_last(together))
+        faults.add({copy.fault}, copy.run);
+    faults.add(check_programs(loaded), std::nullopt);
+    return story;
+}
+
+// The lines of every run through the kernel, each program's sizes in one
+// pass; their faults and notes join the story's. Whether some size could
+// not be checked.
+bool check_with_kernel(const LoadedResult& loaded, StoryChecks& story, ResultVerification& verification,
+                       KernelReference& reference, const VerifyOptions& options)
+{
+    const Result& result = loaded.result;
+    std::map<std::string, std::vector<std::int32_t>> sizes_by_program;
+    for (const RunLines& run : story.lines) {
+        const std::vector<std::int32_t> sizes = sizes_of(run.data);
+        std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
+        all.insert(all.end(), sizes.begin(), sizes.end());
+    }
+    for (const auto& [name, sizes] : sizes_by_program)
+        if (const ProgramFacts* program = program_named(name))
+            compute_qualities(reference, *program, sizes);
+
+    bool any_unchecked = false;
+    for (const RunLines& run : story.lines) {
+        const RunRecord& record = result.runs[run.run];
+        const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
+        RunVerdict& run_verdict = verification.runs[run.run];
+        run_verdict.reached_kernel = true;
+        run_verdict.lines = describe_lines(run.data, verdict);
+        story.faults.add(verdict.faults, run.run);
+        if (verdict.program != nullptr && verdict.program->program != record.program &&
+            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
+                verdict.also_matching.end())
+            story.faults.add({run_place(loaded, run.run) + ": its lines were written by " +
+                              std::string(verdict.program->program) + ", not by " + record.program +
+                              " as the run says"},
+                             run.run);
+        if (verdict.unchecked.empty())
+            continue;
+        any_unchecked = true;
+        run_verdict.verdict = Validity::valid_as_far_as_checked;
+        run_verdict.lines += "; " + describe_unchecked(verdict);
+        if (options.require_all)
+            story.faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
+        else
+            story.notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
+                           describe_unchecked(verdict) + "\n";
+    }
+    return any_unchecked;
+}
+
+// Each run's own faults and the result's, once the file's report is complete.
+ResultVerification sorted(ResultVerification verification, const OwnedFaults& faults, FileVerdict file)
+{
+    for (std::size_t f = 0; f < faults.texts.size(); ++f) {
+        if (!faults.runs[f]) {
+            verification.result_faults.push_back(faults.texts[f]);
+            continue;
+        }
+        RunVerdict& run = verification.runs[*faults.runs[f]];
+        run.faults.push_back(faults.texts[f]);
+        run.verdict = Validity::not_valid;
+    }
+    verification.file = std::move(file);
+    return verification;
+}
+
 } // namespace
 
 FileVerdict verify_results_text(const std::string& path, const std::string& text, KernelReference& reference,
@@ -179,96 +288,35 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
 }
 
 ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
-                                        const VerifyOptions& options)
+                                        const VerifyOptions& options,
+                                        const std::vector<const LoadedResult*>& given_before)
 {
-    const Result& result = loaded.result;
     ResultVerification verification;
-    verification.runs.resize(result.runs.size());
-    std::string notes;
-    OwnedFaults faults;
-    faults.add(check_run_list(loaded), std::nullopt);
-    for (std::size_t i = 0; i < result.runs.size(); ++i) {
-        faults.add(check_run_record(loaded, i), i);
-        faults.add(check_cpu_time(loaded, i), i);
-        // A program whose element type cannot time a size on this machine
-        // ends before its sweep, as the programs are meant to: nothing to check.
-        const RunRecord& run = result.runs[i];
-        if (run.console.too_small && run.lines.empty())
-            notes +=
-                run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
-    }
-    const std::vector<RunLines> lines = run_lines(loaded, faults);
-    for (const RunLines& run : lines) {
-        const std::vector<std::string> line_faults = check_lines_before_kernel(run.data);
-        faults.add(line_faults, run.run);
-        if (line_faults.empty()) {
-            faults.add(check_sweep_end(loaded, run.run), run.run);
-            faults.add(check_run_costs(loaded, run.run), run.run);
-        }
+    verification.runs.resize(loaded.result.runs.size());
+    StoryChecks story = check_story(loaded, given_before);
+    for (const RunLines& run : story.lines)
         verification.runs[run.run].lines = describe_lines(run.data, {});
-    }
-    faults.add(check_programs(loaded), std::nullopt);
-    const std::string summary = summary_of(result);
-    // Each run's own faults and the result's, once the file's report is complete.
-    const auto sorted = [&](FileVerdict file) {
-        for (std::size_t f = 0; f < faults.texts.size(); ++f) {
-            if (!faults.runs[f]) {
-                verification.result_faults.push_back(faults.texts[f]);
-                continue;
-            }
-            RunVerdict& run = verification.runs[*faults.runs[f]];
-            run.faults.push_back(faults.texts[f]);
-            run.verdict = Validity::not_valid;
-        }
-        verification.file = std::move(file);
-        return verification;
-    };
-    if (!faults.texts.empty())
-        return sorted(
-            {Validity::not_valid, false,
-             notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
-
-    // Each program's kernel at the sizes of all its runs, in one pass.
-    std::map<std::string, std::vector<std::int32_t>> sizes_by_program;
-    for (const RunLines& run : lines) {
-        const std::vector<std::int32_t> sizes = sizes_of(run.data);
-        std::vector<std::int32_t>& all = sizes_by_program[result.runs[run.run].program];
-        all.insert(all.end(), sizes.begin(), sizes.end());
-    }
-    for (const auto& [name, sizes] : sizes_by_program)
-        if (const ProgramFacts* program = program_named(name))
-            compute_qualities(reference, *program, sizes);
-
-    bool any_unchecked = false;
-    for (const RunLines& run : lines) {
-        const RunRecord& record = result.runs[run.run];
-        const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
-        RunVerdict& run_verdict = verification.runs[run.run];
-        run_verdict.reached_kernel = true;
-        run_verdict.lines = describe_lines(run.data, verdict);
-        faults.add(verdict.faults, run.run);
-        if (verdict.program != nullptr && verdict.program->program != record.program &&
-            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), std::string_view(record.program)) ==
-                verdict.also_matching.end())
-            faults.add({run_place(loaded, run.run) + ": its lines were written by " +
-                        std::string(verdict.program->program) + ", not by " + record.program + " as the run says"},
-                       run.run);
-        if (verdict.unchecked.empty())
-            continue;
-        any_unchecked = true;
-        run_verdict.verdict = Validity::valid_as_far_as_checked;
-        run_verdict.lines += "; " + describe_unchecked(verdict);
-        if (options.require_all)
-            faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
-        else
-            notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
-                     describe_unchecked(verdict) + "\n";
-    }
-    if (!faults.texts.empty())
-        return sorted({Validity::not_valid, true,
-                       notes + faults_text(faults.texts) + not_valid(loaded.path, summary, faults.texts.size())});
+    const std::string summary = summary_of(loaded.result);
+    if (!story.faults.texts.empty())
+        return sorted(std::move(verification), story.faults,
+                      {Validity::not_valid, false,
+                       story.notes + faults_text(story.faults.texts) +
+                           not_valid_before_kernel(loaded.path, summary, story.faults.texts.size())});
+    const bool any_unchecked = check_with_kernel(loaded, story, verification, reference, options);
+    if (!story.faults.texts.empty())
+        return sorted(std::move(verification), story.faults,
+                      {Validity::not_valid, true,
+                       story.notes + faults_text(story.faults.texts) +
+                           not_valid(loaded.path, summary, story.faults.texts.size())});
     const Validity verdict = any_unchecked ? Validity::valid_as_far_as_checked : Validity::valid;
-    return sorted({verdict, true, notes + valid(loaded.path, summary, verdict)});
+    return sorted(std::move(verification), story.faults,
+                  {verdict, true, story.notes + valid(loaded.path, summary, verdict)});
+}
+
+std::vector<std::string> check_result_before_kernel(const LoadedResult& loaded,
+                                                    const std::vector<const LoadedResult*>& given_before)
+{
+    return check_story(loaded, given_before).faults.texts;
 }
 
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
@@ -296,6 +344,9 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     CommandOutcome outcome;
     bool any_not_valid = false;
     bool any_partly = false;
+    // The results read so far, whose runs the later ones must not copy.
+    std::deque<LoadedResult> given;
+    std::vector<const LoadedResult*> given_before;
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
@@ -305,7 +356,14 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
             any_not_valid = true;
             continue;
         }
-        const FileVerdict verdict = verify_text(path, *text.value, reference, options);
+        Checked<LoadedResult> reading;
+        if (looks_like_result_json(*text.value))
+            reading = read_result_json(*text.value, path);
+        const FileVerdict verdict = reading.value
+                                        ? verify_result_by_run(*reading.value, reference, options, given_before).file
+                                        : verify_text(path, *text.value, reference, options);
+        if (reading.value)
+            given_before.push_back(&given.emplace_back(std::move(*reading.value)));
         outcome.text += verdict.text;
         any_not_valid = any_not_valid || verdict.verdict == Validity::not_valid;
         any_partly = any_partly || verdict.verdict == Validity::valid_as_far_as_checked;

@@ -54,8 +54,17 @@ struct ResultVerification {
     std::vector<std::string> result_faults; // those of the result as a whole: its run list, the figures per program
 };
 
+// given_before: results given together with this one, before it, whose runs
+// its runs must not copy.
 ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
-                                        const VerifyOptions& options);
+                                        const VerifyOptions& options,
+                                        const std::vector<const LoadedResult*>& given_before = {});
+// The faults that the checks needing no kernel call find, as verify gives
+// them: a result's story, its folders, its lines' sizes and figures, copies
+// and the figures per program. Cheap enough for every command that reads a
+// result.
+std::vector<std::string> check_result_before_kernel(const LoadedResult& loaded,
+                                                    const std::vector<const LoadedResult*>& given_before = {});
 // A text starting with "{" is a result.json, any other a RESULTS file.
 FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
                         const VerifyOptions& options);

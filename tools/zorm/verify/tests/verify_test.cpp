@@ -1,5 +1,7 @@
 #include "tools/zorm/verify/verify.h"
 
+#include "tools/zorm/verify/copied_runs.h"
+
 #include "tools/zorm/result/summary.h"
 
 #include "driver/results_format.h"
@@ -614,6 +616,15 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         {"a memory limit at a size the console does not name",
          [](Result& r) { r.runs[0].console.memory_limited_at = 1952110; },
          ":runs[0].memory_limited_at: 1952110, but its console.txt ("},
+        {"a run copied over another",
+         [](Result& r) {
+             r.runs[1].lines = r.runs[0].lines;
+             r.runs[1].console.net_quips = r.runs[0].console.net_quips;
+             r.runs[1].console.final_line = r.runs[0].console.final_line;
+             resummarize(r);
+         },
+         ":runs[1].lines: its 62 times are those of runs[0], size for size: two runs never time every size alike, so "
+         "it is a copy"},
         {"a Quality with decimals", [](Result& r) { r.runs[0].lines[5].quality += 0.4; },
          ":runs[0].lines:6: Quality 614547.4 is not a whole number: the programs print it without decimals"},
     };
@@ -642,6 +653,8 @@ TEST(VerifyResultJson, ARunsLinesComeFromItsProgramsKernel)
     RunRecord& i64 = forged.result.runs[2];
     const RunRecord& f64 = forged.result.runs[0];
     i64.lines = f64.lines;
+    // One digit apart, so that the lines are no copy of the run they came from.
+    i64.lines[0].time += 1e-10;
     i64.console.net_quips = f64.console.net_quips;
     i64.console.final_line = f64.console.final_line;
     resummarize(forged.result);
@@ -778,6 +791,91 @@ TEST(VerifyResultJson, BadDocumentsAreReported)
         EXPECT_EQ(outcome.text.rfind(path + input.message, 0), 0u) << input.name << "\n" << outcome.text;
         EXPECT_NE(outcome.text.find(path + ": not valid: unreadable, 1 fault\n"), std::string::npos) << outcome.text;
     }
+}
+
+} // namespace zorm
+
+namespace zorm {
+
+namespace {
+
+// A result of one program's runs, each with lines of the times given,
+// largest size first.
+LoadedResult result_of_times(const std::string& path, const std::vector<std::vector<double>>& runs)
+{
+    LoadedResult loaded{path, {}};
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        RunRecord run;
+        run.program = "analyzer-f64";
+        run.run = static_cast<int>(r) + 1;
+        std::int64_t size = static_cast<std::int64_t>(runs[r].size()) + 1;
+        for (const double time : runs[r])
+            run.lines.push_back({time, 1.0 / time, 1.0, size--, 0});
+        loaded.result.runs.push_back(run);
+    }
+    return loaded;
+}
+
+struct CopyCase {
+    const char* name;
+    std::vector<std::vector<double>> earlier; // another result given before, if any runs
+    std::vector<std::vector<double>> runs;
+    std::vector<std::string> faults;
+};
+
+} // namespace
+
+// Runs that repeat another run's times, size for size, are copies, in one
+// result or against one given before; times too coarse to tell runs apart
+// are not taken for copies, nor are runs apart in one digit.
+TEST(CopiedRuns, AreFoundInOneResultAndAmongResultsGivenTogether)
+{
+    const std::vector<double> real = {0.0357142857, 0.0281111111, 0.0000000260};
+    std::vector<double> one_digit_apart = real;
+    one_digit_apart[1] += 1e-10;
+    const std::string copy_of = ", size for size: two runs never time every size alike, so it is a copy";
+    const CopyCase cases[] = {
+        {"a run copied", {}, {real, real}, {"B:runs[1].lines: its 3 times are those of runs[0]" + copy_of}},
+        {"a run copied twice",
+         {},
+         {real, one_digit_apart, real, real},
+         {"B:runs[2].lines: its 3 times are those of runs[0]" + copy_of,
+          "B:runs[3].lines: its 3 times are those of runs[0]" + copy_of}},
+        {"one digit apart", {}, {real, one_digit_apart}, {}},
+        {"times with two digits each", {}, {{0.0000000260, 0.0000000240}, {0.0000000260, 0.0000000240}}, {}},
+        {"five telling digits in all", {}, {{0.0000026012, 0.0000002401}, {0.0000026012, 0.0000002401}}, {}},
+        {"six telling digits in all",
+         {},
+         {{0.0000260123, 0.0000002401}, {0.0000260123, 0.0000002401}},
+         {"B:runs[1].lines: its 2 times are those of runs[0]" + copy_of}},
+        {"a run of a result given before",
+         {real},
+         {one_digit_apart, real},
+         {"B:runs[1].lines: its 3 times are those of A:runs[0]" + copy_of}},
+    };
+    for (const CopyCase& c : cases) {
+        const LoadedResult earlier = result_of_times("A", c.earlier);
+        const LoadedResult result = result_of_times("B", c.runs);
+        std::vector<std::string> faults;
+        for (const CopiedRun& copy : copies_in_last({&earlier, &result}))
+            faults.push_back(copy.fault);
+        EXPECT_EQ(faults, c.faults) << c.name;
+    }
+}
+
+// verify of several results refuses a later one whose runs copy an earlier's.
+TEST(VerifyFiles, RefusesAResultWhoseRunsCopyAnotherGivenWithIt)
+{
+    ScratchFolder scratch;
+    std::filesystem::copy(fixtures + "/result", scratch.path / "copy", std::filesystem::copy_options::recursive);
+    const std::string copy = (scratch.path / "copy").string();
+    const CommandOutcome outcome = verify_files({fixtures + "/result", copy}, {});
+    EXPECT_EQ(outcome.exit_status, exit_failed) << outcome.text;
+    EXPECT_NE(outcome.text.find(fixtures + "/result/result.json: valid: "), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(copy + "/result.json:runs[0].lines: its 62 times are those of " + fixtures +
+                                "/result/result.json:runs[0], size for size"),
+              std::string::npos)
+        << outcome.text;
 }
 
 } // namespace zorm
