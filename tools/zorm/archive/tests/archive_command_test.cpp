@@ -16,8 +16,8 @@ namespace zorm {
 namespace {
 
 const std::string fixtures = ZORM_FIXTURES;
-const std::string valid_result = fixtures + "/result";                  // recorded from zorm run, verifies
-const std::string invalid_result = fixtures + "/compare/a/result.json"; // its figures are not its lines'
+const std::string valid_result = fixtures + "/result";               // recorded from zorm run, verifies
+const std::string invalid_result = fixtures + "/forged/result.json"; // its figures raised 5 %, its folders gone
 
 std::string write_result(const std::filesystem::path& path, const Result& result)
 {

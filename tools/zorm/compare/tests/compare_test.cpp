@@ -201,8 +201,9 @@ TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
         "  B  885000000 net QUIPs, median of 3 counted of 3 runs (880000000 to 890000000), 1.099 × A: inconclusive\n",
         "analyzer-i32\n  A  300500000 net QUIPs, median of 2 counted of 3 runs (300000000 to 301000000)\n"
         "  B  311000000 net QUIPs, median of 3 counted of 3 runs (310000000 to 312000000), 1.035 × A: inconclusive\n",
-        "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: largest size 4 (2 runs); failed, no "
-        "data line (1 run)\n    B: largest size 4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
+        "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: memory limited at 5 subintervals, "
+        "largest size 4 (2 runs); failed, no data line (1 run)\n    B: memory limited at 5 subintervals, largest size "
+        "4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
         "    A: Example CPU A @ 3.0GHz\n    B: Example CPU B @ 3.5GHz\n",
     };
     for (const std::string& row : expected_rows)
@@ -289,7 +290,7 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
     const std::string script = comparison_picture_script(results, compare_results(results, {}),
                                                          Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
-    EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("$ratio1 << EOD\n336 1.0993788819875776\n"), std::string::npos) << script;
 
     ScratchFolder folder;
     const std::string picture = (folder.path / "compare.png").string();
