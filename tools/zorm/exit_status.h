@@ -63,7 +63,7 @@ inline constexpr ExitMeaning verify_exit_meanings[] = {
 
 inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_done, "compared"},
-    {exit_failed, "a result unreadable or the picture not drawn"},
+    {exit_failed, "a result unreadable or not verified, or the picture not drawn"},
     {exit_bad_command_line, "bad command line (fewer than two results, a picture named neither .png nor .svg, "
                             "an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or more)"},
 };

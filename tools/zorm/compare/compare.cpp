@@ -1,12 +1,14 @@
 #include "tools/zorm/compare/compare.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,7 +47,8 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
     constexpr const char* usage =
-        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [-o PICTURE.png|PICTURE.svg] [--json]";
+        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [--verify] [-o PICTURE.png|PICTURE.svg] "
+        "[--json]";
     if (paths.size() < 2)
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -71,7 +74,14 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results, *criteria.value);
+    Comparison comparison = compare_results(results, *criteria.value);
+    withhold_unverified(comparison, faults_of_results(results, options.verify));
+    for (std::size_t r = 0; r < results.size(); ++r)
+        if (!comparison.faults[r].empty()) {
+            outcome.messages += "zorm compare: " + shown_text(results[r].path) + ": " +
+                                shown_text(not_verified_text(comparison.faults[r])) + "; its verdicts withheld\n";
+            outcome.exit_status = exit_failed;
+        }
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         if (const Problem problem =

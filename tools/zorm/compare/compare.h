@@ -17,6 +17,9 @@ struct CompareOptions {
     bool json = false;
     std::string alpha = "0.05";  // as given: a number strictly between 0 and 1
     std::string threshold = "1"; // as given: percent of the first result's figure, 0 or more
+    // Each result's lines through the real kernel too, as zorm verify runs
+    // them; without, compare checks all the rest.
+    bool verify = false;
 };
 
 // The criteria from the options as given, or the one-line fault naming the option.

@@ -36,7 +36,12 @@ Command register_compare(CLI::App& parent)
         "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
         "side the test needs at all and about how many would resolve a difference of the observed size. Then "
         "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
-        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" +
+        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n"
+        "Each result is first checked as zorm verify checks it, all but its lines against the real kernel "
+        "(--verify adds those): its runs' story, their folders, their lines' sizes and figures, runs copied from "
+        "another run of the results given, and its figures per program. A result with a fault is named as not "
+        "verified with its first fault, its verdicts are withheld (every verdict, when it is A), and compare "
+        "exits with 1.\n\n" +
             reading_limits(),
         compare_exit_meanings);
     add_described_option(command, "results", compare->paths, "RESULT",
@@ -47,6 +52,9 @@ Command register_compare(CLI::App& parent)
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
+    add_described_flag(command, "--verify", compare->options.verify,
+                       "Also check each result's lines against the real kernel, as zorm verify does (as long as "
+                       "verify takes)");
     add_described_flag(command, "--json", compare->options.json, "Print the same as JSON (docs/compare-format.md)");
     return {command, [compare](const CommandWords&) {
                 CommandOutcome outcome = compare_files(compare->paths, compare->options);

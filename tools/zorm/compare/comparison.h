@@ -46,6 +46,9 @@ struct Comparison {
     ComparisonCriteria criteria;
     std::vector<ProgramComparison> programs;
     std::vector<Difference> differences;
+    // Per result, what verify finds wrong in it; none when it holds, or when
+    // it was not checked.
+    std::vector<std::vector<std::string>> faults;
 };
 
 std::string_view difference_kind_name(DifferenceKind kind);
@@ -54,5 +57,10 @@ std::string_view difference_kind_name(DifferenceKind kind);
 std::string result_name(std::size_t index);
 
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria);
+
+// The faults verify found, one list per result, kept with the comparison;
+// every verdict that rests on a result with faults is withheld: against A,
+// each such result is not comparable, and every result when A has faults.
+void withhold_unverified(Comparison& comparison, std::vector<std::vector<std::string>> faults);
 
 } // namespace zorm

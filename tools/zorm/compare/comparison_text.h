@@ -25,6 +25,9 @@ std::string percent_text(double fraction);
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable = "");
 
+// What a result's faults say of it: "not verified: FAULT; 3 faults in all, ...".
+std::string not_verified_text(const std::vector<std::string>& faults);
+
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 
 } // namespace zorm

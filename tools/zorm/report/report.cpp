@@ -359,7 +359,13 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     for (const ProgramComparison& program : comparison.programs)
         for (std::size_t r = 0; r < program.results.size(); ++r)
             rows.push_back(comparison_row(program, r, comparison.criteria));
+    List not_verified;
+    for (std::size_t r = 0; r < comparison.faults.size(); ++r)
+        if (!comparison.faults[r].empty())
+            not_verified.push_back(
+                Object{{"name", result_name(r)}, {"fault", not_verified_text(comparison.faults[r])}});
     Object view{{"results", named},
+                {"not_verified", not_verified},
                 {"rows", rows},
                 {"verdict_rule", criteria_text(comparison.criteria) + "."},
                 {"interval_level", percent_text(1.0 - comparison.criteria.alpha)},
@@ -536,9 +542,15 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 
     KernelReference reference;
     std::vector<ResultVerification> verdicts;
-    for (const LoadedResult& loaded : results)
-        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
-    const Comparison comparison = compare_results(results, *criteria.value);
+    std::vector<std::vector<std::string>> faults;
+    std::vector<const LoadedResult*> given_before;
+    for (const LoadedResult& loaded : results) {
+        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}, given_before));
+        faults.push_back(faults_of(verdicts.back()));
+        given_before.push_back(&loaded);
+    }
+    Comparison comparison = compare_results(results, *criteria.value);
+    withhold_unverified(comparison, std::move(faults));
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

@@ -398,7 +398,8 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
     EXPECT_NE(as_one_line(compare_help.out)
-                  .find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
+                  .find("Exit status: 0 compared, 1 a result unreadable or not verified, or the picture not drawn, 2 "
+                        "bad"),
               std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);

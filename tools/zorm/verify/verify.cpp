@@ -319,6 +319,28 @@ std::vector<std::string> check_result_before_kernel(const LoadedResult& loaded,
     return check_story(loaded, given_before).faults.texts;
 }
 
+std::vector<std::string> faults_of(const ResultVerification& verification)
+{
+    std::vector<std::string> faults;
+    for (const RunVerdict& run : verification.runs)
+        append(faults, run.faults);
+    append(faults, verification.result_faults);
+    return faults;
+}
+
+std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel)
+{
+    KernelReference reference;
+    std::vector<std::vector<std::string>> faults;
+    std::vector<const LoadedResult*> given_before;
+    for (const LoadedResult& loaded : results) {
+        faults.push_back(with_kernel ? faults_of(verify_result_by_run(loaded, reference, {}, given_before))
+                                     : check_result_before_kernel(loaded, given_before));
+        given_before.push_back(&loaded);
+    }
+    return faults;
+}
+
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
 {
     return verify_result_by_run(loaded, reference, options).file;

@@ -59,6 +59,14 @@ struct ResultVerification {
 ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
                                         const VerifyOptions& options,
                                         const std::vector<const LoadedResult*>& given_before = {});
+// Every fault of a result's verification: each run's, then the result's own.
+std::vector<std::string> faults_of(const ResultVerification& verification);
+
+// What verify finds wrong in each of results given together, each against
+// the ones before it too (copied runs): the checks that need no kernel
+// call, or with_kernel all of them.
+std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel);
+
 // The faults that the checks needing no kernel call find, as verify gives
 // them: a result's story, its folders, its lines' sizes and figures, copies
 // and the figures per program. Cheap enough for every command that reads a

@@ -302,3 +302,69 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
 }
 
 } // namespace zorm
+
+namespace zorm {
+
+// A result that does not verify is named with its first fault, and no
+// verdict rests on it; the kernel's checks only with --verify.
+TEST(CompareFiles, WithholdsTheVerdictsOfResultsThatDoNotVerify)
+{
+    const std::string forged = fixtures + "/forged/result.json";
+    ScratchFolder folder;
+    std::filesystem::copy(fixtures + "/compare/b", folder.path / "b", std::filesystem::copy_options::recursive);
+    // A Quality one off in a run and its RESULTS: only the kernel tells.
+    const std::filesystem::path results = folder.path / "b/analyzer-f64/1/RESULTS";
+    std::string text = read_file(results);
+    text.replace(text.find("            3 "), 14, "            4 ");
+    write_file(results, text);
+    nlohmann::ordered_json edited = nlohmann::ordered_json::parse(read_file(folder.path / "b/result.json"));
+    edited["runs"][0]["lines"][0]["quality"] = 4.0;
+    write_file(folder.path / "b/result.json", edited.dump(1));
+    const std::string kernel_forged = (folder.path / "b").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        bool verify;
+        int exit_status;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {"B forged",
+         {a, forged},
+         false,
+         1,
+         {"B: " + forged + " (alpha, 2026-12-22T22:00:00Z)\n   not verified: " + forged + ":runs[0].folder: ",
+          "  B  845250000 net QUIPs, median of 3 counted of 3 runs (840000000 to 850500000), 1.050 × A: not "
+          "comparable: B is not verified\n"}},
+        {"A forged", {forged, b}, false, 1, {"A: " + forged, "1.047 × A: not comparable: A is not verified\n"}},
+        {"a Quality off, without the kernel", {a, kernel_forged}, false, 0, {"1.099 × A: inconclusive\n"}},
+        {"a Quality off, with --verify",
+         {a, kernel_forged},
+         true,
+         1,
+         {"   not verified: " + kernel_forged +
+              "/result.json:runs[0].lines:1: Quality 4 is not the quality "
+              "improvement 3 that ",
+          "1.099 × A: not comparable: B is not verified\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompareOptions options;
+        options.verify = c.verify;
+        const CommandOutcome outcome = compare_files(c.paths, options);
+        EXPECT_EQ(outcome.exit_status, c.exit_status) << outcome.messages;
+        for (const std::string& expected : c.text)
+            EXPECT_NE(outcome.text.find(expected), std::string::npos) << expected << "\n---\n" << outcome.text;
+        EXPECT_EQ(outcome.messages.find("not verified") != std::string::npos, c.exit_status == 1) << outcome.messages;
+    }
+    CompareOptions json;
+    json.json = true;
+    const nlohmann::json document = nlohmann::json::parse(compare_files({a, forged}, json).text);
+    EXPECT_EQ(document["results"][0]["verified"], true);
+    EXPECT_EQ(document["results"][1]["verified"], false);
+    EXPECT_GT(document["results"][1]["faults"].size(), 1u);
+    EXPECT_EQ(document["programs"][1]["results"][1]["verdict"], "not comparable");
+    EXPECT_EQ(document["programs"][1]["results"][1]["not_comparable"], "B is not verified");
+}
+
+} // namespace zorm

@@ -117,6 +117,11 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
          {"| analyzer-f64 | B | 885000000 | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive "
           "| about 4 per side |",
           "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – |"}},
+        {"a comparison with a result that does not verify",
+         {compare_a, std::string(ZORM_FIXTURES) + "/forged/result.json"},
+         3,
+         {"**Result B is not verified**, and the verdicts that rest on it are withheld: not verified: ",
+          "| – | not comparable: B is not verified | – |"}},
         {"a host and notes with markup", {hostile, fixture_result}, 3, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
