@@ -4,6 +4,8 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 
 namespace zorm {
 
@@ -38,6 +40,26 @@ std::string figures_text(const ProgramSummary& figures)
     return text;
 }
 
+// Why a result's date cannot be its own: it lies after the time of adding
+// by more than the allowance. A date not in the form zorm writes is kept
+// as it is (it is never a host's newest).
+std::optional<std::string> date_from_the_future(const std::string& date)
+{
+    std::tm parts{};
+    const char* end = ::strptime(date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    if (end == nullptr || *end != '\0')
+        return std::nullopt;
+    const std::time_t now = std::time(nullptr);
+    if (::timegm(&parts) <= now + std::time_t{date_allowance_hours} * 3600)
+        return std::nullopt;
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char now_text[32];
+    std::strftime(now_text, sizeof now_text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return "dated " + date + ", more than " + std::to_string(date_allowance_hours) + " hours after " + now_text +
+           ", when it is added: no result comes from the future";
+}
+
 // What add says of one result: its line on standard output, or why it was
 // not stored on standard error.
 void add_one(Store& store, const std::string& named, const AddRequest& request, KernelReference& reference,
@@ -49,6 +71,11 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
                                                          : Checked<LoadedResult>{std::nullopt, document.problem};
     if (!reading.value) {
         outcome.messages += prefix + reading.problem + "; not added\n";
+        outcome.exit_status = exit_failed;
+        return;
+    }
+    if (const std::optional<std::string> future = date_from_the_future(reading.value->result.date)) {
+        outcome.messages += prefix + path + ": refused: " + shown_text(*future) + "\n";
         outcome.exit_status = exit_failed;
         return;
     }

@@ -139,6 +139,44 @@ void open_connection(Connection& connection, StoreUse use)
         migrate(connection);
 }
 
+// A stored document is read back only as the bytes its identity names: one
+// changed byte in the store (which SQLite's own checks cannot see) is
+// damage, and said to be.
+void check_identity(const Connection& connection, std::int64_t id, const std::string& sha256,
+                    const std::string& document)
+{
+    if (sha256_of_bytes(document) != sha256)
+        throw StoreError(connection.path + ": the archive is damaged (result #" + std::to_string(id) +
+                         ": its document is not the bytes of its identity, SHA-256 " + sha256 + "); left as it is");
+}
+
+// The documents behind the points, each checked against its identity.
+void check_identities(Connection& connection, const std::vector<ProgramPoint>& points)
+{
+    Statement row(connection, "SELECT sha256, document FROM results WHERE id = ?1");
+    std::int64_t checked = 0;
+    for (const ProgramPoint& point : points) {
+        if (point.id == checked)
+            continue;
+        if (row.bind(1, point.id).step())
+            check_identity(connection, point.id, row.text(0), row.text(1));
+        row.reset();
+        checked = point.id;
+    }
+}
+
+// The SQL that holds for a result r of a plausible date, with the allowance
+// bound as ?9: no later than that after the time it was added.
+constexpr const char* plausible_date = "r.date <= strftime('%Y-%m-%dT%H:%M:%SZ', r.added, ?9)";
+
+std::string date_allowance_modifier()
+{
+    // Built without operator+ on a literal, which g++ 12 warns about.
+    std::string modifier = std::to_string(date_allowance_hours);
+    modifier.insert(0, 1, '+');
+    return modifier.append(" hours");
+}
+
 ProgramSummary summary_row(const Statement& row, int first_column, const std::string& program)
 {
     ProgramSummary figures;
@@ -320,7 +358,9 @@ Checked<std::optional<StoredDocument>> Store::find(std::int64_t id)
                                       .c_str());
         if (!row.bind(1, id).step())
             return std::nullopt;
-        return StoredDocument{entry_row(connection, row), row.text(8)};
+        StoredDocument stored{entry_row(connection, row), row.text(8)};
+        check_identity(connection, id, stored.entry.sha256, stored.document);
+        return stored;
     });
 }
 
@@ -334,6 +374,7 @@ Checked<std::vector<ProgramPoint>> Store::history(const std::string& program, co
         rows.bind(1, program).bind(2, host);
         while (rows.step())
             points.push_back(point_row(rows));
+        check_identities(*connection_, points);
         return points;
     });
 }
@@ -363,21 +404,24 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
             programs.push_back(std::move(next));
             next_program.reset();
         }
-        // Per host and program the result of the latest date (the last added
-        // of one date): the index on (host_id, date), read backwards.
+        // Per host and program the result added last of those of a plausible
+        // date: a result dated after it was added, which would stay the
+        // newest for ever, is never newest.
         Statement hosts(connection, "SELECT id FROM hosts WHERE ?1 = '' OR name = ?1 ORDER BY name");
-        Statement latest(connection, point_query("WHERE r.host_id = ?1 AND f.program = ?2 "
-                                                 "ORDER BY r.date DESC, r.id DESC LIMIT 1")
+        Statement latest(connection, point_query((std::string("WHERE r.host_id = ?1 AND f.program = ?2 AND ") +
+                                                  plausible_date + " ORDER BY r.id DESC LIMIT 1")
+                                                     .c_str())
                                          .c_str());
         hosts.bind(1, host);
         while (hosts.step()) {
             for (const std::string& name : programs) {
-                latest.bind(1, hosts.integer(0)).bind(2, name);
+                latest.bind(1, hosts.integer(0)).bind(2, name).bind(9, date_allowance_modifier());
                 for (ProgramPoint& point : points_with_runs(connection, latest))
                     points.push_back(std::move(point));
                 latest.reset();
             }
         }
+        check_identities(connection, points);
         return points;
     });
 }
@@ -385,14 +429,18 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
 Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
 {
     return checked<std::vector<ProgramPoint>>([&] {
-        Statement rows(*connection_,
-                       point_query("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = ?2 "
-                                   "AND f.program = ?3 AND (r.date < ?4 OR (r.date = ?4 AND r.id < ?5)) "
-                                   "ORDER BY r.date DESC, r.id DESC LIMIT ?6")
-                           .c_str());
-        rows.bind(1, point.host).bind(2, point.build).bind(3, point.figures.program).bind(4, point.date);
-        rows.bind(5, point.id).bind(6, std::int64_t{count});
-        return points_with_runs(*connection_, rows);
+        Statement rows(
+            *connection_,
+            point_query((std::string("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = "
+                                     "?2 AND f.program = ?3 AND r.id < ?5 AND ") +
+                         plausible_date + " ORDER BY r.id DESC LIMIT ?6")
+                            .c_str())
+                .c_str());
+        rows.bind(1, point.host).bind(2, point.build).bind(3, point.figures.program);
+        rows.bind(5, point.id).bind(6, std::int64_t{count}).bind(9, date_allowance_modifier());
+        std::vector<ProgramPoint> points = points_with_runs(*connection_, rows);
+        check_identities(*connection_, points);
+        return points;
     });
 }
 
@@ -404,7 +452,9 @@ Checked<std::vector<ProgramPoint>> Store::tagged(const ProgramPoint& point, cons
                                                  "ORDER BY r.date DESC, r.id DESC")
                                          .c_str());
         rows.bind(1, point.host).bind(2, point.figures.program).bind(3, tag).bind(4, point.id);
-        return points_with_runs(*connection_, rows);
+        std::vector<ProgramPoint> points = points_with_runs(*connection_, rows);
+        check_identities(*connection_, points);
+        return points;
     });
 }
 

@@ -75,6 +75,31 @@ TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
     EXPECT_NE(archive_show(archive, 2).text.find("verified:   no (added with --no-verify)\n"), std::string::npos);
 }
 
+// A result dated after the time of adding, by more than the allowance, is
+// refused, with or without verifying it; the others are still kept.
+TEST(ArchiveCommand, RefusesAResultFromTheFuture)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    const std::string future = write_result(folder.path / "future.json",
+                                            synthetic_result("alpha", "9999-12-31T00:00:00Z", {{"analyzer-f64", {1}}}));
+    const std::string past = write_result(folder.path / "past.json",
+                                          synthetic_result("alpha", "2026-12-01T10:00:00Z", {{"analyzer-f64", {1}}}));
+    for (const bool verify : {true, false}) {
+        AddRequest request = unverified_add({future, past});
+        request.verify = verify;
+        const CommandOutcome outcome = archive_add(archive, request);
+        EXPECT_EQ(outcome.exit_status, exit_failed);
+        EXPECT_EQ(outcome.messages.rfind("zorm archive: " + future +
+                                             ": refused: dated 9999-12-31T00:00:00Z, more than 24 hours after ",
+                                         0),
+                  0u)
+            << outcome.messages;
+        EXPECT_NE(outcome.messages.find(", when it is added: no result comes from the future\n"), std::string::npos);
+    }
+    EXPECT_EQ(lines_of(archive_list(archive, {}).text).size(), 1u);
+}
+
 TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
 {
     ScratchFolder folder;
