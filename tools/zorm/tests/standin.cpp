@@ -18,6 +18,8 @@
 //              zorm shows of a console (console_limit_bytes)
 //   no-results a banner, then exit status 1 without creating RESULTS, as a
 //              program does that cannot create it
+//   figure-only a complete console with its final line, exit status 0, and
+//              RESULTS with its header only: a figure without its lines
 //   sweep      a sweep over the program's real sizes that requests each
 //              size's work arrays as the trial runner does, and ends as
 //              memory limited where they cannot be had (under --memory) or
@@ -285,6 +287,12 @@ int main(int, char** argv)
     }
     std::printf("...");
     std::fflush(stdout);
+    if (behaviour == "figure-only") {
+        std::fputs(second_pass_line, stdout);
+        std::printf(final_line_format, 2750.0);
+        std::fclose(results);
+        return 0;
+    }
     if (behaviour == "crash")
         std::abort();
     if (behaviour == "hang") {
