@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <optional>
 
 namespace zorm {
@@ -61,9 +62,10 @@ std::optional<std::string> date_from_the_future(const std::string& date)
 }
 
 // What add says of one result: its line on standard output, or why it was
-// not stored on standard error.
+// not stored on standard error. given: the results read before it, whose
+// runs its runs must not copy; it joins them.
 void add_one(Store& store, const std::string& named, const AddRequest& request, KernelReference& reference,
-             CommandOutcome& outcome)
+             std::deque<LoadedResult>& given, CommandOutcome& outcome)
 {
     const std::string path = result_path(named);
     const Checked<std::string> document = read_whole_file(path);
@@ -80,7 +82,12 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         return;
     }
     if (request.verify) {
-        const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
+        std::vector<const LoadedResult*> given_before;
+        for (const LoadedResult& before : given)
+            given_before.push_back(&before);
+        given.push_back(*reading.value);
+        const FileVerdict verdict =
+            verify_result_by_run(*reading.value, reference, request.verify_options, given_before).file;
         if (verdict.verdict == Validity::not_valid) {
             outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
             outcome.exit_status = exit_failed;
@@ -136,8 +143,9 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
     KernelReference reference;
     reference.work_bytes_limit = request.verify_options.work_bytes_limit;
     CommandOutcome outcome;
+    std::deque<LoadedResult> given;
     for (const std::string& named : request.results)
-        add_one(*opened.value, named, request, reference, outcome);
+        add_one(*opened.value, named, request, reference, given, outcome);
     return outcome;
 }
 

@@ -100,6 +100,26 @@ TEST(ArchiveCommand, RefusesAResultFromTheFuture)
     EXPECT_EQ(lines_of(archive_list(archive, {}).text).size(), 1u);
 }
 
+// Results added together are verified together: one whose runs copy
+// another's is refused.
+TEST(ArchiveCommand, RefusesAResultWhoseRunsCopyAnotherAddedWithIt)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::filesystem::copy(valid_result, folder.path / "copy", std::filesystem::copy_options::recursive);
+    const std::string copy = (folder.path / "copy").string();
+    AddRequest request;
+    request.results = {valid_result, copy};
+    const CommandOutcome outcome = archive_add(archive, request);
+    EXPECT_EQ(outcome.exit_status, exit_failed);
+    EXPECT_EQ(outcome.text, valid_result + "/result.json: added as #1 (bench-host, 2026-12-22T22:17:00Z)\n");
+    EXPECT_NE(outcome.messages.find(copy + "/result.json:runs[0].lines: its 62 times are those of " + valid_result +
+                                    "/result.json:runs[0], size for size"),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_NE(outcome.messages.find("zorm archive: " + copy + "/result.json: refused: not valid"), std::string::npos);
+}
+
 TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
 {
     ScratchFolder folder;
