@@ -80,6 +80,7 @@ std::vector<std::string> option_names(const CLI::App& command)
 std::vector<std::string> names_of(const std::vector<const CLI::App*>& commands)
 {
     std::vector<std::string> names;
+    names.reserve(commands.size());
     for (const CLI::App* command : commands)
         names.push_back(command->get_name());
     return names;
