@@ -107,7 +107,8 @@ int main(int argc, char** argv)
             paths.push_back(path.string());
         }
     std::printf("%zu results (%d runs each, %d data lines per run, %.1f kB per result.json on average)\n", paths.size(),
-                5 * runs_per_program, lines_per_run, bytes / 1e3 / paths.size());
+                5 * runs_per_program, lines_per_run,
+                static_cast<double>(bytes) / 1e3 / static_cast<double>(paths.size()));
 
     // The store's own cost: each document read and parsed untimed, then added.
     double store_seconds = 0.0;
@@ -129,8 +130,9 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("the store's own add: %.0f results a second; the store: %.1f MB\n", paths.size() / store_seconds,
-                std::filesystem::file_size(archive) / 1e6);
+    std::printf("the store's own add: %.0f results a second; the store: %.1f MB\n",
+                static_cast<double>(paths.size()) / store_seconds,
+                static_cast<double>(std::filesystem::file_size(archive)) / 1e6);
 
     // The whole command, reading the files included, on a fresh store.
     const std::string fresh = (folder / "fresh.sqlite").string();
@@ -147,7 +149,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("zorm archive add --no-verify: %.0f results a second (%zu results, %d per command)\n",
-                command_results / seconds_since(start), command_results, results_per_add);
+                static_cast<double>(command_results) / seconds_since(start), command_results, results_per_add);
 
     const auto time_query = [&](const char* label, std::vector<std::string> arguments) {
         std::vector<std::string> command = {zorm, "archive", "--archive", archive};

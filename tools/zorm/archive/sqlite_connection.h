@@ -11,12 +11,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 namespace zorm {
 
 struct Connection {
     sqlite3* db = nullptr;
     std::string path;
+    // The results whose documents this connection found to be the bytes of
+    // their identity: each is hashed once however often it is read.
+    std::unordered_set<std::int64_t> whole_documents;
 
     ~Connection();
 };

@@ -142,26 +142,24 @@ void open_connection(Connection& connection, StoreUse use)
 // A stored document is read back only as the bytes its identity names: one
 // changed byte in the store (which SQLite's own checks cannot see) is
 // damage, and said to be.
-void check_identity(const Connection& connection, std::int64_t id, const std::string& sha256,
-                    const std::string& document)
+void check_identity(Connection& connection, std::int64_t id, const std::string& sha256, const std::string& document)
 {
     if (sha256_of_bytes(document) != sha256)
         throw StoreError(connection.path + ": the archive is damaged (result #" + std::to_string(id) +
                          ": its document is not the bytes of its identity, SHA-256 " + sha256 + "); left as it is");
+    connection.whole_documents.insert(id);
 }
 
 // The documents behind the points, each checked against its identity.
 void check_identities(Connection& connection, const std::vector<ProgramPoint>& points)
 {
     Statement row(connection, "SELECT sha256, document FROM results WHERE id = ?1");
-    std::int64_t checked = 0;
     for (const ProgramPoint& point : points) {
-        if (point.id == checked)
+        if (connection.whole_documents.contains(point.id))
             continue;
         if (row.bind(1, point.id).step())
             check_identity(connection, point.id, row.text(0), row.text(1));
         row.reset();
-        checked = point.id;
     }
 }
 
@@ -406,9 +404,12 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
         }
         // Per host and program the result added last of those of a plausible
         // date: a result dated after it was added, which would stay the
-        // newest for ever, is never newest.
+        // newest for ever, is never newest. The host's results come by their
+        // index in the order added, from the last, and each one's few
+        // programs are looked up: "+" keeps SQLite from walking every result
+        // of the program instead.
         Statement hosts(connection, "SELECT id FROM hosts WHERE ?1 = '' OR name = ?1 ORDER BY name");
-        Statement latest(connection, point_query((std::string("WHERE r.host_id = ?1 AND f.program = ?2 AND ") +
+        Statement latest(connection, point_query((std::string("WHERE r.host_id = ?1 AND +f.program = ?2 AND ") +
                                                   plausible_date + " ORDER BY r.id DESC LIMIT 1")
                                                      .c_str())
                                          .c_str());
@@ -428,11 +429,13 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
 
 Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
 {
+    // By the host's results in the order added, from the point back, as
+    // newest reads them.
     return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(
             *connection_,
             point_query((std::string("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = "
-                                     "?2 AND f.program = ?3 AND r.id < ?5 AND ") +
+                                     "?2 AND +f.program = ?3 AND r.id < ?5 AND ") +
                          plausible_date + " ORDER BY r.id DESC LIMIT ?6")
                             .c_str())
                 .c_str());

@@ -17,7 +17,7 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 2;
+inline constexpr int archive_layout = 3;
 
 // How far a result's date may lie after the time it was added: the clocks
 // of a fleet's hosts and of the machine adding their results disagree a
