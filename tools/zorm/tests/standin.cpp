@@ -20,6 +20,8 @@
 //              program does that cannot create it
 //   figure-only a complete console with its final line, exit status 0, and
 //              RESULTS with its header only: a figure without its lines
+//   stop-zorm  as complete, having first sent SIGTERM to zorm, and ignoring
+//              the SIGTERM zorm then sends it: zorm stops as the run ends
 //   sweep      a sweep over the program's real sizes that requests each
 //              size's work arrays as the trial runner does, and ends as
 //              memory limited where they cannot be had (under --memory) or
@@ -55,6 +57,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +270,10 @@ int main(int, char** argv)
     if (behaviour == "no-results") {
         std::printf("Stand-in for %s\n", argv[0]);
         return 1;
+    }
+    if (behaviour == "stop-zorm") {
+        std::signal(SIGTERM, SIG_IGN);
+        ::kill(::getppid(), SIGTERM);
     }
     std::FILE* results = std::fopen(results_name, "w");
     if (results == nullptr)
