@@ -17,8 +17,11 @@ const std::string prefix = "zorm archive: ";
 std::string programs_text(const StoredEntry& entry)
 {
     std::string text;
-    for (const ProgramSummary& program : entry.programs)
-        text += (text.empty() ? "" : " ") + program.program;
+    for (const ProgramSummary& program : entry.programs) {
+        if (!text.empty())
+            text += ' ';
+        text += shown_text(program.program);
+    }
     return text.empty() ? "(no run)" : text;
 }
 
@@ -30,14 +33,14 @@ std::string padded(const std::string& text, std::size_t width)
 // One stored result's figures for one program, for people.
 std::string figures_text(const ProgramSummary& figures)
 {
-    std::string text = figures.program + ": ";
+    std::string text = shown_text(figures.program) + ": ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
-    text += "median " + whole_figure(*figures.sample.median) + " net QUIPs, " + std::to_string(figures.sample.count) +
-            " counted of " + std::to_string(figures.runs) + " runs";
+    text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS, " +
+            std::to_string(figures.sample.count) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.sample.count > 1)
-        text += " (" + whole_figure(*figures.sample.min) + " to " + whole_figure(*figures.sample.max) + ", spread " +
-                decimal_figure(*figures.spread_percent, 2) + "%)";
+        text += " (" + prefixed_figure(*figures.sample.min) + " to " + prefixed_figure(*figures.sample.max) +
+                ", spread " + percent_figure(*figures.spread_percent) + ")";
     return text;
 }
 
@@ -61,6 +64,18 @@ std::optional<std::string> date_from_the_future(const std::string& date)
            ", when it is added: no result comes from the future";
 }
 
+std::string already_archived(const std::string& path, std::int64_t id)
+{
+    return shown_text(path) + ": already archived as #" + std::to_string(id) + "; nothing added\n";
+}
+
+// A result not added: why, on standard error, and exit status 1.
+void not_added(CommandOutcome& outcome, const std::string& why)
+{
+    outcome.messages += prefix + why + "\n";
+    outcome.exit_status = exit_failed;
+}
+
 // What add says of one result: its line on standard output, or why it was
 // not stored on standard error. given: the results read before it, whose
 // runs its runs must not copy; it joins them.
@@ -69,19 +84,24 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
 {
     const std::string path = result_path(named);
     const Checked<std::string> document = read_whole_file(path);
-    const Checked<LoadedResult> reading = document.value ? read_result_json(*document.value, path)
-                                                         : Checked<LoadedResult>{std::nullopt, document.problem};
-    if (!reading.value) {
-        outcome.messages += prefix + reading.problem + "; not added\n";
-        outcome.exit_status = exit_failed;
+    if (!document.value)
+        return not_added(outcome, document.problem + "; not added");
+    // A result kept already is known by its bytes alone: it is neither read
+    // nor verified again.
+    const Checked<std::optional<std::int64_t>> known = store.stored_as(*document.value);
+    if (!known.value)
+        return not_added(outcome, shown_text(known.problem));
+    if (*known.value) {
+        outcome.text += already_archived(path, **known.value);
         return;
     }
-    if (const std::optional<std::string> future = date_from_the_future(reading.value->result.date)) {
-        outcome.messages += prefix + path + ": refused: " + shown_text(*future) + "\n";
-        outcome.exit_status = exit_failed;
-        return;
-    }
-    if (request.verify) {
+    const Checked<LoadedResult> reading = read_result_json(*document.value, path);
+    if (!reading.value)
+        return not_added(outcome, reading.problem + "; not added");
+    if (const std::optional<std::string> future = date_from_the_future(reading.value->result.date))
+        return not_added(outcome, shown_text(path) + ": refused: " + shown_text(*future));
+    const bool verify = request.verify && !request.already_verified;
+    if (verify) {
         std::vector<const LoadedResult*> given_before;
         for (const LoadedResult& before : given)
             given_before.push_back(&before);
@@ -89,24 +109,25 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         const FileVerdict verdict =
             verify_result_by_run(*reading.value, reference, request.verify_options, given_before).file;
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
-            outcome.exit_status = exit_failed;
-            return;
+            outcome.messages += verdict.text;
+            return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
         }
     }
     const Result& result = reading.value->result;
-    const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
-    if (!added.value) {
-        outcome.messages += prefix + added.problem + "\n";
-        outcome.exit_status = exit_failed;
-        return;
-    }
+    const Checked<AddedResult> added = store.add(
+        {*document.value, result, request.tags, verify || request.already_verified, request.already_verified});
+    if (!added.value)
+        return not_added(outcome, shown_text(added.problem));
     if (!added.value->added) {
-        outcome.text += path + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
+        outcome.text += already_archived(path, added.value->id);
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " + result.date +
-                    (request.verify ? "" : ", not verified") + ")\n";
+    outcome.text += shown_text(path) + ": added as #" + std::to_string(added.value->id) + " (" +
+                    shown_text(result.host) + ", " + shown_text(result.date) +
+                    (request.already_verified ? ", verified before adding"
+                     : verify                 ? ""
+                                              : ", not verified") +
+                    ")\n";
 }
 
 // The stored result numbered id, or why there is none.
@@ -132,7 +153,16 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
 
 CommandOutcome archive_failure(const Problem& problem)
 {
-    return {exit_failed, {}, prefix + problem + "\n"};
+    // One line, whatever names of the command line or the store it holds.
+    return {exit_failed, {}, prefix + shown_text(problem) + "\n"};
+}
+
+CommandOutcome refused_output(const std::string& archive, const std::string& output)
+{
+    const std::string store = archive.empty() ? default_archive_path() : archive;
+    if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
+        return {exit_bad_command_line, {}, prefix + refused + "\n"};
+    return {};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
@@ -149,6 +179,24 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
     return outcome;
 }
 
+CommandOutcome archive_check_store(const std::string& archive)
+{
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure(opened.problem);
+    const std::string path = archive.empty() ? default_archive_path() : archive;
+    const Checked<std::vector<std::string>> damage = opened.value->damage();
+    if (!damage.value)
+        return archive_failure(damage.problem);
+    if (damage.value->empty())
+        return {exit_done, shown_text(path) + ": sound (every page, index and row checked)\n", {}};
+    std::string found =
+        prefix + shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
+    for (const std::string& line : *damage.value)
+        found += "  " + shown_text(line) + "\n";
+    return {exit_failed, {}, found};
+}
+
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
@@ -162,14 +210,15 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
     std::size_t host_width = 0;
     for (const StoredEntry& entry : entries) {
         id_width = std::max(id_width, std::to_string(entry.id).size() + 1);
-        host_width = std::max(host_width, entry.host.size());
+        host_width = std::max(host_width, shown_text(entry.host).size());
     }
     CommandOutcome outcome;
     for (const StoredEntry& entry : entries) {
-        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date +
-                           "  " + padded(entry.host, host_width) + "  " + programs_text(entry);
+        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " +
+                           shown_text(entry.date) + "  " + padded(shown_text(entry.host), host_width) + "  " +
+                           programs_text(entry);
         if (!entry.tags.empty())
-            line += "  [" + joined(entry.tags, ", ") + "]";
+            line += "  [" + shown_text(joined(entry.tags, ", ")) + "]";
         if (!entry.verified)
             line += "  (not verified)";
         outcome.text += line + "\n";
@@ -186,13 +235,17 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
         return archive_failure(found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
-    text += "sha256:     " + entry.sha256 + "\n";
-    text += "date:       " + entry.date + " (added " + entry.added + ")\n";
-    text += "host:       " + entry.host + "\n";
-    text += "processor:  " + entry.processor + "\n";
-    text += "build:      " + entry.build + "\n";
-    text += std::string("verified:   ") + (entry.verified ? "yes" : "no (added with --no-verify)") + "\n";
-    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : joined(entry.tags, ", ")) + "\n";
+    text += "sha256:     " + shown_text(entry.sha256) + "\n";
+    text += "date:       " + shown_text(entry.date) + " (added " + shown_text(entry.added) + ")\n";
+    text += "host:       " + shown_text(entry.host) + "\n";
+    text += "processor:  " + shown_text(entry.processor) + "\n";
+    text += "build:      " + shown_text(entry.build) + "\n";
+    text += std::string("verified:   ") +
+            (!entry.verified             ? "no (added with --no-verify)"
+             : entry.verified_before_add ? "yes, before it was added (added with --already-verified)"
+                                         : "yes") +
+            "\n";
+    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : shown_text(joined(entry.tags, ", "))) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";
     return {exit_done, text, {}};
@@ -200,6 +253,8 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
+    if (CommandOutcome refused = refused_output(archive, output); !refused.messages.empty())
+        return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
         return archive_failure(found.problem);

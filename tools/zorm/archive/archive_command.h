@@ -1,5 +1,6 @@
 // zorm archive: results kept in the store and read back. add verifies each
-// result (unless told not to) and stores it in a transaction of its own;
+// result it does not hold already (unless told not to) and stores it in a
+// transaction of its own; check-store checks the whole store;
 // list, show and export read what is stored; trend draws a program's history
 // per host; check holds each host's newest result against its history; hosts
 // sets the fleet's hosts side by side.
@@ -22,11 +23,19 @@ struct AddRequest {
     std::vector<std::string> tags;
     bool verify = true;
     VerifyOptions verify_options;
+    // The results were verified by zorm verify just before (as the fleet's
+    // play does): kept as verified, and recorded so, without verifying
+    // them again.
+    bool already_verified = false;
 };
 
 // Exit status 0 when every result is stored (or was already), 1 when one was
 // refused or unreadable (the others are still stored) or the store failed.
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request);
+
+// The whole store checked, page by page (SQLite's integrity check): exit
+// status 0 when it is sound, 1 when it is damaged, naming what was found.
+CommandOutcome archive_check_store(const std::string& archive);
 
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter);
 CommandOutcome archive_show(const std::string& archive, std::int64_t id);
@@ -42,8 +51,13 @@ struct TrendRequest {
 CommandOutcome archive_trend(const std::string& archive, const TrendRequest& request);
 
 // The script of trend's picture: the program's median per host over time,
-// each point with the range of its runs.
-std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture);
+// each point with the range of its runs; the title names the conditions the
+// runs were held to ("memory capped at 512 MiB").
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
+                                 const std::vector<std::string>& conditions = {});
+// The conditions of the results the points come from, as the title tells
+// them: the memory cap they share, or the caps that differ among them.
+std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points);
 
 // program: empty for every program.
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program);
@@ -64,10 +78,22 @@ struct CheckRequest {
 // compare's verdict. Exit status 1 when a newest result is slower.
 CommandOutcome archive_check(const std::string& archive, const CheckRequest& request);
 
+struct FloorRequest {
+    std::string host;    // empty: every host
+    std::string program; // empty: every program
+};
+// Per host, program and settings, the noise floor (noise_floor.h) and what
+// it rests on (floor_view.cpp).
+CommandOutcome archive_floor(const std::string& archive, const FloorRequest& request);
+
 // The store named, or the default one.
 Checked<Store> open_archive(const std::string& archive, StoreUse use);
 // A command that ends on a problem: exit status 1 and the problem, named as
 // zorm archive's, on standard error.
 CommandOutcome archive_failure(const Problem& problem);
+// Empty when a command of the archive named may write output; otherwise its
+// refusal (exit status 2): output is the store or one of the files SQLite
+// keeps beside it, which replacing would destroy.
+CommandOutcome refused_output(const std::string& archive, const std::string& output);
 
 } // namespace zorm

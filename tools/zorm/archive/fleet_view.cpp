@@ -2,6 +2,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/statistics/statistics.h"
 
 #include <algorithm>
@@ -66,40 +67,42 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
     CommandOutcome outcome;
     int off = 0;
     for (const FleetGroup& group : fleet_view(*newest.value)) {
-        outcome.text += group.program + " on " + group.processor + ": ";
+        outcome.text += shown_text(group.program) + " on " + shown_text(group.processor) + ": ";
         if (group.hosts.empty()) {
             outcome.text += "no host with a counted run\n";
         } else {
-            outcome.text += "fleet median " + whole_figure(group.median) + " net QUIPs of " +
+            outcome.text += "fleet median " + prefixed_figure(group.median) + " net QUIPS of " +
                             std::to_string(group.hosts.size()) + (group.hosts.size() == 1 ? " host" : " hosts");
             if (static_cast<int>(group.hosts.size()) < fleet_minimum_hosts)
                 outcome.text += ", too few to tell which is off\n";
             else
-                outcome.text += ", spread " + decimal_figure(group.spread_percent, 2) + "%; off beyond " +
-                                decimal_figure(group.limit_percent, 2) + "%\n";
+                outcome.text += ", spread " + percent_figure(group.spread_percent) + "; off beyond " +
+                                percent_figure(group.limit_percent) + "\n";
         }
         std::size_t width = 0;
         for (const FleetHost& host : group.hosts)
-            width = std::max(width, host.newest.host.size());
+            width = std::max(width, shown_text(host.newest.host).size());
         for (const FleetHost& host : group.hosts) {
             const ProgramPoint& point = host.newest;
-            std::string line = "  " + point.host + std::string(width - point.host.size(), ' ') + "  #" +
-                               std::to_string(point.id) + "  " + point.date + "  " +
-                               whole_figure(*point.figures.sample.median) + " net QUIPs  ratio " +
-                               decimal_figure(host.ratio, 3);
+            const std::string shown_host = shown_text(point.host);
+            std::string line = "  " + shown_host + std::string(width - shown_host.size(), ' ') + "  #" +
+                               std::to_string(point.id) + "  " + shown_text(point.date) + "  " +
+                               prefixed_figure(*point.figures.sample.median) + " net QUIPS  ratio " +
+                               ratio_text(host.ratio);
             if (host.off) {
                 const double percent = 100.0 * (host.ratio - 1.0);
-                line += "  OFF: " + decimal_figure(std::fabs(percent), 1) + "% " +
-                        (percent < 0.0 ? "slower" : "faster") + " than the fleet";
+                line += "  OFF: " + percent_figure(std::fabs(percent)) + " " + (percent < 0.0 ? "slower" : "faster") +
+                        " than the fleet";
                 ++off;
             }
             outcome.text += line + "\n";
         }
         for (const std::string& host : group.left_out)
-            outcome.text += "  " + host + "  no counted run in its newest result\n";
+            outcome.text += "  " + shown_text(host) + "  no counted run in its newest result\n";
     }
     if (newest.value->empty())
-        outcome.text = "no result in the archive" + (program.empty() ? std::string() : " of " + program) + "\n";
+        outcome.text =
+            "no result in the archive" + (program.empty() ? std::string() : " of " + shown_text(program)) + "\n";
     else
         outcome.text += std::to_string(off) + (off == 1 ? " host is" : " hosts are") + " off\n";
     return outcome;

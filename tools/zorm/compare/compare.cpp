@@ -1,13 +1,17 @@
 #include "tools/zorm/compare/compare.h"
 
+#include "core/element_types.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/archive/noise_floor.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
 #include "tools/zorm/verify/verify.h"
 
 #include <charconv>
@@ -28,6 +32,28 @@ std::optional<double> parse_number(const std::string& text)
     return value;
 }
 
+// With --archive, per program the larger of the threshold and the noise
+// floor of the results' host and settings there, saying which.
+Checked<std::vector<ProgramFloor>> archive_floors(const std::string& archive, const std::vector<LoadedResult>& results,
+                                                  const ComparisonCriteria& criteria)
+{
+    const Checked<std::vector<ResultsFloor>> found = floors_of_results(archive, results);
+    if (!found.value)
+        return {.problem = found.problem};
+    std::vector<ProgramFloor> floors;
+    if (!archive.empty() && found.value->empty())
+        for (const std::string_view program : program_names)
+            floors.push_back({std::string(program),
+                              {criteria.threshold, "--archive: no noise floor, since the results are not all of one "
+                                                   "host and settings; threshold " +
+                                                       significant_figure(criteria.threshold * 100.0) + " %"}});
+    for (const ResultsFloor& floor : *found.value) {
+        const FloorChoice choice = choose_threshold(criteria.threshold, floor.floor, floor.host);
+        floors.push_back({floor.program, {choice.threshold, choice.said}});
+    }
+    return {floors};
+}
+
 } // namespace
 
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
@@ -46,11 +72,10 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
-    constexpr const char* usage =
-        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [--verify] [-o PICTURE.png|PICTURE.svg] "
-        "[--json]";
-    if (paths.size() < 2)
-        return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
+    constexpr const char* usage = "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] "
+                                  "[--verify] [-o PICTURE.png|PICTURE.svg] [--json]";
+    if (paths.empty())
+        return {exit_bad_command_line, {}, std::string("zorm compare: name at least one result; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
     Picture picture{options.picture_path, PictureFormat::png, 1024, 900};
     if (!options.picture_path.empty()) {
@@ -63,23 +88,43 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
     // Refused before any result is read, as a picture that could not be drawn.
-    if (!options.picture_path.empty())
+    if (!options.picture_path.empty()) {
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
             return {exit_failed, {}, "zorm compare: " + refused + "\n"};
-    ResultsReading reading = read_result_files(paths);
-    std::vector<LoadedResult> results = std::move(reading.results);
+        if (const Problem refused = check_not_an_input(options.picture_path, result_paths(paths)); !refused.empty())
+            return {exit_bad_command_line, {}, "zorm compare: " + refused + "\n"};
+    }
+    const ResultsReading reading = read_result_files(paths);
+    // Each result is verified as read, an interleaved one whole; then it
+    // stands as its two sides.
+    const std::vector<LoadedResult>& read = reading.results;
+    const std::vector<LoadedResult> results = split_sides(read);
     CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
     if (results.size() < 2) {
-        outcome.messages += "zorm compare: fewer than two results could be read\n";
+        outcome.exit_status = exit_failed;
+        if (paths.size() > 1)
+            outcome.messages += "zorm compare: fewer than two results could be read\n";
+        else if (!results.empty()) {
+            outcome.messages += "zorm compare: " + shown_text(results.front().path) +
+                                " holds the runs of one side: name a second result to compare it with, or give one "
+                                "interleaved result (zorm run --against)\n";
+            outcome.exit_status = exit_bad_command_line;
+        }
+        return outcome;
+    }
+    const Checked<std::vector<ProgramFloor>> floors = archive_floors(options.archive, results, *criteria.value);
+    if (!floors.value) {
+        outcome.messages += "zorm compare: " + floors.problem + "\n";
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    Comparison comparison = compare_results(results, *criteria.value);
-    withhold_unverified(comparison, faults_of_results(results, options.verify));
-    for (std::size_t r = 0; r < results.size(); ++r)
-        if (!comparison.faults[r].empty()) {
-            outcome.messages += "zorm compare: " + shown_text(results[r].path) + ": " +
-                                shown_text(not_verified_text(comparison.faults[r])) + "; its verdicts withheld\n";
+    const std::vector<std::vector<std::string>> faults = faults_of_results(read, options.verify);
+    Comparison comparison = compare_results(results, *criteria.value, *floors.value);
+    withhold_unverified(comparison, faults_of_columns(read, faults));
+    for (std::size_t r = 0; r < read.size(); ++r)
+        if (!faults[r].empty()) {
+            outcome.messages += "zorm compare: " + shown_text(read[r].path) + ": " +
+                                shown_text(not_verified_text(faults[r])) + "; its verdicts withheld\n";
             outcome.exit_status = exit_failed;
         }
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);

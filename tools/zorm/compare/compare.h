@@ -20,6 +20,7 @@ struct CompareOptions {
     // Each result's lines through the real kernel too, as zorm verify runs
     // them; without, compare checks all the rest.
     bool verify = false;
+    std::string archive = {}; // an archive whose noise floor raises the threshold; empty: none
 };
 
 // The criteria from the options as given, or the one-line fault naming the option.

@@ -11,13 +11,16 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/findings.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <set>
 
@@ -66,17 +69,10 @@ DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
     return {svg, {}};
 }
 
-// The runs of a program that have data lines, as curves.
-std::vector<Curve> program_curves(const Result& result, const std::string& program)
-{
-    std::vector<Curve> curves;
-    for (const RunRecord& run : result.runs)
-        if (run.program == program && !run.lines.empty())
-            curves.push_back(run_curve(run));
-    return curves;
-}
-
-ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Comparison& comparison)
+// columns: the results with each interleaved one as its two sides, which
+// the comparison sets side by side.
+ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                             const Comparison& comparison)
 {
     ReportPictures pictures;
     int drawn = 0;
@@ -86,21 +82,21 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
         const PictureSource source = picture_source(result, results.size() > 1 ? result_name(r) : "");
         std::vector<ProgramPicture> programs;
         for (const std::string& program : result.settings.programs) {
-            const std::vector<Curve> curves = program_curves(result, program);
+            const std::vector<Curve> curves = result_curves(result, program);
             if (curves.empty())
                 continue;
             const Picture picture{"", PictureFormat::svg, picture_width, picture_height};
             ProgramPicture drawn_program{
                 program,
                 std::any_of(curves.begin(), curves.end(), [](const Curve& curve) { return curve.memory_limited; }),
-                draw_svg(plot_script(curves, picture, {source}), next_prefix())};
+                draw_svg(result_picture_script(result, picture, source, program), next_prefix())};
             programs.push_back(drawn_program);
         }
         pictures.programs.push_back(programs);
     }
-    if (results.size() > 1)
+    if (columns.size() > 1)
         pictures.comparison =
-            draw_svg(comparison_picture_script(results, comparison,
+            draw_svg(comparison_picture_script(columns, comparison,
                                                Picture{"", PictureFormat::svg, picture_width, comparison_height}),
                      next_prefix());
     return pictures;
@@ -133,23 +129,31 @@ std::string report_title(const std::vector<LoadedResult>& results)
     return "ZORM comparison of " + std::to_string(results.size()) + " results: " + joined(hosts, ", ");
 }
 
-// The figures of a program's runs as the tables show them.
+// The interval of a program's median as the tables show it: "1.000 G –
+// 1.001 G (96.9 %)", with the confidence it reaches.
+std::string median_interval_cell(const SampleSummary& sample)
+{
+    if (sample.median_interval)
+        return prefixed_figure(sample.median_interval->low) + " – " + prefixed_figure(sample.median_interval->high) +
+               " (" + level_text(sample.median_interval->confidence) + ")";
+    if (sample.count == 0)
+        return "–";
+    return "needs " + std::to_string(sample.median_interval_count) + " counted runs";
+}
+
+// The figures of a program's runs as the tables show them; a single run
+// has no spread.
 Object summary_cells(const ProgramSummary& figures)
 {
-    Object cells{{"program", figures.program},
-                 {"median", figures.sample.median ? whole_figure(*figures.sample.median) : "none"},
-                 {"spread", figures.spread_percent ? decimal_figure(*figures.spread_percent, 2) + " %" : "–"},
-                 {"range", figures.sample.count > 1
-                               ? whole_figure(*figures.sample.min) + " – " + whole_figure(*figures.sample.max)
-                               : "–"},
-                 {"interval", figures.sample.median_interval
-                                  ? whole_figure(figures.sample.median_interval->low) + " – " +
-                                        whole_figure(figures.sample.median_interval->high)
-                              : figures.sample.count == 0
-                                  ? "–"
-                                  : "needs " + std::to_string(figures.sample.median_interval_count) + " counted runs"},
-                 {"counted", std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs)},
-                 {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
+    const SampleSummary& sample = figures.sample;
+    Object cells{
+        {"program", figures.program + (figures.side ? std::string(" side ") + name_of(*figures.side) : "")},
+        {"median", sample.median ? prefixed_figure(*sample.median) : "none"},
+        {"spread", sample.count > 1 && figures.spread_percent ? percent_figure(*figures.spread_percent) : "–"},
+        {"range", sample.count > 1 ? prefixed_figure(*sample.min) + " – " + prefixed_figure(*sample.max) : "–"},
+        {"interval", median_interval_cell(sample)},
+        {"counted", std::to_string(sample.count) + " of " + std::to_string(figures.runs)},
+        {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
     return cells;
 }
 
@@ -157,13 +161,49 @@ List text_rows(const std::vector<ContextField>& fields)
 {
     List rows;
     for (const ContextField& field : fields)
-        rows.push_back(Object{{"name", field.label}, {"text", field.text}});
+        rows.push_back(Object{{"name", field.label}, {"text", field.shown}});
     return rows;
+}
+
+// What held the runs, as the headline says it: "4 runs per program, memory
+// capped at 512 MiB, pinned to CPU 5".
+std::string run_conditions_text(const RunSettings& settings)
+{
+    const std::string runs =
+        settings.interleaved
+            ? std::to_string(settings.repeat) + (settings.repeat == 1 ? " block" : " blocks") +
+                  " interleaving sides A and B (" + name_of(settings.interleaved->order) + " order)"
+            : std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program";
+    return runs + ", " +
+           (settings.memory_bytes
+                ? "memory capped at " + byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes))
+                : std::string("no memory cap")) +
+           ", " + (settings.cpu ? "pinned to CPU " + std::to_string(*settings.cpu) : std::string("unpinned"));
 }
 
 std::string run_label(const RunRecord& run)
 {
+    if (run.side)
+        return run.program + " side " + name_of(*run.side) + ", block " + std::to_string(run.run);
     return run.program + " run " + std::to_string(run.run);
+}
+
+// What the runs tell of the machine while they went on: a drift across
+// their order, per program (and side), and the counted runs other work
+// disturbed, with why.
+List state_lines(const Result& result)
+{
+    List lines;
+    for (const ProgramSummary& summary : summarize_result(result)) {
+        const std::string name =
+            summary.program + (summary.side ? std::string(" side ") + name_of(*summary.side) : std::string());
+        const TrendTest drift = drift_of(result.runs, summary.program, summary.side, ComparisonCriteria{}.alpha);
+        if (drift.trend)
+            lines.push_back(name + ": " + drift_text(drift, result.settings.interleaved.has_value()));
+        for (const RunRecord* run : disturbed_runs(result.runs, summary.program, summary.side))
+            lines.push_back(run_label(*run) + " disturbed: " + run->disturbance->reason);
+    }
+    return lines;
 }
 
 // The verification as the page and the Markdown say it.
@@ -265,13 +305,17 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
                 {"date", result.date},
                 {"tool_version", result.tool.version},
                 {"tool_revision", result.tool.revision},
+                {"conditions", run_conditions_text(result.settings)},
                 {"interrupted", result.interrupted}};
     if (!name.empty())
         view["name"] = name;
     List programs;
-    for (const ProgramSummary& summary : summarize_programs(result.runs, result.settings.programs))
+    for (const ProgramSummary& summary : summarize_result(result))
         programs.push_back(summary_cells(summary));
     view["programs"] = programs;
+    const List state = state_lines(result);
+    view["any_state"] = !state.empty();
+    view["state"] = state;
 
     List picture_views;
     for (const ProgramPicture& picture : pictures) {
@@ -284,12 +328,13 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
     view["pictures"] = picture_views;
     add_verification(view, result, verification);
 
-    std::vector<ContextField> context = {{field_name(&Result::host), field_label(&Result::host), result.host},
-                                         {field_name(&Result::date), field_label(&Result::date), result.date}};
+    std::vector<ContextField> context = {
+        {field_name(&Result::host), field_label(&Result::host), result.host, result.host},
+        {field_name(&Result::date), field_label(&Result::date), result.date, result.date}};
     for (const ContextField& field : context_fields(result.context))
         context.push_back(field);
-    context.push_back(
-        {"zorm", "zorm", result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision});
+    const std::string tool = result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision;
+    context.push_back({"zorm", "zorm", tool, tool});
     view["context"] = text_rows(context);
     view["settings"] = text_rows(settings_fields(result.settings));
     List findings;
@@ -313,32 +358,31 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     Object row = summary_cells(result.figures);
     row["program"] = program.program;
     row["name"] = result_name(r);
-    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed"})
+    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed", "design"})
         row[cell] = "–";
+    row["has_design"] = false;
     if (!result.present)
         row["median"] = "not run";
     if (r == 0 || !result.comparison)
         return row;
-    const SampleComparison& comparison = *result.comparison;
-    row["verdict"] = verdict_label(result, criteria);
-    if (comparison.verdict == Verdict::not_comparable)
+    const Judgement judgement = judgement_of(result);
+    const std::string note = disturbance_note(result, program.results.front(), result_name(r));
+    row["verdict"] = verdict_label(result, criteria) + (note.empty() ? "" : "; " + note);
+    if (judgement.verdict == Verdict::not_comparable)
         return row;
-    row["ratio"] = ratio_text(comparison.ratio_of_medians);
-    row["estimate"] = ratio_text(comparison.ratio.ratio) +
-                      (comparison.ratio.interval ? " (" + ratio_text(comparison.ratio.interval->low) + " – " +
-                                                       ratio_text(comparison.ratio.interval->high) + ")"
-                                                 : " (no interval: too few runs)");
-    row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
-    if (comparison.verdict == Verdict::inconclusive) {
-        if (!comparison.difference_in_sight)
-            row["runs_needed"] = "none: no difference larger than " + percent_text(criteria.threshold) + " in sight";
-        else if (!comparison.runs_to_resolve)
-            row["runs_needed"] = "unknown: one run per side shows no spread";
-        else if (*comparison.runs_to_resolve >= most_runs_estimated)
-            row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";
-        else
-            row["runs_needed"] = "about " + std::to_string(*comparison.runs_to_resolve) + " per side";
-    }
+    row["design"] = std::string(design_text(judgement.design));
+    row["has_design"] = true;
+    row["ratio"] = ratio_text(result.comparison->ratio_of_medians);
+    const std::optional<ConfidenceInterval>& interval = judgement.ratio.interval;
+    row["estimate"] = ratio_text(judgement.ratio.ratio) +
+                      (interval ? " (" + ratio_text(interval->low) + " – " + ratio_text(interval->high) + ", " +
+                                      level_text(interval->confidence) + ")"
+                                : " (no interval: too few runs)");
+    row["p"] = p_figure(judgement.p) + (judgement.exact ? "" : " (normal approximation)");
+    if (judgement.verdict == Verdict::inconclusive)
+        row["runs_needed"] = runs_needed_cell(
+            runs_advice(judgement, program.results.front().figures.sample.count, result.figures.sample.count),
+            criteria);
     return row;
 }
 
@@ -349,17 +393,19 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     std::vector<std::string> caches;
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Result& result = results[r].result;
-        named.push_back(Object{{"name", result_name(r)},
-                               {"path", results[r].path},
-                               {"host", result.host},
-                               {"processor", result.context.processor},
-                               {"date", result.date}});
+        named.push_back(
+            Object{{"name", result_name(r)},
+                   {"path", results[r].path +
+                                (results[r].side ? std::string(", side ") + name_of(*results[r].side) : std::string())},
+                   {"host", result.host},
+                   {"processor", result.context.processor},
+                   {"date", result.date}});
         caches.push_back(result_name(r) + ": " + caches_text(result.context));
     }
     List rows;
     for (const ProgramComparison& program : comparison.programs)
         for (std::size_t r = 0; r < program.results.size(); ++r)
-            rows.push_back(comparison_row(program, r, comparison.criteria));
+            rows.push_back(comparison_row(program, r, criteria_of(comparison, program)));
     List not_verified;
     for (std::size_t r = 0; r < comparison.faults.size(); ++r)
         if (!comparison.faults[r].empty())
@@ -369,7 +415,7 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
                 {"not_verified", not_verified},
                 {"rows", rows},
                 {"verdict_rule", criteria_text(comparison.criteria) + "."},
-                {"interval_level", percent_text(1.0 - comparison.criteria.alpha)},
+                {"interval_level", "at least " + percent_text(1.0 - comparison.criteria.alpha)},
                 {"caches", joined(caches, "; ")}};
     add_picture(view, picture);
     if (!comparison.differences.empty()) {
@@ -379,10 +425,10 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
         List difference_rows;
         for (const Difference& difference : comparison.differences) {
             List values;
-            for (const std::string& value : difference.values)
+            for (const std::string& value : difference.shown)
                 values.push_back(value);
             difference_rows.push_back(Object{{"kind", std::string(difference_kind_name(difference.kind))},
-                                             {"name", difference.name},
+                                             {"name", difference.label},
                                              {"values", values}});
         }
         view["differences"] = Object{{"names", names}, {"rows", difference_rows}};
@@ -390,9 +436,12 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     return view;
 }
 
-// Everything the templates show, from the results, their verdicts and pictures.
-Object report_view(const std::vector<LoadedResult>& results, const std::vector<ResultVerification>& verdicts,
-                   const Comparison& comparison, const ReportPictures& pictures, const std::string& made_by)
+// Everything the templates show, from the results, their verdicts and
+// pictures, and the comparison of their columns (the results with each
+// interleaved one as its two sides).
+Object report_view(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                   const std::vector<ResultVerification>& verdicts, const Comparison& comparison,
+                   const ReportPictures& pictures, const std::string& made_by)
 {
     List sources;
     List result_views;
@@ -405,8 +454,8 @@ Object report_view(const std::vector<LoadedResult>& results, const std::vector<R
     }
     Object view{
         {"title", report_title(results)}, {"made_by", made_by}, {"sources", sources}, {"results", result_views}};
-    if (results.size() > 1)
-        view["comparison"] = comparison_view(results, comparison, pictures.comparison);
+    if (columns.size() > 1)
+        view["comparison"] = comparison_view(columns, comparison, pictures.comparison);
     return view;
 }
 
@@ -438,22 +487,65 @@ std::string picture_problems(const ReportPictures& pictures)
     return messages;
 }
 
+// What a report reads: the results named and, for the verdicts, the files of
+// their runs.
+std::vector<std::string> files_read(const std::vector<std::string>& named, const std::vector<LoadedResult>& results)
+{
+    std::vector<std::string> files = result_paths(named);
+    for (const LoadedResult& loaded : results) {
+        const std::vector<std::string> of_runs = files_of_runs(loaded);
+        files.insert(files.end(), of_runs.begin(), of_runs.end());
+    }
+    return files;
+}
+
 // The one picture the Markdown refers to: all runs of one result on one axis,
 // as zorm run draws them, or the comparison of several.
-Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Comparison& comparison,
-                              const std::string& path, PictureFormat format)
+Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                              const Comparison& comparison, const std::string& path, PictureFormat format)
 {
-    if (results.size() > 1)
+    if (columns.size() > 1)
         return draw_with_gnuplot(
-            comparison_picture_script(results, comparison, Picture{path, format, picture_width, comparison_height}),
+            comparison_picture_script(columns, comparison, Picture{path, format, picture_width, comparison_height}),
             path);
-    std::vector<Curve> curves;
-    for (const RunRecord& run : results.front().result.runs)
-        if (!run.lines.empty())
-            curves.push_back(run_curve(run));
-    return draw_with_gnuplot(plot_script(curves, Picture{path, format, picture_width, picture_height},
-                                         {picture_source(results.front().result)}),
-                             path);
+    const Result& result = results.front().result;
+    return draw_with_gnuplot(
+        result_picture_script(result, Picture{path, format, picture_width, picture_height}, picture_source(result)),
+        path);
+}
+
+} // namespace
+
+namespace {
+
+// What a text's character at i would start in GitHub's Markdown beyond the
+// markup markdown_cell escapes everywhere, written so that it stays text;
+// none when it starts nothing. Where the text begins a line: a list item
+// ("- ", "1. ", "1) ") or, by its first space, a code block. Anywhere: a link
+// made of an address ("https://", "www.") or a mention or mail address ("@").
+// Entities are read as the characters they stand for, but only once the
+// rules that make links, mentions and blocks have passed them by.
+std::optional<std::string> markdown_start_defused(std::string_view text, std::size_t i)
+{
+    const char c = text[i];
+    const bool ends_marker = i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t';
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (i == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+        return "&#32;";
+    if (i == 0 && c == '-' && (ends_marker || text.substr(1).starts_with('-')))
+        return "\\-";
+    if (i > 0 && i == digits && (c == '.' || c == ')') && ends_marker)
+        return std::string{'\\', c};
+    if (text.substr(i).starts_with("://"))
+        return "&#58;";
+    const auto lower = [&](std::size_t at) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+    };
+    if (i + 4 <= text.size() && lower(i) == 'w' && lower(i + 1) == 'w' && lower(i + 2) == 'w' && text[i + 3] == '.')
+        return "&#119;";
+    if (c == '@' && i + 1 < text.size() && std::isalnum(static_cast<unsigned char>(text[i + 1])))
+        return "@&#8203;"; // a zero-width space: no name follows the @
+    return std::nullopt;
 }
 
 } // namespace
@@ -466,8 +558,11 @@ std::string markdown_cell(std::string_view text)
     // make no link.
     constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
     std::string cell;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r' || c == '\t')
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (const std::optional<std::string> defused = markdown_start_defused(text, i))
+            cell += *defused;
+        else if (c == '\n' || c == '\r' || c == '\t')
             cell += ' ';
         else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             cell += '?';
@@ -517,8 +612,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 {
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
-    const Checked<ComparisonCriteria> criteria = comparison_criteria(
-        CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(CompareOptions{
+        .picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold, .archive = {}});
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
     std::optional<PictureFormat> markdown_picture;
@@ -540,28 +635,28 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;
     }
+    if (const Problem refused = check_not_an_input(output, files_read(paths, results)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
 
     KernelReference reference;
-    std::vector<ResultVerification> verdicts;
+    const std::vector<ResultVerification> verdicts = verify_results_by_run(results, reference, VerifyOptions{});
     std::vector<std::vector<std::string>> faults;
-    verdicts.reserve(results.size());
-    std::vector<const LoadedResult*> given_before;
-    for (const LoadedResult& loaded : results) {
-        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}, given_before));
-        faults.push_back(faults_of(verdicts.back()));
-        given_before.push_back(&loaded);
-    }
-    Comparison comparison = compare_results(results, *criteria.value);
-    withhold_unverified(comparison, std::move(faults));
+    for (const ResultVerification& verdict : verdicts)
+        faults.push_back(faults_of(verdict));
+    // Verified as read, an interleaved result whole; compared as its sides.
+    const std::vector<LoadedResult> columns = split_sides(results);
+    Comparison comparison = compare_results(columns, *criteria.value);
+    withhold_unverified(comparison, faults_of_columns(results, faults));
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;
     };
 
     if (options.markdown) {
-        Object view = report_view(results, verdicts, comparison, {}, options.made_by);
+        Object view = report_view(results, columns, verdicts, comparison, {}, options.made_by);
         if (markdown_picture) {
-            if (const Problem problem = draw_markdown_picture(results, comparison, options.output, *markdown_picture);
+            if (const Problem problem =
+                    draw_markdown_picture(results, columns, comparison, options.output, *markdown_picture);
                 !problem.empty()) {
                 outcome.messages += "zorm report: the picture not drawn: " + problem + "\n";
                 set_not_drawn();
@@ -578,13 +673,14 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         return outcome;
     }
 
-    const ReportPictures pictures = draw_pictures(results, comparison);
+    const ReportPictures pictures = draw_pictures(results, columns, comparison);
     if (const std::string problems = picture_problems(pictures); !problems.empty()) {
         outcome.messages += problems;
         set_not_drawn();
     }
-    const Checked<std::string> page = rendered(
-        report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
+    const Checked<std::string> page =
+        rendered(report_page_template, report_view(results, columns, verdicts, comparison, pictures, options.made_by),
+                 std::nullopt);
     const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
     if (!written.empty()) {
         outcome.messages += "zorm report: " + written + "\n";

@@ -1,6 +1,7 @@
 #include "tools/zorm/run/console_view.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
 
 #include <cstdio>
@@ -26,16 +27,16 @@ void erase_status(ConsoleView& view)
     view.status.clear();
 }
 
-// The status within the terminal's width, so that the terminal never wraps
-// it and a carriage return goes back to its start.
-std::string fitted(const ConsoleView& view, const std::string& text)
+// The status within the terminal's width, short of its last column, so that
+// the terminal never wraps it and a carriage return goes back to its start.
+std::string fitted(const ConsoleView& view, const StatusLine& status)
 {
-    return text.substr(0, view.settings.width > 1 ? view.settings.width - 1 : 1);
+    return fitted_status_text(status, view.settings.width > 1 ? view.settings.width - 1 : 1);
 }
 
 void draw_status(ConsoleView& view, const std::string& text)
 {
-    view.status = fitted(view, text);
+    view.status = text;
     write_all(view.fd, view.status);
 }
 
@@ -65,7 +66,7 @@ ViewSettings view_settings(bool quiet)
 void show_line(ConsoleView& view, const std::string& line)
 {
     std::fflush(stdout);
-    put_above_status(view, "zorm: " + line + "\n");
+    put_above_status(view, "zorm: " + shown_text(line) + "\n");
 }
 
 void show_console(ConsoleView& view, std::string_view text)
@@ -80,7 +81,8 @@ void show_console(ConsoleView& view, std::string_view text)
     view.held += text;
     if (last_break == std::string::npos)
         return;
-    put_above_status(view, std::string_view(view.held).substr(0, last_break + 1));
+    // Whole lines, so that no character is cut in two by the escaping.
+    put_above_status(view, shown_lines(std::string_view(view.held).substr(0, last_break + 1)));
     view.held.erase(0, last_break + 1);
 }
 
@@ -88,7 +90,7 @@ void end_console(ConsoleView& view)
 {
     erase_status(view);
     if (!view.settings.quiet && !view.held.empty())
-        write_all(view.fd, view.held + "\n");
+        write_all(view.fd, shown_lines(view.held) + "\n");
     view.held.clear();
     view.reported_sizes = 0;
 }
@@ -98,7 +100,7 @@ void show_status(ConsoleView& view, const StatusLine& status)
     if (view.settings.quiet)
         return;
     if (view.settings.terminal) {
-        const std::string text = fitted(view, status_text(status));
+        const std::string text = fitted(view, status);
         if (text != view.status) {
             erase_status(view);
             draw_status(view, text);

@@ -110,6 +110,36 @@ TEST(ZormCommandLine, GoodAndBadCases)
          {"run", "--cpu", "fast", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
          "--cpu fast: not a CPU number nor \"none\""},
+        {"interleaved with itself in a seeded order",
+         {"run", "analyzer-f64", "--cpu", "none", "--against", "PROGRAMS", "--order", "random", "--seed", "12", "--out",
+          "OUT", "--programs-dir", "PROGRAMS"},
+         0,
+         ""},
+        {"an order without --against",
+         {"run", "--order", "random", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order random: only with --against, which names side B"},
+        {"an order of another name",
+         {"run", "--against", "PROGRAMS", "--order", "shuffled", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order shuffled: neither \"alternating\" nor \"random\""},
+        {"a seed of the alternating order",
+         {"run", "--against", "PROGRAMS", "--seed", "3", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --seed 3: only with --order random"},
+        {"a seed that is no whole number",
+         {"run", "--against", "PROGRAMS", "--order", "random", "--seed", "-1", "--out", "OUT", "--programs-dir",
+          "PROGRAMS"},
+         2,
+         "zorm run: --seed -1: not a whole number from 0 to 9223372036854775807"},
+        {"side B not a folder",
+         {"run", "--against", "OUT/file", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --against OUT/file: not a folder"},
+        {"side B without the program",
+         {"run", "analyzer-f64", "--against", "OUT", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: analyzer-f64: not found in OUT (--against)"},
         {"memory with a bad suffix",
          {"run", "--memory", "200000KB", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
@@ -174,7 +204,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
          2,
          "zorm run: --out takes one value, DIR (see zorm run --help)"},
         {"verify without a file", {"verify"}, 2, "zorm verify: no FILE given (see zorm verify --help)"},
-        {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
+        {"compare with one result that cannot be read", {"compare", "OUT"}, 1, "OUT/result.json: cannot open"},
         {"compare without a result", {"compare"}, 2, "zorm compare: no RESULT given (see zorm compare --help)"},
         {"compare with an unknown option",
          {"compare", "OUT", "OUT", "--colour"},
@@ -246,7 +276,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
-    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string archive_subcommands =
+        "the subcommands are add, list, show, export, trend, check, hosts, check-store, floor";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -296,14 +327,39 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
         {{"archive", "show", "abc"},
          "zorm archive show: ID \"abc\" is not a whole number (see zorm archive show --help)"},
         {{"archive", "show", "99999999999999999999"},
-         "zorm archive show: ID \"99999999999999999999\" is not a whole number (see zorm archive show --help)"},
+         "zorm archive show: ID \"99999999999999999999\" is out of range: a whole number from -9223372036854775808 to "
+         "9223372036854775807 (see zorm archive show --help)"},
+        {{"archive", "show", "1\nforged: line"},
+         "zorm archive show: ID \"1\\nforged: line\" is not a whole number (see zorm archive show --help)"},
+        {{"archive", "check", "--history", "3000000000"},
+         "zorm archive check: --history \"3000000000\" is out of range: a positive whole number from 1 to 2147483647 "
+         "(see zorm archive check --help)"},
         {{"archive", "show", "1", "2"}, "zorm archive show: unexpected argument \"2\" (see zorm archive show --help)"},
         {{"archive", "export", "1", "-o"},
          "zorm archive export: -o needs a value, FILE (see zorm archive export --help)"},
         {{"archive", "trend"}, "zorm archive trend: no PROGRAM given (see zorm archive trend --help)"},
         {{"archive", "add"}, "zorm archive add: no RESULT given (see zorm archive add --help)"},
+        // An empty value is a variable a script left unset: refused by every option.
         {{"archive", "add", "r.json", "--tag", ""},
-         "zorm archive add: --tag: a tag is not empty (see zorm archive add --help)"},
+         "zorm archive add: --tag: an empty value; give one, or leave it out (see zorm archive add --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", "EMPTY", "--memory", ""},
+         "zorm run: --memory: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", "EMPTY", "--timeout", ""},
+         "zorm run: --timeout: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", ""},
+         "zorm run: --programs-dir: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "", "--programs-dir", "EMPTY"}, "zorm run: PROGRAM: an empty value; give one (see zorm run --help)"},
+        {{"verify", ""}, "zorm verify: FILE: an empty value; give one (see zorm verify --help)"},
+        {{"plot", "r.json", "-o", ""},
+         "zorm plot: -o: an empty value; give one, or leave it out (see zorm plot --help)"},
+        {{"compare", "a.json", "b.json", "--alpha", ""},
+         "zorm compare: --alpha: an empty value; give one, or leave it out (see zorm compare --help)"},
+        {{"report", "r.json", "-o", ""},
+         "zorm report: -o: an empty value; give one, or leave it out (see zorm report --help)"},
+        {{"archive", "--archive", "", "list"},
+         "zorm archive list: --archive: an empty value; give one, or leave it out (see zorm archive list --help)"},
+        {{"archive", "check", "--history", ""},
+         "zorm archive check: --history: an empty value; give one, or leave it out (see zorm archive check --help)"},
         {{"archive", "add", "--no-verify=maybe", "r.json"},
          "zorm archive add: --no-verify takes no value (see zorm archive add --help)"},
         {{"archive", "add", "--since", "2026-12-01", "r.json"},
@@ -355,6 +411,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"archive", "trend"},
         {"archive", "check"},
         {"archive", "hosts"},
+        {"archive", "floor"},
         {"report"},
     };
     for (const std::vector<std::string>& words : subcommands) {
@@ -398,8 +455,8 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
     EXPECT_NE(as_one_line(compare_help.out)
-                  .find("Exit status: 0 compared, 1 a result unreadable or not verified, or the picture not drawn, 2 "
-                        "bad"),
+                  .find("Exit status: 0 compared, 1 a result unreadable or not verified, the archive unusable or the "
+                        "picture not drawn, 2 bad"),
               std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
@@ -436,6 +493,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
         {{"archive", "check"}, archive_check_exit_meanings},
+        {{"archive", "check-store"}, archive_check_store_exit_meanings},
         {{"report"}, report_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {

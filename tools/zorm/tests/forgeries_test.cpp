@@ -133,9 +133,8 @@ TEST(Forgeries, AreRefusedWithTheFieldNamed)
          "FORGED/result.json:runs[2].lines: its 62 times are those of runs[0], size for size: two runs never time "
          "every size alike, so it is a copy\n"},
         {"two runs copied to make four, compared", copy_two_runs_into_four, compare, 1,
-         "analyzer-f64\n  A  1000906355 net QUIPs, median of 2 counted of 2 runs (1000552487 to 1001260223)\n  B  "
-         "1000906355 net QUIPs, median of 4 counted of 4 runs (1000552487 to 1001260223), 1.000 × A: not "
-         "comparable: B is not verified\n"},
+         "analyzer-f64\n  A  1.001 G net QUIPS, median of 2 counted of 2 runs (1.001 G to 1.001 G)\n  B  1.001 G net "
+         "QUIPS, median of 4 counted of 4 runs (1.001 G to 1.001 G), 1.0000 × A: not comparable: B is not verified\n"},
         {"a completed run relabelled failed",
          [](Result& r, const auto&) {
              r.runs[0].outcome = Outcome::failed;

@@ -47,18 +47,20 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     EXPECT_EQ(verify.err, "");
     for (const std::string& result : {a, b})
-        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 100028"),
+        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.000 G "
+                                           "net QUIPS, spread 0.0"),
                   std::string::npos)
             << verify.out;
-    EXPECT_NE(verify.out.find(a + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1000283431 net QUIPs, "
-                                  "spread 0.02%; analyzer-i16 0 of 3 runs counted; that is, the real kernel's values "
+    EXPECT_NE(verify.out.find(a + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.000 G net QUIPS, "
+                                  "spread 0.020 %; analyzer-i16 0 of 3 runs counted; that is, the real kernel's values "
                                   "in a consistent file: the times themselves cannot be checked offline\n"),
               std::string::npos)
         << verify.out;
     EXPECT_NE(verify.out.find(a + "/result.json:runs[4]: analyzer-i16 ended too small: no data line to check\n"),
               std::string::npos)
         << verify.out;
-    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, net "),
+    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, 1.000 G "
+                                  "net QUIPS; "),
               std::string::npos)
         << verify.out;
 
@@ -66,17 +68,22 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     // few runs to tell, and nothing else differs.
     const ProgramRun compare = run_program(zorm_command({"compare", a, b}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
-    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1000283431 net QUIPs, median of 3 counted of 3 runs (1000183432 to "
-                               "1000383449)\n  B  1000282431 net QUIPs, median of 3 counted of 3 runs (1000182433 to "
-                               "1000382449), 1.000 × A: inconclusive\n     ratio 1.0000, no 95 % interval from 3 "
-                               "against 3 runs; p = 0.7 (exact Mann-Whitney U)\n"),
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.000 G net QUIPS, median of 3 counted of 3 runs (1.000 G to "
+                               "1.000 G)\n  B  1.000 G net QUIPS, median of 3 counted of 3 runs (1.000 G to "
+                               "1.000 G), 1.0000 × A: inconclusive\n     ratio 1.0000, no 95 % interval from 3 "
+                               "against 3 runs; p = 0.7 (exact Mann-Whitney U); separate results, independent "
+                               "samples\n"),
               std::string::npos)
         << compare.out;
     EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): not "
                                "comparable: A has no counted run (3 runs, too small)\n"),
               std::string::npos)
         << compare.out;
-    EXPECT_NE(compare.out.find("\nNothing else differs.\n"), std::string::npos) << compare.out;
+    // Two separate results of one host: nothing differs but when they were made.
+    const std::size_t differs = compare.out.find("\nWhat differs, most likely cause first:\n  state: date\n    A: ");
+    EXPECT_NE(differs, std::string::npos) << compare.out;
+    EXPECT_NE(compare.out.find(" after A)\n", differs), std::string::npos) << compare.out;
+    EXPECT_EQ(compare.out.find("  ", compare.out.find(" after A)\n", differs) + 1), std::string::npos) << compare.out;
 
     const ProgramRun json = run_program(zorm_command({"compare", a, b, "--json"}), folder.path);
     ASSERT_EQ(json.exit_status, 0) << json.err;
@@ -108,8 +115,8 @@ TEST(ZormRunVerifyCompare, FailedRunsVerifyAsRecorded)
 
     const ProgramRun verify = run_program(zorm_command({"verify", out}), folder.path);
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
-    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1000330437 net "
-                                    "QUIPs, spread 0.00%; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
+    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1.000 G net "
+                                    "QUIPS; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
                                     "counted; analyzer-i16 0 of 1 runs counted; that is, "),
               std::string::npos)
         << verify.out;
@@ -163,8 +170,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     const ProgramRun compare = run_program(zorm_command({"compare", "a", "b"}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.err;
     const std::size_t caps =
-        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB (314572800 "
-                         "bytes)\n    B: 200 MiB (209715200 bytes)\n");
+        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB\n    B: "
+                         "200 MiB\n");
     const std::size_t stops = compare.out.find("  sweep: analyzer-f64\n    A: memory limited at 6 subintervals, "
                                                "largest size 5\n    B: memory limited at 5 subintervals, largest "
                                                "size 4\n");

@@ -16,6 +16,8 @@
 //              ended
 //   flood      a complete run whose sweep prints 1 MiB more "." marks than
 //              zorm shows of a console (console_limit_bytes)
+//   limit-flood a complete run whose second pass says it forced a time more
+//              often than result.json could hold lines (result_value_limit)
 //   no-results a banner, then exit status 1 without creating RESULTS, as a
 //              program does that cannot create it
 //   figure-only a complete console with its final line, exit status 0, and
@@ -39,9 +41,18 @@
 //              what zorm records verifies against the real kernel. A
 //              RESULTS that does not read is written and its console
 //              printed unchanged.
+// ZORM_STANDIN_SLOWER names a folder: a stand-in whose executable lies there
+// prints net figures a tenth lower, as another build of the programs would
+// (the side B of an interleaved run).
 // "background+" before a behaviour first writes "started" and leaves a child
 // behind that holds the console open and waits forever, as a program's stray
-// helper might.
+// helper might. "setsid+" first leaves such a child in a session of its own
+// (outside the program's process group), and names it in a file "stray".
+// "plant-run+" first plants the folder of its own next run,
+// ../N+1, with RESULTS in it a link to the file "victim" beside the output
+// folder; "plant-program+" first puts a link where analyzer-i16's folders go,
+// ../../analyzer-i16, to the folder "victims" beside the output folder: what
+// a hostile process could do to the output folder while the runs go on.
 // Every behaviour but replay first prints a banner line, the mode line and
 // the grid line, as the programs end their banner and probe.
 #include "core/element_types.h"
@@ -53,9 +64,11 @@
 #include "timing/work_arrays.h"
 #include "tools/common/files.h"
 #include "tools/program_output/results_file.h"
+#include "tools/zorm/result/result_json.h"
 #include "tools/zorm/run/child_process.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -93,10 +106,13 @@ std::string behaviour_of(const std::string& program)
     return "complete";
 }
 
-// The run's number: the name of the folder it runs in (DIR/<program>/<i>).
+// The run's number: the name of the folder it runs in (DIR/<program>/<i>,
+// or DIR/<program>/B-<i> for side B of an interleaved run).
 int run_number()
 {
-    return std::atoi(std::filesystem::current_path().filename().c_str());
+    const std::string folder = std::filesystem::current_path().filename().string();
+    return std::atoi(
+        folder.substr(folder.find_last_of('-') == std::string::npos ? 0 : folder.find_last_of('-') + 1).c_str());
 }
 
 // The largest size a complete run times: 2 plus a hundredth of the
@@ -139,6 +155,17 @@ void last_as_long_as_timed(const std::vector<HeldSample>& samples, std::chrono::
     std::this_thread::sleep_until(start + std::chrono::duration<double>(timed));
 }
 
+// A tenth lower from the folder ZORM_STANDIN_SLOWER names, else as it is.
+double as_this_build(double figure)
+{
+    const char* slower = std::getenv("ZORM_STANDIN_SLOWER");
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (slower == nullptr || *slower == '\0' || error)
+        return figure;
+    return std::filesystem::equivalent(self.parent_path(), slower, error) ? 0.9 * figure : figure;
+}
+
 [[noreturn]] void wait_forever()
 {
     while (true)
@@ -155,15 +182,41 @@ void flood_console(std::size_t bytes)
             std::exit(1);
 }
 
-// This run's own factor on the recorded times: from its number and the name
-// of its result's folder (DIR in DIR/<program>/<i>).
+// A child in a session of its own that holds the console and waits
+// forever; named in the file "stray" once it has left the program's group.
+void leave_session_child()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        std::exit(1);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setsid();
+        ::close(ready[1]);
+        wait_forever();
+    }
+    ::close(ready[1]);
+    char ignored = 0;
+    while (::read(ready[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    write_file_atomically("stray", std::to_string(child) + "\n");
+}
+
+// This run's own factor on the recorded times: from its number, its side
+// and the name of its result's folder (DIR in DIR/<program>/<i>, side B's
+// DIR/<program>/B-<i>).
 double time_factor()
 {
-    const std::string result = std::filesystem::current_path().parent_path().parent_path().filename().string();
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string result = here.parent_path().parent_path().filename().string();
     int name = 0;
     for (const char c : result)
         name += static_cast<unsigned char>(c);
-    return 1.0 + 1e-4 * run_number() + 1e-6 * (name % 97);
+    const double side = here.filename().string().starts_with("B-") ? 5e-5 : 0.0;
+    return 1.0 + 1e-4 * run_number() + side + 1e-6 * (name % 97);
 }
 
 // The recorded sizes again: each worked out by the kernel on its work arrays,
@@ -258,6 +311,21 @@ int main(int, char** argv)
     using namespace zorm;
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     std::string behaviour = behaviour_of(program);
+    if (behaviour.starts_with("plant-run+")) {
+        behaviour.erase(0, std::string_view("plant-run+").size());
+        const std::string next = "../" + std::to_string(run_number() + 1);
+        std::filesystem::create_directory(next);
+        std::filesystem::create_symlink("../../../victim", next + "/" + results_name);
+    }
+    if (behaviour.starts_with("plant-program+")) {
+        behaviour.erase(0, std::string_view("plant-program+").size());
+        std::filesystem::remove_all("../../analyzer-i16");
+        std::filesystem::create_directory_symlink("../victims", "../../analyzer-i16");
+    }
+    if (behaviour.starts_with("setsid+")) {
+        behaviour.erase(0, std::string_view("setsid+").size());
+        leave_session_child();
+    }
     if (behaviour.starts_with("background+")) {
         behaviour.erase(0, std::string_view("background+").size());
         note_started();
@@ -308,6 +376,9 @@ int main(int, char** argv)
     }
     if (behaviour == "flood")
         flood_console(console_limit_bytes + (std::size_t{1} << 20));
+    if (behaviour == "limit-flood")
+        for (std::size_t i = 0; i < result_value_limit; ++i)
+            std::printf(forced_time_format, 3);
     const long long bytes = facts == nullptr ? 0 : facts->bytes_per_subinterval;
     const Index largest = largest_size(behaviour);
     std::printf(memory_limited_format, next_sweep_size(largest), largest * bytes);
@@ -315,11 +386,13 @@ int main(int, char** argv)
     std::printf("##");
     std::printf(forced_time_format, 3);
     // The largest size's QUIPS tell the runs apart; the sizes timed as long
-    // as it add nothing to the net figure, and size 2 adds 750.
-    std::vector<HeldSample> samples = {{0.004, 2000.0 + 10.0 * run_number(), largest}};
+    // as it add nothing to the net figure, and size 2 adds 750. Every QUIPS,
+    // and so the net figure, a tenth lower from the slower build.
+    const double build = as_this_build(1.0);
+    std::vector<HeldSample> samples = {{0.004, build * (2000.0 + 10.0 * run_number()), largest}};
     for (Index n = largest - 1; n > 2; --n)
-        samples.push_back({0.004, 1000.0, n});
-    samples.push_back({0.001, 1000.0, 2});
+        samples.push_back({0.004, build * 1000.0, n});
+    samples.push_back({0.001, build * 1000.0, 2});
     const auto start = std::chrono::steady_clock::now();
     std::printf(final_line_format, write_samples(results, samples, bytes));
     std::fclose(results);

@@ -67,6 +67,11 @@ std::string value_text(const std::string& text)
     return quoted(text);
 }
 
+std::string value_text(const std::optional<Side>& side)
+{
+    return side ? std::string(name_of(*side)) : "null";
+}
+
 template <typename Whole>
 std::string value_text(Whole value)
 {
@@ -108,22 +113,28 @@ void compare_fields(const ProgramSummary& written, const ProgramSummary& recompu
 
 } // namespace
 
+std::string summarized_name(const std::string& program, std::optional<Side> side)
+{
+    return shown_text(program) + (side ? std::string(" side ") + name_of(*side) : std::string());
+}
+
 std::vector<std::string> check_programs(const LoadedResult& loaded)
 {
     std::vector<std::string> faults;
     const Result& result = loaded.result;
-    std::set<std::string> summarized;
+    std::set<std::pair<std::string, std::optional<Side>>> summarized;
     for (std::size_t i = 0; i < result.programs.size(); ++i) {
         const ProgramSummary& written = result.programs[i];
         const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
-        if (!summarized.insert(written.program).second)
-            faults.push_back(place + ": " + shown_text(written.program) + " is summarized twice");
-        compare_fields(written, summarize_programs(result.runs, {written.program}).front(), place, faults);
+        if (!summarized.insert({written.program, written.side}).second)
+            faults.push_back(place + ": " + summarized_name(written.program, written.side) + " is summarized twice");
+        compare_fields(written, summarize_programs(result.runs, {written.program}, {written.side}).front(), place,
+                       faults);
     }
     for (const RunRecord& run : result.runs)
-        if (summarized.insert(run.program).second)
+        if (summarized.insert({run.program, run.side}).second)
             faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
-                             shown_text(run.program) + "'s runs");
+                             summarized_name(run.program, run.side) + "'s runs");
     return faults;
 }
 

@@ -5,6 +5,7 @@
 
 #include "tools/zorm/result/result_json.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ namespace zorm {
 // written before the statistics added to schema 1 holds none of them, and
 // is checked without them.
 std::vector<std::string> check_programs(const LoadedResult& loaded);
+
+// A program's name in a message, with its side in an interleaved result:
+// "analyzer-f64 side B".
+std::string summarized_name(const std::string& program, std::optional<Side> side);
 
 } // namespace zorm

@@ -23,19 +23,27 @@ namespace zorm {
 
 namespace {
 
+// Every line verify prints, one each: a fault, a note or a verdict, with
+// whatever names and texts of files it holds escaped, so that none of them
+// can make a line of its own.
+std::string line_of(const std::string& text)
+{
+    return shown_text(text) + "\n";
+}
+
 std::string faults_text(const std::vector<std::string>& faults)
 {
     std::string text;
     for (const std::string& fault : faults)
-        text += fault + "\n";
+        text += line_of(fault);
     return text;
 }
 
 // The verdict lines, the last of each file's report, all worded here.
 std::string not_valid(const std::string& path, const std::string& what, std::size_t fault_count)
 {
-    return path + ": not valid: " + what + ", " + std::to_string(fault_count) +
-           (fault_count == 1 ? " fault\n" : " faults\n");
+    return line_of(path + ": not valid: " + what + ", " + std::to_string(fault_count) +
+                   (fault_count == 1 ? " fault" : " faults"));
 }
 
 std::string not_valid_before_kernel(const std::string& path, const std::string& what, std::size_t fault_count)
@@ -52,8 +60,8 @@ constexpr const char* valid_means =
 
 std::string valid(const std::string& path, const std::string& what, Validity verdict)
 {
-    return path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") + what +
-           valid_means + "\n";
+    return line_of(path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") +
+                   what + valid_means);
 }
 
 DataLines data_lines(const ResultsFile& results)
@@ -134,13 +142,14 @@ std::string summary_of(const Result& result)
 {
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
-        const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
+        const ProgramSummary figures = summarize_programs(result.runs, {program.program}, {program.side}).front();
+        summary += (summary.empty() ? "" : "; ") + summarized_name(program.program, program.side) + " " +
                    std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.sample.median)
-            summary += ", median " + whole_figure(*figures.sample.median) + " net QUIPs";
-        if (figures.spread_percent)
-            summary += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
+            summary += ", median " + prefixed_figure(*figures.sample.median) + " net QUIPS";
+        // A single run has no spread.
+        if (figures.sample.count > 1 && figures.spread_percent)
+            summary += ", spread " + percent_figure(*figures.spread_percent);
     }
     return summary.empty() ? "no run" : summary;
 }
@@ -171,7 +180,7 @@ StoryChecks check_story(const LoadedResult& loaded, const std::vector<const Load
         const RunRecord& run = result.runs[i];
         if (run.console.too_small && run.lines.empty())
             story.notes +=
-                run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
+                line_of(run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check");
     }
     story.lines = run_lines(loaded, faults);
     for (const RunLines& run : story.lines) {
@@ -230,8 +239,8 @@ bool check_with_kernel(const LoadedResult& loaded, StoryChecks& story, ResultVer
         if (options.require_all)
             story.faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
         else
-            story.notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
-                           describe_unchecked(verdict) + "\n";
+            story.notes += line_of(run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
+                                   describe_unchecked(verdict));
     }
     return any_unchecked;
 }
@@ -260,12 +269,12 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     const Checked<ResultsFile> parsed = parse_results(path, text);
     const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
     if (!problem.empty())
-        return {Validity::not_valid, false, problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, line_of(problem) + not_valid(path, "unreadable", 1)};
     const ResultsFile& results = *parsed.value;
     if (results.lines.empty())
         return {Validity::not_valid, false,
-                path + ": not valid: holds no data line, only the header (the program ended before its "
-                       "sweep, as one whose element type is too small does)\n"};
+                line_of(path + ": not valid: holds no data line, only the header (the program ended before its "
+                               "sweep, as one whose element type is too small does)")};
     const DataLines data = data_lines(results);
     const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
     if (!before_kernel.empty())
@@ -274,7 +283,7 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
                     not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
 
     const LinesVerdict verdict = check_lines_with_kernel(data, reference);
-    const std::string what = describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) + " QUIPs";
+    const std::string what = describe_lines(data, verdict) + ", " + prefixed_figure(verdict.net_quips) + " net QUIPS";
     std::vector<std::string> faults = verdict.faults;
     if (options.require_all && !verdict.unchecked.empty())
         faults.push_back(unchecked_fault(path, verdict));
@@ -328,14 +337,31 @@ std::vector<std::string> faults_of(const ResultVerification& verification)
     return faults;
 }
 
-std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel)
+std::vector<ResultVerification> verify_results_by_run(const std::vector<LoadedResult>& results,
+                                                      KernelReference& reference, const VerifyOptions& options)
 {
-    KernelReference reference;
-    std::vector<std::vector<std::string>> faults;
+    std::vector<ResultVerification> verifications;
+    verifications.reserve(results.size());
     std::vector<const LoadedResult*> given_before;
     for (const LoadedResult& loaded : results) {
-        faults.push_back(with_kernel ? faults_of(verify_result_by_run(loaded, reference, {}, given_before))
-                                     : check_result_before_kernel(loaded, given_before));
+        verifications.push_back(verify_result_by_run(loaded, reference, options, given_before));
+        given_before.push_back(&loaded);
+    }
+    return verifications;
+}
+
+std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel)
+{
+    std::vector<std::vector<std::string>> faults;
+    if (with_kernel) {
+        KernelReference reference;
+        for (const ResultVerification& verification : verify_results_by_run(results, reference, {}))
+            faults.push_back(faults_of(verification));
+        return faults;
+    }
+    std::vector<const LoadedResult*> given_before;
+    for (const LoadedResult& loaded : results) {
+        faults.push_back(check_result_before_kernel(loaded, given_before));
         given_before.push_back(&loaded);
     }
     return faults;
@@ -353,7 +379,7 @@ FileVerdict verify_text(const std::string& path, const std::string& text, Kernel
         return verify_results_text(path, text, reference, options);
     const Checked<LoadedResult> reading = read_result_json(text, path);
     if (!reading.value)
-        return {Validity::not_valid, false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, line_of(reading.problem) + not_valid(path, "unreadable", 1)};
     return verify_result(*reading.value, reference, options);
 }
 

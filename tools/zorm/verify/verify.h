@@ -62,6 +62,11 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
 // Every fault of a result's verification: each run's, then the result's own.
 std::vector<std::string> faults_of(const ResultVerification& verification);
 
+// Each of results given together verified, each against the ones before it
+// too (copied runs).
+std::vector<ResultVerification> verify_results_by_run(const std::vector<LoadedResult>& results,
+                                                      KernelReference& reference, const VerifyOptions& options);
+
 // What verify finds wrong in each of results given together, each against
 // the ones before it too (copied runs): the checks that need no kernel
 // call, or with_kernel all of them.

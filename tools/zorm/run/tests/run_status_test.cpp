@@ -119,7 +119,8 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
 
 TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 {
-    StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    StatusLine status{"analyzer-f64",       2,    3,           5, {RunPhase::sweeping, 31}, 77, 72.0,
+                      {90.0, 240.0, false}, true, std::nullopt};
     EXPECT_EQ(status_text(status),
               "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all");
     EXPECT_EQ(run_beginning(status, 151.0),
@@ -130,7 +131,7 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
     EXPECT_EQ(status_text(status), "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left");
     status.progress = {RunPhase::sweeping, 80};
     EXPECT_EQ(status_text(status), "analyzer-f64 run 2 of 3: size 80 of ~80, 0:01:12 in; estimate 0:01:30 left");
-    status = {"analyzer-i16", 1, 1, std::nullopt, {}, 20, 0.0, {std::nullopt, 0.0, false}, false};
+    status = {"analyzer-i16", 1, 1, std::nullopt, {}, 20, 0.0, {std::nullopt, 0.0, false}, false, std::nullopt};
     EXPECT_EQ(status_text(status), "analyzer-i16 run 1 of 1: starting, 0:00:00 in; no estimate yet");
     EXPECT_EQ(run_beginning(status, 3.0),
               "analyzer-i16, run 1 of 1, unpinned, ~20 sizes (0:00:03 elapsed); no estimate yet");
@@ -141,6 +142,43 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
               "analyzer-i16 run 1 of 1: calibrating, 0:00:00 in; no estimate yet for this run, 0:01:40+ in all");
     status.progress = {RunPhase::second_pass, 20};
     EXPECT_EQ(status_text(status).substr(0, 48), "analyzer-i16 run 1 of 1: second pass after 20 si");
+    // An interleaved run names its side and block.
+    status = {"analyzer-f64", 2, 6, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, true}, true, Side::b};
+    EXPECT_EQ(status_text(status),
+              "analyzer-f64 side B, block 2 of 6: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00 in all");
+    EXPECT_EQ(run_beginning(status, 151.0),
+              "analyzer-f64 side B, block 2 of 6, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:01:30 for this "
+              "run, 0:04:00 in all");
+}
+
+// Within a width the line loses its least useful parts first: the time the
+// run has gone on, the long words, the time left in this run, where it
+// stands, which run; the time left in all stays longest.
+TEST(StatusText, FitsAWidthLosingTheLeastUsefulPartsFirst)
+{
+    const StatusLine status{"analyzer-f64",       2,    3,           5, {RunPhase::sweeping, 31}, 77, 72.0,
+                            {90.0, 240.0, false}, true, std::nullopt};
+    const std::pair<std::size_t, const char*> cases[] = {
+        {100, "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"},
+        {79, "analyzer-f64 run 2 of 3: size 31 of ~77; estimate 0:01:30 left, 0:04:00+ in all"},
+        {62, "analyzer-f64 2/3: size 31/~77; ~0:01:30 left, ~0:04:00+ in all"},
+        {59, "analyzer-f64 2/3: size 31/~77; ~0:04:00+ in all"},
+        {39, "analyzer-f64 2/3: ~0:04:00+ in all"},
+        {33, "analyzer-f64: ~0:04:00+ in all"},
+        {20, "~0:04:00+ in all"},
+        {10, "~0:04:00+ "},
+    };
+    for (const auto& [width, text] : cases)
+        EXPECT_EQ(fitted_status_text(status, width), text) << width;
+    // The last run's own time left is its total; without any estimate, where
+    // it stands outlasts saying that there is none.
+    StatusLine last = status;
+    last.runs_after = false;
+    EXPECT_EQ(fitted_status_text(last, 39), "analyzer-f64 2/3: ~0:01:30 left");
+    last.left = {std::nullopt, 0.0, false};
+    EXPECT_EQ(fitted_status_text(last, 50), "analyzer-f64 2/3: size 31/~77; no estimate yet");
+    EXPECT_EQ(fitted_status_text(last, 39), "analyzer-f64 2/3: size 31/~77");
+    EXPECT_EQ(fitted_status_text(last, 12), "size 31/~77");
 }
 
 namespace {
@@ -171,7 +209,7 @@ struct CapturedView {
 
 StatusLine sweeping(int sizes)
 {
-    return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false};
+    return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false, std::nullopt};
 }
 
 } // namespace
@@ -181,23 +219,23 @@ TEST(ConsoleView, OnATerminalTheStatusIsOneLineRewrittenUnderTheConsole)
     CapturedView captured({false, true, 40});
     ConsoleView& view = captured.view;
     show_status(view, sweeping(1));
-    const std::string status = "analyzer-f64 run 1 of 1: size 1 of ~77, "; // within 39 columns
-    const std::string first = status.substr(0, 39);
+    // Within 39 columns, shortened; with no estimate yet, where it stands is all.
+    const std::string first = "analyzer-f64 1/1: size 1/~77";
     EXPECT_EQ(captured.taken(), first);
-    const std::string erase = "\r" + std::string(39, ' ') + "\r";
+    const std::string erase = std::string("\r").append(first.size(), ' ') + "\r";
     // Unchanged, it is not drawn again; changed, it is rewritten in place.
     show_status(view, sweeping(1));
     EXPECT_EQ(captured.taken(), "");
     show_status(view, sweeping(2));
-    const std::string second = "analyzer-f64 run 1 of 1: size 2 of ~77, 0";
-    EXPECT_EQ(captured.taken(), erase + second.substr(0, 39));
+    const std::string second = "analyzer-f64 1/1: size 2/~77";
+    EXPECT_EQ(captured.taken(), erase + second);
     // The console comes above it, a line once it is whole.
     show_console(view, "Grid: 2 wide");
     EXPECT_EQ(captured.taken(), "");
     show_console(view, " by 2 high.\n..");
-    EXPECT_EQ(captured.taken(), erase + "Grid: 2 wide by 2 high.\n" + second.substr(0, 39));
+    EXPECT_EQ(captured.taken(), erase + "Grid: 2 wide by 2 high.\n" + second);
     show_line(view, "check: something");
-    EXPECT_EQ(captured.taken(), erase + "zorm: check: something\n" + second.substr(0, 39));
+    EXPECT_EQ(captured.taken(), erase + "zorm: check: something\n" + second);
     // At the run's end the status goes and the rest of the console is shown.
     end_console(view);
     EXPECT_EQ(captured.taken(), erase + "..\n");
@@ -221,7 +259,8 @@ TEST(ConsoleView, ElsewhereTheStatusIsAPlainLineEveryTenthSize)
     show_status(view, sweeping(20));
     EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(20)) + "\n");
     // Sizes that came together, the sweep's end with them, each have their line.
-    show_status(view, {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false});
+    show_status(view,
+                {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false, std::nullopt});
     EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(30)) + "\nzorm: " + status_text(sweeping(40)) + "\n");
     end_console(view);
     EXPECT_EQ(captured.taken(), ".........\n");
