@@ -63,7 +63,7 @@ inline constexpr ExitMeaning verify_exit_meanings[] = {
 
 inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_done, "compared"},
-    {exit_failed, "a result unreadable, the archive unusable or the picture not drawn"},
+    {exit_failed, "a result unreadable or not verified, the archive unusable or the picture not drawn"},
     {exit_bad_command_line, "bad command line (no result, or one that is not interleaved, a picture named neither "
                             ".png nor .svg, an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or "
                             "more)"},

@@ -4,6 +4,9 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <ctime>
+#include <deque>
+#include <optional>
 
 namespace zorm {
 
@@ -41,6 +44,26 @@ std::string figures_text(const ProgramSummary& figures)
     return text;
 }
 
+// Why a result's date cannot be its own: it lies after the time of adding
+// by more than the allowance. A date not in the form zorm writes is kept
+// as it is (it is never a host's newest).
+std::optional<std::string> date_from_the_future(const std::string& date)
+{
+    std::tm parts{};
+    const char* end = ::strptime(date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    if (end == nullptr || *end != '\0')
+        return std::nullopt;
+    const std::time_t now = std::time(nullptr);
+    if (::timegm(&parts) <= now + std::time_t{date_allowance_hours} * 3600)
+        return std::nullopt;
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char now_text[32];
+    std::strftime(now_text, sizeof now_text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return "dated " + date + ", more than " + std::to_string(date_allowance_hours) + " hours after " + now_text +
+           ", when it is added: no result comes from the future";
+}
+
 std::string already_archived(const std::string& path, std::int64_t id)
 {
     return shown_text(path) + ": already archived as #" + std::to_string(id) + "; nothing added\n";
@@ -54,9 +77,10 @@ void not_added(CommandOutcome& outcome, const std::string& why)
 }
 
 // What add says of one result: its line on standard output, or why it was
-// not stored on standard error.
+// not stored on standard error. given: the results read before it, whose
+// runs its runs must not copy; it joins them.
 void add_one(Store& store, const std::string& named, const AddRequest& request, KernelReference& reference,
-             CommandOutcome& outcome)
+             std::deque<LoadedResult>& given, CommandOutcome& outcome)
 {
     const std::string path = result_path(named);
     const Checked<std::string> document = read_whole_file(path);
@@ -74,9 +98,16 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     const Checked<LoadedResult> reading = read_result_json(*document.value, path);
     if (!reading.value)
         return not_added(outcome, reading.problem + "; not added");
+    if (const std::optional<std::string> future = date_from_the_future(reading.value->result.date))
+        return not_added(outcome, shown_text(path) + ": refused: " + shown_text(*future));
     const bool verify = request.verify && !request.already_verified;
     if (verify) {
-        const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
+        std::vector<const LoadedResult*> given_before;
+        for (const LoadedResult& before : given)
+            given_before.push_back(&before);
+        given.push_back(*reading.value);
+        const FileVerdict verdict =
+            verify_result_by_run(*reading.value, reference, request.verify_options, given_before).file;
         if (verdict.verdict == Validity::not_valid) {
             outcome.messages += verdict.text;
             return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
@@ -142,8 +173,9 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
     KernelReference reference;
     reference.work_bytes_limit = request.verify_options.work_bytes_limit;
     CommandOutcome outcome;
+    std::deque<LoadedResult> given;
     for (const std::string& named : request.results)
-        add_one(*opened.value, named, request, reference, outcome);
+        add_one(*opened.value, named, request, reference, given, outcome);
     return outcome;
 }
 

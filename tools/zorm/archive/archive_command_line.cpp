@@ -69,7 +69,8 @@ Command register_add(CLI::App& archive, const ArchivePath& path)
         add_command(archive, "add", "Verify results and keep them",
                     "Verifies each result as zorm verify does and keeps it, each in a transaction of its own; a result "
                     "whose bytes are kept already is known by them (their SHA-256) and left as it is, neither read nor "
-                    "verified again. A result that is not valid is refused and named, and the others are still added.",
+                    "verified again. A result that is not valid is refused and named, and the others are still added; "
+                    "so is a result dated more than a day after the time of adding, which cannot be its own date.",
                     archive_add_exit_meanings);
     add_described_option(command, "results", add->results, "RESULT", "result.json files or the folders holding them")
         ->required();
@@ -167,11 +168,12 @@ Command register_check(CLI::App& archive, const ArchivePath& path)
     const auto check = std::make_shared<CheckRequest>();
     CLI::App* command = add_command(
         archive, "check", "Each host's newest result against its history",
-        "For each host and program, the newest result's runs against the baseline's: the runs of the results "
-        "before it of the same host, program, build, memory cap, pinning and clock (--history, default 5), or of "
-        "the results tagged --baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, "
-        "the Mann-Whitney p-value and the noise threshold; a newest result that is slower is a regression, one "
-        "that is faster an improvement. A baseline whose memory cap, pinning or clock differs is not comparable, "
+        "For each host and program, the newest result's runs (the result added last among those dated no more "
+        "than a day after they were added) against the baseline's: the runs of the results added before it of "
+        "the same host, program, build, memory cap, pinning and clock (--history, default 5), or of the results "
+        "tagged --baseline. Judged as zorm compare judges: the Hodges-Lehmann ratio and its interval, the "
+        "Mann-Whitney p-value and the noise threshold; a newest result that is slower is a regression, one that "
+        "is faster an improvement. A baseline whose memory cap, pinning or clock differs is not comparable, "
         "unless --allow-different-settings is given, which also lets the history hold results of other settings.",
         archive_check_exit_meanings);
     add_described_option(command, "--host", check->host, "HOST", "Only this host");

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,6 +22,9 @@ namespace zorm {
 struct Connection {
     sqlite3* db = nullptr;
     std::string path;
+    // The results whose documents this connection found to be the bytes of
+    // their identity: each is hashed once however often it is read.
+    std::unordered_set<std::int64_t> whole_documents;
 
     ~Connection();
 };

@@ -120,10 +120,19 @@ void add_measuring_settings(Connection& connection)
     });
 }
 
+// Layout 5: each host's results in the order they were added (an index on
+// the host alone holds them in the order of their ids), where a host's
+// newest result and the ones added before it are found.
+void add_host_index_in_order_added(Connection& connection)
+{
+    execute(connection, "CREATE INDEX results_by_host_as_added ON results (host_id)");
+}
+
 const std::vector<std::function<void(Connection&)>>& migrations()
 {
     static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index,
-                                                                        add_floor_points, add_measuring_settings};
+                                                                        add_floor_points, add_measuring_settings,
+                                                                        add_host_index_in_order_added};
     return steps;
 }
 

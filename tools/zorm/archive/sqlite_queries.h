@@ -24,13 +24,15 @@ Query history_query(const std::string& program, const std::string& host);
 Query hosts_query(const std::string& host);
 // The first program stored after ?1 in the order of names.
 extern const char* const next_program_sql;
-// The newest point of host ?1 (its id) and program ?2.
+// The newest point of host ?1 (its id) and program ?2: the one added last of
+// those dated no more than ?3 (the allowance, as a modifier of SQLite's
+// strftime: "+24 hours") after they were added.
 std::string newest_point_sql();
 // The counted runs' figures of the result ?1 and program ?2, in run order.
 extern const char* const point_runs_sql;
-// check's baseline: the count results before the point of its host,
-// program (of either clock) and build and, unless any are asked for, of its
-// measuring settings, newest first.
+// check's baseline: the count results added before the point, of its host,
+// program (of either clock) and build, of a plausible date and, unless any
+// are asked for, of its measuring settings, newest first.
 Query before_query(const ProgramPoint& point, int count, BaselineSettings settings);
 // check --baseline: the results of the point's host and program (of either
 // clock) tagged tag,

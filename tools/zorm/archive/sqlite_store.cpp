@@ -169,6 +169,43 @@ void open_connection(Connection& connection, StoreUse use)
         migrate(connection);
 }
 
+// A stored document is read back only as the bytes its identity names: one
+// changed byte in the store (which SQLite's own checks cannot see) is
+// damage, and said to be.
+void check_identity(Connection& connection, std::int64_t id, const std::string& sha256, const std::string& document)
+{
+    if (sha256_of_bytes(document) != sha256)
+        throw StoreError(connection.path + ": the archive is damaged (result #" + std::to_string(id) +
+                         ": its document is not the bytes of its identity, SHA-256 " + sha256 + "); left as it is");
+    connection.whole_documents.insert(id);
+}
+
+// The documents behind the points, each checked against its identity.
+void check_identities(Connection& connection, const std::vector<ProgramPoint>& points)
+{
+    Statement row(connection, "SELECT sha256, document FROM results WHERE id = ?1");
+    for (const ProgramPoint& point : points) {
+        if (connection.whole_documents.contains(point.id))
+            continue;
+        if (row.bind(1, point.id).step())
+            check_identity(connection, point.id, row.text(0), row.text(1));
+        row.reset();
+    }
+}
+
+// The condition that holds for a result r of a plausible date, with the
+// allowance (date_allowance_modifier) bound to its parameter: no later than
+// that after the time it was added.
+constexpr const char* plausible_date = "r.date <= strftime('%Y-%m-%dT%H:%M:%SZ', r.added, ?)";
+
+std::string date_allowance_modifier()
+{
+    // Built without operator+ on a literal, which g++ 12 warns about.
+    std::string modifier = std::to_string(date_allowance_hours);
+    modifier.insert(0, 1, '+');
+    return modifier.append(" hours");
+}
+
 ProgramSummary summary_row(const Statement& row, int first_column, const std::string& program)
 {
     ProgramSummary figures;
@@ -257,14 +294,15 @@ ProgramPoint point_row(const Statement& row)
 }
 
 // The condition that a figure is of a build of the program, with any clock
-// ("f.program IN (?, ?)", with the names of its builds).
-void add_any_build_of_program(Query& query, const std::string& program)
+// ("f.program IN (?, ?)", with the names of its builds); "+f.program" keeps
+// SQLite from walking the figures' index for it.
+void add_any_build_of_program(Query& query, std::string_view column, const std::string& program)
 {
     const std::string_view standard_program = program_build_of(program).standard_program;
     std::string condition;
     std::vector<SqlValue> names;
     for (const ClockKindRow& kind : clock_kinds) {
-        condition += condition.empty() ? "f.program IN (?" : ", ?";
+        condition += condition.empty() ? std::string(column) + " IN (?" : std::string(", ?");
         names.emplace_back(program_with_clock(standard_program, kind.kind));
     }
     add_condition(query, condition + ")", std::move(names));
@@ -351,11 +389,13 @@ Query hosts_query(const std::string& host)
 
 const char* const next_program_sql = "SELECT min(program) FROM figures WHERE program > ?1";
 
-// The latest date, the last added of one date: the index on (host_id, date),
-// read backwards.
+// The host's results come by their index in the order added, from the last,
+// and each one's few programs are looked up: "+" keeps SQLite from walking
+// every result of the program instead.
 std::string newest_point_sql()
 {
-    return point_columns() + " WHERE r.host_id = ?1 AND f.program = ?2 ORDER BY r.date DESC, r.id DESC LIMIT 1";
+    return point_columns() + " WHERE r.host_id = ?1 AND +f.program = ?2 AND " + plausible_date +
+           " ORDER BY r.id DESC LIMIT 1";
 }
 
 const char* const point_runs_sql = "SELECT net_quips FROM runs WHERE result_id = ?1 AND program = ?2 "
@@ -363,16 +403,17 @@ const char* const point_runs_sql = "SELECT net_quips FROM runs WHERE result_id =
 
 Query before_query(const ProgramPoint& point, int count, BaselineSettings settings)
 {
-    // What must be equal first, as the index on (host_id, build, date) finds
-    // it, then the dates before the point's.
+    // By the host's results in the order added, from the point back, as
+    // newest reads them: those of its build, of a plausible date.
     Query query(point_columns());
     add_condition(query, "r.host_id = (SELECT id FROM hosts WHERE name = ?)", {point.host});
     add_condition(query, "r.build = ?", {point.build});
-    add_any_build_of_program(query, point.figures.program);
-    add_condition(query, "r.date <= ? AND (r.date < ? OR r.id < ?)", {point.date, point.date, point.id});
+    add_any_build_of_program(query, "+f.program", point.figures.program);
+    add_condition(query, "r.id < ?", {point.id});
+    add_condition(query, plausible_date, {date_allowance_modifier()});
     if (settings == BaselineSettings::same)
         add_same_settings(query, point.settings);
-    add_text(query, " ORDER BY r.date DESC, r.id DESC LIMIT ?", {std::int64_t{count}});
+    add_text(query, " ORDER BY r.id DESC LIMIT ?", {std::int64_t{count}});
     return query;
 }
 
@@ -380,7 +421,7 @@ Query tagged_query(const ProgramPoint& point, const std::string& tag)
 {
     Query query(point_columns() + " JOIN tags t ON t.result_id = r.id");
     add_condition(query, "h.name = ?", {point.host});
-    add_any_build_of_program(query, point.figures.program);
+    add_any_build_of_program(query, "f.program", point.figures.program);
     add_condition(query, "t.name = ?", {tag});
     add_condition(query, "r.id <> ?", {point.id});
     add_text(query, " ORDER BY r.date DESC, r.id DESC");
@@ -483,7 +524,9 @@ Checked<std::optional<StoredDocument>> Store::find(std::int64_t id)
         Statement figures(connection, figures_sql);
         read_figures(figures, entry.front());
         read_tags(connection, entry);
-        return StoredDocument{std::move(entry.front()), row.text(8)};
+        StoredDocument stored{std::move(entry.front()), row.text(8)};
+        check_identity(connection, id, stored.entry.sha256, stored.document);
+        return stored;
     });
 }
 
@@ -509,6 +552,7 @@ Checked<std::vector<ProgramPoint>> Store::history(const std::string& program, co
         Statement rows(*connection_, history_query(program, host));
         while (rows.step())
             points.push_back(point_row(rows));
+        check_identities(*connection_, points);
         return points;
     });
 }
@@ -538,17 +582,20 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
             programs.push_back(std::move(next));
             next_program.reset();
         }
-        // Per host and program the result of the latest date.
+        // Per host and program the result added last of those of a plausible
+        // date: a result dated after it was added, which would stay the
+        // newest for ever, is never newest.
         Statement hosts(connection, hosts_query(host));
         Statement latest(connection, newest_point_sql().c_str());
         while (hosts.step()) {
             for (const std::string& name : programs) {
-                latest.bind(1, hosts.integer(0)).bind(2, name);
+                latest.bind(1, hosts.integer(0)).bind(2, name).bind(3, date_allowance_modifier());
                 for (ProgramPoint& point : points_with_runs(connection, latest))
                     points.push_back(std::move(point));
                 latest.reset();
             }
         }
+        check_identities(connection, points);
         return points;
     });
 }
@@ -557,7 +604,9 @@ Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int 
 {
     return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(*connection_, before_query(point, count, settings));
-        return points_with_runs(*connection_, rows);
+        std::vector<ProgramPoint> points = points_with_runs(*connection_, rows);
+        check_identities(*connection_, points);
+        return points;
     });
 }
 
@@ -565,7 +614,9 @@ Checked<std::vector<ProgramPoint>> Store::tagged(const ProgramPoint& point, cons
 {
     return checked<std::vector<ProgramPoint>>([&] {
         Statement rows(*connection_, tagged_query(point, tag));
-        return points_with_runs(*connection_, rows);
+        std::vector<ProgramPoint> points = points_with_runs(*connection_, rows);
+        check_identities(*connection_, points);
+        return points;
     });
 }
 

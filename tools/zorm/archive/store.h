@@ -17,7 +17,14 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 4;
+inline constexpr int archive_layout = 5;
+
+// How far a result's date may lie after the time it was added: the clocks
+// of a fleet's hosts and of the machine adding their results disagree a
+// little, and a clock kept in local time by more, up to a day. A later date
+// cannot be a result's own: add refuses it, and the newest of a host is the
+// result added last among those of a date no later than this after adding.
+inline constexpr int date_allowance_hours = 24;
 
 // add needs a store it can write, and makes one where none is; the queries
 // want one that is there already.
@@ -133,15 +140,21 @@ public:
     // none when the store is sound. It reads the whole file.
     Checked<std::vector<std::string>> damage();
 
+    // Each read of a stored document (find, and the results behind the
+    // points below) checks that its bytes are still those its identity, their
+    // SHA-256, names: a changed byte is reported as damage, never shown.
+
     // The program's history, by host, then date, oldest first; an empty host
     // stands for every host. Without the runs' figures.
     Checked<std::vector<ProgramPoint>> history(const std::string& program, const std::string& host);
     // The newest result of each host for each program (or the one named), by
-    // host, then program.
+    // host, then program: the one added last among those of a plausible date
+    // (date_allowance_hours).
     Checked<std::vector<ProgramPoint>> newest(const std::string& program, const std::string& host);
-    // The count results before the point of its host, program and build, and
-    // of its measuring settings unless any are asked for (then of its
-    // program's build with any clock), newest first.
+    // The count results added before the point, of its host, program and
+    // build and of a plausible date, and of its measuring settings unless any
+    // are asked for (then of its program's build with any clock), newest
+    // first.
     Checked<std::vector<ProgramPoint>> before(const ProgramPoint& point, int count, BaselineSettings settings);
     // The results of the point's host and program (its build with any clock)
     // tagged tag, the point itself left out, newest first.

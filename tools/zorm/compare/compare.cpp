@@ -12,6 +12,7 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/verify.h"
 
 #include <charconv>
 #include <cmath>
@@ -73,7 +74,7 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
 {
     constexpr const char* usage =
         "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] [--allow-different-settings] "
-        "[-o PICTURE.png|PICTURE.svg] [--json]";
+        "[--verify] [-o PICTURE.png|PICTURE.svg] [--json]";
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least one result; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -94,9 +95,11 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         if (const Problem refused = check_not_an_input(options.picture_path, result_paths(paths)); !refused.empty())
             return {exit_bad_command_line, {}, "zorm compare: " + refused + "\n"};
     }
-    ResultsReading reading = read_result_files(paths);
-    // An interleaved result stands as its two sides.
-    const std::vector<LoadedResult> results = split_sides(std::move(reading.results));
+    const ResultsReading reading = read_result_files(paths);
+    // Each result is verified as read, an interleaved one whole; then it
+    // stands as its two sides.
+    const std::vector<LoadedResult>& read = reading.results;
+    const std::vector<LoadedResult> results = split_sides(read);
     CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
     if (results.size() < 2) {
         outcome.exit_status = exit_failed;
@@ -116,10 +119,18 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results, *criteria.value,
-                                                  options.allow_different_settings ? DifferentSettings::judged
-                                                                                   : DifferentSettings::not_comparable,
-                                                  *floors.value);
+    const std::vector<std::vector<std::string>> faults = faults_of_results(read, options.verify);
+    Comparison comparison = compare_results(results, *criteria.value,
+                                            options.allow_different_settings ? DifferentSettings::judged
+                                                                             : DifferentSettings::not_comparable,
+                                            *floors.value);
+    withhold_unverified(comparison, faults_of_columns(read, faults));
+    for (std::size_t r = 0; r < read.size(); ++r)
+        if (!faults[r].empty()) {
+            outcome.messages += "zorm compare: " + shown_text(read[r].path) + ": " +
+                                shown_text(not_verified_text(faults[r])) + "; its verdicts withheld\n";
+            outcome.exit_status = exit_failed;
+        }
     outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
     if (!options.picture_path.empty()) {
         if (const Problem problem =

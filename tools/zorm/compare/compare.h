@@ -17,7 +17,10 @@ struct CompareOptions {
     bool json = false;
     std::string alpha = "0.05";  // as given: a number strictly between 0 and 1
     std::string threshold = "1"; // as given: percent of the first result's figure, 0 or more
-    std::string archive = {};    // an archive whose noise floor raises the threshold; empty: none
+    // Each result's lines through the real kernel too, as zorm verify runs
+    // them; without, compare checks all the rest.
+    bool verify = false;
+    std::string archive = {}; // an archive whose noise floor raises the threshold; empty: none
     // Judge results whose memory caps, pinning or clocks differ, instead of
     // calling them not comparable.
     bool allow_different_settings = false;

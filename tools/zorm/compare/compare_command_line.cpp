@@ -53,7 +53,12 @@ Command register_compare(CLI::App& parent)
         "compared with side A block by block: the Wilcoxon signed-rank test and the Hodges-Lehmann paired ratio "
         "of the blocks' ratios, with the same verdict rule (at least 6 blocks reach p < 0.05). Every verdict says "
         "which design it rests on: \"interleaved, paired by block\" or \"separate results, independent "
-        "samples\".\n\n" +
+        "samples\".\n\n"
+        "Each result is first checked as zorm verify checks it, all but its lines against the real kernel "
+        "(--verify adds those): its runs' story, their folders, their lines' sizes and figures, runs copied from "
+        "another run of the results given, and its figures per program. A result with a fault is named as not "
+        "verified with its first fault, its verdicts are withheld (every verdict, when it is A), and compare "
+        "exits with 1.\n\n" +
             reading_limits(),
         compare_exit_meanings);
     add_described_option(command, "results", compare->paths, "RESULT",
@@ -66,6 +71,9 @@ Command register_compare(CLI::App& parent)
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
+    add_described_flag(command, "--verify", compare->options.verify,
+                       "Also check each result's lines against the real kernel, as zorm verify does (as long as "
+                       "verify takes)");
     add_described_flag(command, "--json", compare->options.json, "Print the same as JSON (docs/compare-format.md)");
     add_described_option(command, "--archive", compare->options.archive, "FILE",
                          "Judge each program with the larger of the threshold and the noise floor of the results' "

@@ -511,7 +511,34 @@ Comparison compare_results(const std::vector<LoadedResult>& results, const Compa
         comparison.programs.push_back(row);
     }
     comparison.differences = differences_of(results);
+    comparison.faults.resize(results.size());
     return comparison;
+}
+
+void withhold_unverified(Comparison& comparison, std::vector<std::vector<std::string>> faults)
+{
+    comparison.faults = std::move(faults);
+    comparison.faults.resize(std::max(comparison.faults.size(), std::size_t{1}));
+    for (ProgramComparison& program : comparison.programs)
+        for (std::size_t r = 1; r < program.results.size(); ++r) {
+            ResultFigures& figures = program.results[r];
+            const std::size_t unverified = comparison.faults.front().empty() ? r : 0;
+            if (!figures.comparison || unverified >= comparison.faults.size() || comparison.faults[unverified].empty())
+                continue;
+            figures.comparison->verdict = Verdict::not_comparable;
+            if (figures.paired)
+                figures.paired->verdict = Verdict::not_comparable;
+            figures.not_comparable = result_name(unverified) + " is not verified";
+        }
+}
+
+std::vector<std::vector<std::string>> faults_of_columns(const std::vector<LoadedResult>& results,
+                                                        const std::vector<std::vector<std::string>>& faults)
+{
+    std::vector<std::vector<std::string>> columns;
+    for (std::size_t r = 0; r < results.size() && r < faults.size(); ++r)
+        columns.insert(columns.end(), stands_as_two_sides(results[r]) ? std::size_t{2} : std::size_t{1}, faults[r]);
+    return columns;
 }
 
 } // namespace zorm

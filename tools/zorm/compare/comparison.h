@@ -119,6 +119,9 @@ struct Comparison {
     DifferentSettings different_settings = DifferentSettings::not_comparable;
     std::vector<ProgramComparison> programs;
     std::vector<Difference> differences;
+    // Per result, what verify finds wrong in it; none when it holds, or when
+    // it was not checked.
+    std::vector<std::vector<std::string>> faults;
 };
 
 std::string_view difference_kind_name(DifferenceKind kind);
@@ -150,5 +153,16 @@ std::string different_settings_reason(const std::vector<SettingDifference>& diff
 Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
                            DifferentSettings different_settings = DifferentSettings::not_comparable,
                            const std::vector<ProgramFloor>& floors = {});
+
+// The faults verify found, one list per result, kept with the comparison;
+// every verdict that rests on a result with faults is withheld: against A,
+// each such result is not comparable, and every result when A has faults.
+void withhold_unverified(Comparison& comparison, std::vector<std::vector<std::string>> faults);
+
+// The faults of results as read, one list per result, as the columns of
+// split_sides(results) stand: an interleaved result's, verified whole, for
+// each of its sides.
+std::vector<std::vector<std::string>> faults_of_columns(const std::vector<LoadedResult>& results,
+                                                        const std::vector<std::vector<std::string>>& faults);
 
 } // namespace zorm

@@ -104,12 +104,17 @@ std::string comparison_json(const std::vector<LoadedResult>& results, const Comp
                      {"results", Json::array()},
                      {"programs", Json::array()},
                      {"differences", Json::array()}};
-    for (std::size_t r = 0; r < results.size(); ++r)
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        const std::vector<std::string> faults =
+            r < comparison.faults.size() ? comparison.faults[r] : std::vector<std::string>{};
         document["results"].push_back({{"name", result_name(r)},
                                        {"path", results[r].path},
                                        {"side", results[r].side ? Json(name_of(*results[r].side)) : Json(nullptr)},
                                        {"host", results[r].result.host},
-                                       {"date", results[r].result.date}});
+                                       {"date", results[r].result.date},
+                                       {"verified", faults.empty()},
+                                       {"faults", faults}});
+    }
     for (const ProgramComparison& program : comparison.programs) {
         Json rows = Json::array();
         for (std::size_t r = 0; r < program.results.size(); ++r) {

@@ -137,12 +137,12 @@ std::string verdict_label(const SampleComparison& comparison, const ComparisonCr
 std::string verdict_label(Verdict verdict, bool same_figures, const ComparisonCriteria& criteria,
                           const std::string& not_comparable)
 {
+    if (verdict == Verdict::not_comparable)
+        return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
     if (same_figures)
         return "no difference: the same figures on both sides";
     if (verdict == Verdict::no_difference)
         return "no difference larger than " + percent_text(criteria.threshold);
-    if (verdict == Verdict::not_comparable)
-        return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
     return std::string(verdict_name(verdict));
 }
 
@@ -231,11 +231,21 @@ std::string runs_needed_cell(const RunsAdvice& advice, const ComparisonCriteria&
     return parts.empty() ? "–" : joined(parts, "; ");
 }
 
+std::string not_verified_text(const std::vector<std::string>& faults)
+{
+    return "not verified: " + faults.front() +
+           (faults.size() == 1 ? ""
+                               : "; " + std::to_string(faults.size()) + " faults in all, as zorm verify names them");
+}
+
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     std::string text;
-    for (std::size_t r = 0; r < results.size(); ++r)
+    for (std::size_t r = 0; r < results.size(); ++r) {
         text += result_name(r) + ": " + result_heading(results[r]) + "\n";
+        if (r < comparison.faults.size() && !comparison.faults[r].empty())
+            text += "   " + shown_text(not_verified_text(comparison.faults[r])) + "\n";
+    }
     text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
         const ComparisonCriteria criteria = criteria_of(comparison, program);

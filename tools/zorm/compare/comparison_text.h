@@ -81,6 +81,9 @@ std::vector<std::string> advice_phrases(const RunsAdvice& advice, const Comparis
 // 5.7 %, threshold 5 %)"; "–" when nothing more is needed.
 std::string runs_needed_cell(const RunsAdvice& advice, const ComparisonCriteria& criteria);
 
+// What a result's faults say of it: "not verified: FAULT; 3 faults in all, ...".
+std::string not_verified_text(const std::vector<std::string>& faults);
+
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison);
 
 } // namespace zorm

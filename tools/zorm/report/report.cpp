@@ -411,7 +411,13 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     for (const ProgramComparison& program : comparison.programs)
         for (std::size_t r = 0; r < program.results.size(); ++r)
             rows.push_back(comparison_row(program, r, criteria_of(comparison, program)));
+    List not_verified;
+    for (std::size_t r = 0; r < comparison.faults.size(); ++r)
+        if (!comparison.faults[r].empty())
+            not_verified.push_back(
+                Object{{"name", result_name(r)}, {"fault", not_verified_text(comparison.faults[r])}});
     Object view{{"results", named},
+                {"not_verified", not_verified},
                 {"rows", rows},
                 {"verdict_rule", criteria_text(comparison.criteria) + "."},
                 {"interval_level", "at least " + percent_text(1.0 - comparison.criteria.alpha)},
@@ -638,14 +644,16 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
 
     KernelReference reference;
-    std::vector<ResultVerification> verdicts;
-    verdicts.reserve(results.size());
-    for (const LoadedResult& loaded : results)
-        verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
+    const std::vector<ResultVerification> verdicts = verify_results_by_run(results, reference, VerifyOptions{});
+    std::vector<std::vector<std::string>> faults;
+    for (const ResultVerification& verdict : verdicts)
+        faults.push_back(faults_of(verdict));
+    // Verified as read, an interleaved result whole; compared as its sides.
     const std::vector<LoadedResult> columns = split_sides(results);
-    const Comparison comparison = compare_results(columns, *criteria.value,
-                                                  options.allow_different_settings ? DifferentSettings::judged
-                                                                                   : DifferentSettings::not_comparable);
+    Comparison comparison = compare_results(columns, *criteria.value,
+                                            options.allow_different_settings ? DifferentSettings::judged
+                                                                             : DifferentSettings::not_comparable);
+    withhold_unverified(comparison, faults_of_columns(results, faults));
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;

@@ -1,6 +1,7 @@
 #include "tools/zorm/result/summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zorm {
@@ -48,6 +49,21 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
 }
 
 } // namespace
+
+bool net_figure_folds(const RunRecord& run)
+{
+    const std::optional<double>& printed = run.console.net_quips;
+    return printed && !run.lines.empty() &&
+           std::fabs(*printed - net_quips(run.lines)) <= net_quips_rounding_bound(run.lines);
+}
+
+bool shows_whole_measurement(const RunRecord& run)
+{
+    const ConsoleFindings& console = run.console;
+    if (console.too_small)
+        return run.lines.empty() && !console.net_quips;
+    return net_figure_folds(run);
+}
 
 bool counts(const RunRecord& run)
 {
@@ -149,11 +165,16 @@ Result side_result(const Result& result, Side side)
     return one;
 }
 
+bool stands_as_two_sides(const LoadedResult& loaded)
+{
+    return loaded.result.settings.interleaved && !loaded.side;
+}
+
 std::vector<LoadedResult> split_sides(std::vector<LoadedResult> results)
 {
     std::vector<LoadedResult> columns;
     for (LoadedResult& loaded : results) {
-        if (!loaded.result.settings.interleaved || loaded.side) {
+        if (!stands_as_two_sides(loaded)) {
             columns.push_back(std::move(loaded));
             continue;
         }

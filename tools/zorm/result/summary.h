@@ -13,6 +13,17 @@
 
 namespace zorm {
 
+// Whether a run's record shows its whole measurement: the net figure of its
+// final line with the data lines it folds from (within their printed
+// digits), or "too small" and no line at all. A program that exited with 0
+// completed only then: zorm run records the outcome by this rule, and
+// verify checks it by the same.
+bool shows_whole_measurement(const RunRecord& run);
+
+// Whether the run's net figure is the fold of its data lines within their
+// printed digits; false without either.
+bool net_figure_folds(const RunRecord& run);
+
 // The net figures that count for a program (of one side, in an interleaved
 // result): those of its completed runs, in the order they ran. An
 // interrupted or failed run never counts.
@@ -51,5 +62,7 @@ Result side_result(const Result& result, Side side);
 // The results with each interleaved one in its place as its two sides, A
 // then B: what compare and the report set side by side.
 std::vector<LoadedResult> split_sides(std::vector<LoadedResult> results);
+// Whether split_sides sets the result out as its two sides.
+bool stands_as_two_sides(const LoadedResult& loaded);
 
 } // namespace zorm

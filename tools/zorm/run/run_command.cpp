@@ -44,10 +44,22 @@ namespace zorm {
 
 namespace {
 
-// The run's record from what it printed and wrote. The data lines come from
-// RESULTS as printed; a file a crash left half written gives none.
-RunRecord record_run(const RunSlot& slot, const std::string& folder_name, const std::string& folder,
-                     std::optional<int> cpu, const Binary& binary, const ChildRun& child)
+// How a run ended, by the rule verify checks it by: a program that exited
+// with 0 was not cut short, and completed only when its record shows its
+// whole measurement; it failed else, whatever it printed. Any other end was
+// a stop, the timeout or a failure.
+Outcome outcome_of(const ChildRun& child, const RunRecord& record)
+{
+    if (child.exit_status == 0)
+        return shows_whole_measurement(record) ? Outcome::completed : Outcome::failed;
+    if (child.interrupted)
+        return Outcome::interrupted;
+    return child.timed_out ? Outcome::timed_out : Outcome::failed;
+}
+
+// What a run's record holds before its program ran.
+RunRecord planned_record(const RunSlot& slot, const std::string& folder_name, std::optional<int> cpu,
+                         const Binary& binary)
 {
     RunRecord record;
     record.program = slot.program;
@@ -60,21 +72,27 @@ RunRecord record_run(const RunSlot& slot, const std::string& folder_name, const 
         record.block = slot.run;
     record.folder = folder_name;
     record.cpu = cpu;
-    record.outcome = child.interrupted        ? Outcome::interrupted
-                     : child.timed_out        ? Outcome::timed_out
-                     : child.exit_status == 0 ? Outcome::completed
-                                              : Outcome::failed;
+    record.binary = binary;
+    return record;
+}
+
+// The run's record from what it printed and wrote. The data lines come from
+// RESULTS as printed; a file a crash left half written gives none.
+RunRecord record_run(const RunSlot& slot, const std::string& folder_name, const std::string& folder,
+                     std::optional<int> cpu, const Binary& binary, const ChildRun& child)
+{
+    RunRecord record = planned_record(slot, folder_name, cpu, binary);
     record.exit_status = child.exit_status;
     record.signal = child.signal;
     record.wall_seconds = child.wall_seconds;
     record.peak_rss_bytes = child.peak_rss_bytes;
-    record.binary = binary;
     record.usage = child.usage;
     record.console = read_console(child.console);
 
     const Checked<ResultsFile> results = read_results_file((std::filesystem::path(folder) / results_name).string());
     if (results.value && check_results(*results.value).empty())
         record.lines = results.value->lines;
+    record.outcome = outcome_of(child, record);
     return record;
 }
 
@@ -338,6 +356,29 @@ bool run_one(const RunPlan& plan, const RunSlot& slot, const SignalMasks& masks,
     return child.console_problem.empty();
 }
 
+// A stop that came between runs cuts the run that was to come next before
+// it starts: it is recorded as interrupted, with its folder and an empty
+// console, so that an interrupted result always ends with the run it cut.
+// False when its folder or console.txt could not be made.
+bool record_cut_before_start(const RunPlan& plan, const RunSlot& slot, RunSession& session, RunObserver& observer)
+{
+    const std::string folder_name = run_folder_name(slot.program, slot.run, slot.side);
+    const Checked<int> folder_fd = make_run_folder(plan.out, folder_name);
+    if (!folder_fd.value) {
+        observer.line(folder_fd.problem);
+        return false;
+    }
+    ::close(*folder_fd.value);
+    const std::filesystem::path folder = std::filesystem::path(plan.out) / folder_name;
+    const Problem problem = write_file_atomically((folder / console_file_name).string(), "");
+    if (!problem.empty())
+        observer.line(problem);
+    RunRecord record = planned_record(slot, folder_name, session.cpu, binary_of(plan, slot));
+    record.outcome = Outcome::interrupted;
+    session.result.runs.push_back(record);
+    return problem.empty();
+}
+
 // Before the next run (interleaved: the next block, whose two sides share a
 // CPU), when others took the CPU zorm chose in a run since the last move:
 // the CPU idlest over the last run.
@@ -364,7 +405,7 @@ bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session,
     const std::vector<RunSlot> slots = run_sequence(plan.settings);
     for (std::size_t s = 0; s < slots.size(); ++s) {
         if (stop_requested(masks))
-            return true;
+            return record_cut_before_start(plan, slots[s], session, observer);
         if (!plan.settings.interleaved || (s > 0 && slots[s].run != slots[s - 1].run))
             move_from_a_taken_cpu(plan, session, observer);
         bool all_written = run_one(plan, slots[s], masks, session, observer);
@@ -373,6 +414,8 @@ bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session,
             observer.line("the runs stop here: what they measure could not all be recorded");
             return false;
         }
+        if (session.result.runs.back().outcome == Outcome::interrupted)
+            return true;
     }
     return true;
 }
@@ -381,14 +424,17 @@ bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session,
 // and the status the command ends with.
 CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written, RunObserver& observer)
 {
-    result.interrupted = received_stop_signal() != 0;
+    // Interrupted when a stop cut a run; one that came after the last run
+    // ended cut nothing, and the result is whole.
+    result.interrupted = !result.runs.empty() && result.runs.back().outcome == Outcome::interrupted;
     all_written = write_result(plan.out, result, observer) && all_written;
     all_written = draw_runs(plan.out, result, observer) && all_written;
     // The summary goes out with the command's outcome, whose writing is checked.
     const std::string summary = summary_text(result.programs) + findings_text(result);
-    if (result.interrupted) {
+    if (received_stop_signal() != 0) {
         observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
-                      "; result.json holds the runs so far");
+                      (result.interrupted ? "; result.json holds the runs so far"
+                                          : " after the last run ended; result.json holds every run"));
         return {exit_interrupted_by(received_stop_signal()), summary, {}};
     }
     std::string failed;

@@ -141,7 +141,7 @@ TEST(ZormArchive, AFullFileSystemLeavesTheStoreAsItWas)
 
     // A result far larger than the store may grow: every write past the
     // store's present size fails.
-    Result large = synthetic_result("large", "2026-12-30T00:00:00Z", {{"analyzer-f64", {1e9}}});
+    Result large = synthetic_result("large", "2026-12-20T00:00:00Z", {{"analyzer-f64", {1e9}}});
     large.runs.front().console.limit_lines.assign(2000, std::string(100, 'x'));
     write_file(folder.path / "large.json", result_to_json_text(large));
     RunOptions full;

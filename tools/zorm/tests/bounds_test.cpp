@@ -106,9 +106,11 @@ TEST(ZormBounds, AComparisonOfManyRunsStaysWithinALimitedAddressSpace)
     const ProgramRun run =
         run_program(zorm_command({"compare", (folder.path / "a").string(), (folder.path / "b").string()}), folder.path,
                     capped(rlim_t{1} << 30));
-    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // Each run is checked as verify checks it, within the cap too: these
+    // runs have no data lines, so the verdict is withheld and named.
+    EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_NE(run.out.find("median of 45000 counted of 45000 runs"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(" × A: faster"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1.0500 × A: not comparable: A is not verified"), std::string::npos) << run.out;
 }
 
 // An output that is one of the command's inputs is refused before anything is

@@ -492,11 +492,10 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
               std::string::npos)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
-    EXPECT_NE(
-        as_one_line(compare_help.out)
-            .find(
-                "Exit status: 0 compared, 1 a result unreadable, the archive unusable or the picture not drawn, 2 bad"),
-        std::string::npos)
+    EXPECT_NE(as_one_line(compare_help.out)
+                  .find("Exit status: 0 compared, 1 a result unreadable or not verified, the archive unusable or the "
+                        "picture not drawn, 2 bad"),
+              std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);

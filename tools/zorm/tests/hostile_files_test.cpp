@@ -440,12 +440,16 @@ TEST(HostileFiles, TextsFromFilesReachTheTerminalEscaped)
         EXPECT_TRUE(only_text(run.out)) << run.out;
         EXPECT_TRUE(only_text(run.err)) << run.err;
         EXPECT_EQ(run.out.find("\nforged"), std::string::npos) << run.out;
+        // Its programs and folders are no longer zorm's: compare names it
+        // as not verified, with the texts of its faults escaped too.
         if (arguments.back() == "--json") {
-            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.exit_status, 1) << run.err;
             const nlohmann::json document = nlohmann::json::parse(run.out);
             EXPECT_EQ(document["results"][0]["host"], "alpha" + added);
+            EXPECT_EQ(document["results"][0]["verified"], false);
         } else if (arguments[0] == "compare") {
-            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.exit_status, 1) << run.err;
+            EXPECT_NE(run.err.find("/hostile/result.json: not verified: "), std::string::npos) << run.err;
             EXPECT_NE(run.out.find("A: " + folder.path.string() + "/hostile/result.json (alpha" + escaped + ", "),
                       std::string::npos)
                 << run.out;

@@ -76,9 +76,10 @@ TEST(ZormInterleaved, AnAARunVerifiesAndComparesAsTheSameFigures)
 
     const ProgramRun compare = run_program(zorm_command({"compare", out}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
-    EXPECT_NE(compare.out.find("1.0000 × A: no difference: the same figures on both sides\n     paired ratio 1.0000, "
-                               "no 95 % interval from 3 blocks; p = 1 (exact Wilcoxon signed-rank); interleaved, "
-                               "paired by block\n"),
+    // Each replayed run times its sizes a little apart from every other, as
+    // real runs do: side B's by a factor 1.00005 of side A's in each block.
+    EXPECT_NE(compare.out.find("1.0000 × A: inconclusive\n     paired ratio 1.0000, no 95 % interval from 3 blocks; "
+                               "p = 0.25 (exact Wilcoxon signed-rank); interleaved, paired by block\n"),
               std::string::npos)
         << compare.out;
 }

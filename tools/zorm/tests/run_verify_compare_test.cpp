@@ -1,6 +1,7 @@
-// zorm run, verify and compare as one chain: the stand-in replays a real
-// analyzer-f64 run (its RESULTS and console) and an analyzer-i16 that ends
-// "too small", as it does on this machine; zorm run records them, and what it
+// zorm run, verify and compare as one chain: the stand-in plays a real
+// analyzer-f64 run again (its sizes and console, the kernel's own results,
+// its times at a speed of each run's own) and an analyzer-i16 that ends "too
+// small", as it does on this machine; zorm run records them, and what it
 // wrote verifies against the real kernel and compares. Runs that failed
 // verify as zorm run recorded them too.
 #include "tests/support/emulation.h"
@@ -46,47 +47,54 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     EXPECT_EQ(verify.err, "");
     for (const std::string& result : {a, b})
-        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.001 G "
-                                           "net QUIPS, spread 0.0 %; analyzer-i16 0 of 3 runs counted; that is, the "
-                                           "real kernel's values in a consistent file: the times themselves cannot "
-                                           "be checked offline\n"),
+        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.000 G "
+                                           "net QUIPS, spread 0.0"),
                   std::string::npos)
             << verify.out;
+    EXPECT_NE(verify.out.find(a + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.000 G net QUIPS, "
+                                  "spread 0.020 %; analyzer-i16 0 of 3 runs counted; that is, the real kernel's values "
+                                  "in a consistent file: the times themselves cannot be checked offline\n"),
+              std::string::npos)
+        << verify.out;
     EXPECT_NE(verify.out.find(a + "/result.json:runs[4]: analyzer-i16 ended too small: no data line to check\n"),
               std::string::npos)
         << verify.out;
-    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, 1.001 G "
+    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, 1.000 G "
                                   "net QUIPS; "),
               std::string::npos)
         << verify.out;
 
-    // The same run three times on both sides: the very same figures.
+    // The same run three times on both sides, B's a millionth slower: too
+    // few runs to tell, and nothing else differs.
     const ProgramRun compare = run_program(zorm_command({"compare", a, b}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
-    EXPECT_NE(
-        compare.out.find(
-            "analyzer-f64\n  A  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to "
-            "1.001 G)\n  B  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to 1.001 G), "
-            "1.0000 × A: no difference: the same figures on both sides\n     ratio 1.0000, no 95 % "
-            "interval from 3 against 3 runs; p = 1 (exact Mann-Whitney U); separate results, independent samples\n"),
-        std::string::npos)
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.000 G net QUIPS, median of 3 counted of 3 runs (1.000 G to "
+                               "1.000 G)\n  B  1.000 G net QUIPS, median of 3 counted of 3 runs (1.000 G to "
+                               "1.000 G), 1.0000 × A: inconclusive\n     ratio 1.0000, no 95 % interval from 3 "
+                               "against 3 runs; p = 0.7 (exact Mann-Whitney U); separate results, independent "
+                               "samples\n"),
+              std::string::npos)
         << compare.out;
     EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): not "
                                "comparable: A has no counted run (3 runs, too small)\n"),
               std::string::npos)
         << compare.out;
-    // Two separate results of one host: nothing differs but when they were made.
-    const std::size_t differs = compare.out.find("\nWhat differs, most likely cause first:\n  state: date\n    A: ");
+    // Two separate results of one host: nothing differs but the machine's
+    // state, when they were made (and, on a busy machine, runs that other
+    // work disturbed).
+    const std::size_t differs = compare.out.find("\nWhat differs, most likely cause first:\n  state: ");
     EXPECT_NE(differs, std::string::npos) << compare.out;
-    EXPECT_NE(compare.out.find(" after A)\n", differs), std::string::npos) << compare.out;
-    EXPECT_EQ(compare.out.find("  ", compare.out.find(" after A)\n", differs) + 1), std::string::npos) << compare.out;
+    const std::size_t date = compare.out.find("\n  state: date\n    A: ", differs);
+    EXPECT_NE(date, std::string::npos) << compare.out;
+    EXPECT_NE(compare.out.find(" after A)\n", date), std::string::npos) << compare.out;
+    EXPECT_EQ(compare.out.find("  ", compare.out.find(" after A)\n", date) + 1), std::string::npos) << compare.out;
 
     const ProgramRun json = run_program(zorm_command({"compare", a, b, "--json"}), folder.path);
     ASSERT_EQ(json.exit_status, 0) << json.err;
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_EQ(document["schema"], 1);
-    EXPECT_EQ(document["programs"][0]["results"][1]["verdict"], "no difference");
-    EXPECT_EQ(document["programs"][0]["results"][1]["statistics"]["p"], 1.0);
+    EXPECT_EQ(document["programs"][0]["results"][1]["verdict"], "inconclusive");
+    EXPECT_NEAR(document["programs"][0]["results"][1]["statistics"]["p"].get<double>(), 0.7, 1e-12);
     EXPECT_EQ(document["programs"][1]["results"][1]["verdict"], "not comparable");
     EXPECT_EQ(document["results"][1]["path"], b + "/result.json");
 }
@@ -111,7 +119,7 @@ TEST(ZormRunVerifyCompare, FailedRunsVerifyAsRecorded)
 
     const ProgramRun verify = run_program(zorm_command({"verify", out}), folder.path);
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
-    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1.001 G net "
+    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1.000 G net "
                                     "QUIPS; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
                                     "counted; analyzer-i16 0 of 1 runs counted; that is, "),
               std::string::npos)
@@ -135,11 +143,13 @@ TEST(ZormRunVerifyCompare, ARunOfSizesBeyondAnyHeldRecordsNoLine)
     const ProgramRun run = run_program(
         zorm_command({"run", "analyzer-f64", "--cpu", "none", "--out", "out", "--programs-dir", "programs"}),
         folder.path, standin_environment("analyzer-f64=replay", edited.string()));
-    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    // Its final line without the lines it folds from: the run failed.
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     const Checked<LoadedResult> reading = read_result_file((folder.path / "out").string());
     ASSERT_TRUE(reading.value) << reading.problem;
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
     EXPECT_TRUE(reading.value->result.runs[0].lines.empty());
+    EXPECT_EQ(reading.value->result.runs[0].outcome, Outcome::failed);
     const ProgramRun verify = run_program(zorm_command({"verify", "out/analyzer-f64/1/RESULTS"}), folder.path);
     EXPECT_NE(verify.out.find("out/analyzer-f64/1/RESULTS:2: Memory \"16397724000000000000\" is above "
                               "9223372036854775807, more than a run writes\n"),
@@ -166,8 +176,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     const std::size_t caps =
         compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB\n    B: "
                          "200 MiB\n");
-    const std::size_t stops = compare.out.find("  sweep: analyzer-f64\n    A: memory limited at 300 subintervals, "
-                                               "largest size 4\n    B: memory limited at 200 subintervals, largest "
+    const std::size_t stops = compare.out.find("  sweep: analyzer-f64\n    A: memory limited at 6 subintervals, "
+                                               "largest size 5\n    B: memory limited at 5 subintervals, largest "
                                                "size 4\n");
     EXPECT_NE(caps, std::string::npos) << compare.out;
     EXPECT_NE(stops, std::string::npos) << compare.out;
@@ -176,8 +186,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
 
 // The same replayed run, through the standard build and through the fine
 // clock's: both verify against the kernel, compare calls them not comparable
-// for their clocks (and with --allow-different-settings finds the same
-// figures, saying why it judged them), and the archive checks the fine
+// for their clocks (and with --allow-different-settings judges them, saying
+// why), and the archive checks the fine
 // result against its own history alone.
 TEST(ZormRunVerifyCompare, AFineClockResultVerifiesAndIsKeptApartFromAStandardOne)
 {
@@ -192,22 +202,22 @@ TEST(ZormRunVerifyCompare, AFineClockResultVerifiesAndIsKeptApartFromAStandardOn
     }
     const ProgramRun verify = run_program(zorm_command({"verify", "standard", "fine"}), folder.path);
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
-    EXPECT_NE(verify.out.find("fine/result.json: valid: analyzer-f64-fine 2 of 2 runs counted, median 1.001 G"),
+    EXPECT_NE(verify.out.find("fine/result.json: valid: analyzer-f64-fine 2 of 2 runs counted, median 1.000 G"),
               std::string::npos)
         << verify.out;
 
     const ProgramRun compare = run_program(zorm_command({"compare", "standard", "fine"}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.err;
-    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.001 G net QUIPS, median of 2 counted of 2 runs (1.001 G to 1.001 "
-                               "G)\n  B  analyzer-f64-fine: 1.001 G net QUIPS, median of 2 counted of 2 runs (1.001 G "
-                               "to 1.001 G): not comparable: the settings differ: clock A standard, B fine (like is "
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.000 G net QUIPS, median of 2 counted of 2 runs (1.000 G to 1.000 "
+                               "G)\n  B  analyzer-f64-fine: 1.000 G net QUIPS, median of 2 counted of 2 runs (1.000 G "
+                               "to 1.000 G): not comparable: the settings differ: clock A standard, B fine (like is "
                                "compared with like; --allow-different-settings judges them all the same)\n"),
               std::string::npos)
         << compare.out;
     const ProgramRun judged =
         run_program(zorm_command({"compare", "standard", "fine", "--allow-different-settings"}), folder.path);
-    EXPECT_NE(judged.out.find(", 1.0000 × A: no difference: the same figures on both sides, although the settings "
-                              "differ (clock A standard, B fine): judged as --allow-different-settings asks\n"),
+    EXPECT_NE(judged.out.find(", 1.0000 × A: inconclusive, although the settings differ (clock A standard, B fine): "
+                              "judged as --allow-different-settings asks\n"),
               std::string::npos)
         << judged.out;
 
@@ -252,9 +262,9 @@ TEST(ZormRunVerifyCompare, AnEditedRunIsCaught)
     const std::string a = record_three_runs(folder, "a");
     const std::filesystem::path results = std::filesystem::path(a) / "analyzer-f64/3/RESULTS";
     std::string text = read_file(results);
-    const std::size_t line = text.find("\n0.0000291798");
+    const std::size_t line = text.find("\n0.00002918");
     ASSERT_NE(line, std::string::npos) << text;
-    text.replace(line + 1, 12, "0.0000291799");
+    text.replace(line + 1, 11, "0.000029199");
     write_file(results, text);
 
     const ProgramRun verify = run_program(zorm_command({"verify", a}), folder.path);

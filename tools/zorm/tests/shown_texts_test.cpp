@@ -106,9 +106,11 @@ TEST(ZormShownTexts, HostileTextsOnEveryOutputStayText)
         Shown shown;
         const char* picture; // an SVG the command draws in the folder, or nullptr
     };
+    // Results with hostile texts do not verify: compare names their faults,
+    // hostile texts among them, and exits with 1.
     const Case cases[] = {
-        {"compare", {"compare", a, b, "-o", (at / "compare.svg").string()}, 0, Shown::terminal, "compare.svg"},
-        {"compare as JSON", {"compare", a, b, "--json"}, 0, Shown::json, nullptr},
+        {"compare", {"compare", a, b, "-o", (at / "compare.svg").string()}, 1, Shown::terminal, "compare.svg"},
+        {"compare as JSON", {"compare", a, b, "--json"}, 1, Shown::json, nullptr},
         {"verify", {"verify", a, named}, 1, Shown::terminal, nullptr},
         {"net", {"net", named}, 0, Shown::terminal, nullptr},
         {"plot", {"plot", named, a, "-o", (at / "plot.svg").string()}, 4, Shown::terminal, "plot.svg"},

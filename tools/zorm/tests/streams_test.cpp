@@ -16,6 +16,7 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
     const std::string result = fixtures + "/result";
     const std::string alpha = fixtures + "/compare/a";
     const std::string beta = fixtures + "/compare/b";
+    const std::string forged = fixtures + "/forged"; // its figures raised 5 %, its folders gone
     struct Case {
         const char* name;
         std::vector<std::string> arguments; // after "zorm"; "OUT" and "PROGRAMS" stand for the test's folders
@@ -63,7 +64,7 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          1,
          {results + ": valid: analyzer-f64"},
          {"zorm verify: /nonexistent/RESULTS: cannot open: No such file or directory\n"}},
-        {"verify, a file not valid", {"verify", alpha, results}, "", 1, {"/a/result.json: not valid: "}, {}},
+        {"verify, a file not valid", {"verify", forged, results}, "", 1, {"/forged/result.json: not valid: "}, {}},
         {"net",
          {"net", results, result},
          "",

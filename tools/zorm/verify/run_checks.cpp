@@ -7,6 +7,7 @@
 #include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/summary.h"
 
 #include <algorithm>
 #include <csignal>
@@ -21,16 +22,6 @@ namespace zorm {
 
 namespace {
 
-// A stored text in a message, quoted and with its control characters escaped.
-std::string quoted(const std::string& text)
-{
-    // Built without operator+ on a literal, which g++ 12 warns about.
-    std::string quoted_text = shown_text(text);
-    quoted_text.insert(0, 1, '"');
-    quoted_text += '"';
-    return quoted_text;
-}
-
 // The final line a program prints for its figure, without the line breaks
 // around it.
 std::string final_line_of(double net_quips)
@@ -40,14 +31,25 @@ std::string final_line_of(double net_quips)
     return std::string(trimmed(line));
 }
 
+// A run a stop cut before its program started: zorm run records it with
+// neither an exit status nor a signal, no time and an empty console.
+bool cut_before_start(const RunRecord& run)
+{
+    return run.outcome == Outcome::interrupted && !run.exit_status && !run.signal && run.wall_seconds == 0.0 &&
+           run.console == ConsoleFindings{} && run.lines.empty();
+}
+
 // What each outcome comes with, as zorm run records it: a wait status holds
-// an exit status or a signal, never both; a completed run exited with 0, a
-// failed one otherwise or by a signal, and an interrupted one ended either
-// way while zorm stopped it.
+// an exit status or a signal, never both; a program that exited with 0 ended
+// on its own, and completed when its record shows the whole measurement,
+// else failed; a failed run exited otherwise or by a signal; an interrupted
+// one ended either way while zorm stopped it, or never started.
 std::optional<std::string> outcome_mismatch(const RunRecord& run)
 {
     const std::string exit_status = field_name(&RunRecord::exit_status);
     const std::string signal = field_name(&RunRecord::signal);
+    if (cut_before_start(run))
+        return std::nullopt;
     if (run.exit_status.has_value() == run.signal.has_value())
         return run.exit_status ? "both an " + exit_status + " and a " + signal
                                : "neither an " + exit_status + " nor a " + signal;
@@ -63,10 +65,12 @@ std::optional<std::string> outcome_mismatch(const RunRecord& run)
             return "completed, but " + ended;
         break;
     case Outcome::failed:
-        if (run.exit_status == 0)
-            return "failed, but " + ended;
+        if (run.exit_status == 0 && shows_whole_measurement(run))
+            return "failed, but " + ended + " and it shows its whole measurement: it completed";
         break;
     case Outcome::interrupted:
+        if (run.exit_status == 0)
+            return "interrupted, but " + ended + ": the program ended on its own";
         break;
     case Outcome::timed_out:
         // zorm ends a run past its --timeout with SIGTERM, then SIGKILL.
@@ -87,12 +91,21 @@ std::optional<std::string> clock_mismatch(const std::string& program, ClockKind 
     return shown_text(program) + " is the " + std::string(clock_kind_row(named).name) + "-clock build";
 }
 
-std::string listed(const std::vector<std::string>& lines)
+// The outcome against what the console and the lines prove: the final line
+// reaches the console only as the program exits, after it has closed
+// RESULTS, so a run that shows it was not cut short, and one that shows its
+// whole measurement too completed, whatever its record says of its end.
+std::optional<std::string> outcome_against_output(const RunRecord& run)
 {
-    std::string list;
-    for (const std::string& line : lines)
-        list += (list.empty() ? "" : ", ") + quoted(line);
-    return list.empty() ? "none" : list;
+    if (run.outcome == Outcome::completed || !run.console.final_line)
+        return std::nullopt;
+    const std::string outcome = outcome_name(run.outcome);
+    if (shows_whole_measurement(run))
+        return outcome + ", but its final line and its " + std::to_string(run.lines.size()) +
+               " lines show the whole measurement: it completed";
+    if (run.outcome != Outcome::failed)
+        return outcome + ", but its console holds the final line: the program got to its end";
+    return std::nullopt;
 }
 
 template <typename Value, typename Show>
@@ -149,6 +162,11 @@ std::vector<std::string> check_console(const RunRecord& run, const std::string& 
             std::to_string(console.limit_lines_left_out));
     compare(console_field(&ConsoleFindings::memory_limited), written.memory_limited == console.memory_limited,
             boolean_text(written.memory_limited), boolean_text(console.memory_limited));
+    // A file written before memory_limited_at was recorded holds none.
+    compare(console_field(&ConsoleFindings::memory_limited_at),
+            !written.memory_limited_at || written.memory_limited_at == console.memory_limited_at,
+            shown(written.memory_limited_at, [](std::int64_t size) { return std::to_string(size); }),
+            shown(console.memory_limited_at, [](std::int64_t size) { return std::to_string(size); }));
     compare(console_field(&ConsoleFindings::too_small), written.too_small == console.too_small,
             boolean_text(written.too_small), boolean_text(console.too_small));
     compare(console_field(&ConsoleFindings::retimings), written.retimings == console.retimings,
@@ -237,6 +255,23 @@ std::vector<std::string> check_folder(const LoadedResult& loaded, const RunRecor
 
 } // namespace
 
+std::string quoted(const std::string& text)
+{
+    // Built without operator+ on a literal, which g++ 12 warns about.
+    std::string quoted_text = shown_text(text);
+    quoted_text.insert(0, 1, '"');
+    quoted_text += '"';
+    return quoted_text;
+}
+
+std::string listed(const std::vector<std::string>& lines)
+{
+    std::string list;
+    for (const std::string& line : lines)
+        list += (list.empty() ? "" : ", ") + quoted(line);
+    return list.empty() ? "none" : list;
+}
+
 std::string run_place(const LoadedResult& loaded, std::size_t i)
 {
     return loaded.path + ":" + field_name(&Result::runs) + "[" + std::to_string(i) + "]";
@@ -301,6 +336,19 @@ void check_interruption(const Result& result, std::size_t i, const std::string& 
         faults.push_back(place + fields.outcome + ": interrupted, but the result is not");
     if (i + 1 < result.runs.size())
         faults.push_back(place + fields.outcome + ": interrupted, but runs follow it");
+}
+
+// zorm run records the run a stop cut (its program stopped, or never
+// started) as interrupted, and stops there: an interrupted result ends with
+// it, and one whose last run ended cut nothing.
+std::vector<std::string> check_ends_with_cut(const LoadedResult& loaded, const ListFields& fields)
+{
+    const Result& result = loaded.result;
+    if (!result.interrupted || result.runs.back().outcome == Outcome::interrupted)
+        return {};
+    return {run_place(loaded, result.runs.size() - 1) + fields.outcome + ": " +
+            outcome_name(result.runs.back().outcome) +
+            ", but the result is interrupted: an interrupted result ends with the run the stop cut"};
 }
 
 // A result of one side: zorm run runs each program of settings.programs in
@@ -481,6 +529,8 @@ std::vector<std::string> check_run_list(const LoadedResult& loaded)
     const std::vector<std::string> runs = loaded.result.settings.interleaved ? check_interleaved_runs(loaded, fields)
                                                                              : check_separate_runs(loaded, fields);
     faults.insert(faults.end(), runs.begin(), runs.end());
+    const std::vector<std::string> cut = check_ends_with_cut(loaded, fields);
+    faults.insert(faults.end(), cut.begin(), cut.end());
     return faults;
 }
 
@@ -499,13 +549,15 @@ std::vector<std::string> check_run_record(const LoadedResult& loaded, std::size_
                          quoted(std::string(facts->type_name)));
     if (const std::optional<std::string> mismatch = outcome_mismatch(run))
         faults.push_back(place + "." + field_name(&RunRecord::outcome) + ": " + *mismatch);
+    if (const std::optional<std::string> mismatch = outcome_against_output(run))
+        faults.push_back(place + "." + field_name(&RunRecord::outcome) + ": " + *mismatch);
     if (!(run.wall_seconds >= 0.0))
         faults.push_back(place + "." + field_name(&RunRecord::wall_seconds) + ": " +
                          significant_figure(run.wall_seconds) + " is negative: a run lasts some time");
     const ConsoleFindings& console = run.console;
     if (run.outcome == Outcome::completed && !console.net_quips && !console.too_small)
         faults.push_back(place + ": a completed run without a net figure");
-    if (console.net_quips && run.lines.empty())
+    if (run.outcome == Outcome::completed && console.net_quips && run.lines.empty())
         faults.push_back(place + ": a net figure without data lines");
     if (console.net_quips && console.final_line && *console.final_line != final_line_of(*console.net_quips))
         faults.push_back(place + ": " + console_field(&ConsoleFindings::final_line) + " " +

@@ -12,6 +12,11 @@
 
 namespace zorm {
 
+// A stored text in a message, quoted and with its control characters
+// escaped; texts so, separated by commas, or "none".
+std::string quoted(const std::string& text);
+std::string listed(const std::vector<std::string>& lines);
+
 // Where messages about runs[i] of a result.json point: "FILE:runs[i]".
 std::string run_place(const LoadedResult& loaded, std::size_t i);
 

@@ -6,11 +6,15 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/copied_runs.h"
 #include "tools/zorm/verify/line_checks.h"
 #include "tools/zorm/verify/run_checks.h"
+#include "tools/zorm/verify/run_facts.h"
+#include "tools/zorm/verify/summary_checks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -80,82 +84,13 @@ std::string unchecked_fault(const std::string& place, const LinesVerdict& verdic
 std::vector<std::string> check_net_figure(const RunRecord& run, const std::string& place)
 {
     const std::optional<double>& printed = run.console.net_quips;
-    if (!printed || run.lines.empty())
+    if (!printed || run.lines.empty() || net_figure_folds(run))
         return {};
     const double recomputed = net_quips(run.lines);
     const double bound = net_quips_rounding_bound(run.lines);
-    if (std::fabs(*printed - recomputed) <= bound)
-        return {};
     return {place + ": " + field_name(&RunRecord::console, &ConsoleFindings::net_quips) + " " +
             six_decimal_figure(*printed) + " is not the net figure of its lines, " + six_decimal_figure(recomputed) +
             ", within the printed digits (" + significant_figure(bound) + ")"};
-}
-
-bool same_figure(const std::optional<double>& printed, const std::optional<double>& recomputed)
-{
-    if (!printed || !recomputed)
-        return printed.has_value() == recomputed.has_value();
-    // The writer's figures went through JSON's decimal printing.
-    return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
-}
-
-// A program's name in a message, with its side in an interleaved result:
-// "analyzer-f64 side B".
-std::string summarized_name(const std::string& program, std::optional<Side> side)
-{
-    return shown_text(program) + (side ? std::string(" side ") + name_of(*side) : std::string());
-}
-
-// The per-program figures as written against the same figures computed from
-// the runs by the writer's own summary.
-std::vector<std::string> check_programs(const LoadedResult& loaded)
-{
-    std::vector<std::string> faults;
-    const Result& result = loaded.result;
-    std::set<std::pair<std::string, std::optional<Side>>> summarized;
-    for (std::size_t i = 0; i < result.programs.size(); ++i) {
-        const ProgramSummary& printed = result.programs[i];
-        const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
-        if (!summarized.insert({printed.program, printed.side}).second)
-            faults.push_back(place + ": " + summarized_name(printed.program, printed.side) + " is summarized twice");
-        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}, {printed.side}).front();
-        const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
-            faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
-        };
-        const auto shown = [](const std::optional<double>& value) {
-            return value ? six_decimal_figure(*value) : "null";
-        };
-        const SampleSummary& written = printed.sample;
-        const SampleSummary& computed = recomputed.sample;
-        if (printed.runs != recomputed.runs)
-            mismatch(field_name(&ProgramSummary::runs), std::to_string(printed.runs), std::to_string(recomputed.runs));
-        if (written.count != computed.count)
-            mismatch(field_name(&ProgramSummary::sample, &SampleSummary::count), std::to_string(written.count),
-                     std::to_string(computed.count));
-        const std::pair<const char*, std::pair<std::optional<double>, std::optional<double>>> figures[] = {
-            {field_name(&ProgramSummary::sample, &SampleSummary::median), {written.median, computed.median}},
-            {field_name(&ProgramSummary::sample, &SampleSummary::min), {written.min, computed.min}},
-            {field_name(&ProgramSummary::sample, &SampleSummary::max), {written.max, computed.max}},
-            {field_name(&ProgramSummary::spread_percent), {printed.spread_percent, recomputed.spread_percent}},
-            {field_name(&ProgramSummary::wall_seconds), {printed.wall_seconds, recomputed.wall_seconds}}};
-        for (const auto& [field, values] : figures)
-            if (!same_figure(values.first, values.second))
-                mismatch(field, shown(values.first), shown(values.second));
-        if (printed.peak_rss_bytes != recomputed.peak_rss_bytes)
-            mismatch(field_name(&ProgramSummary::peak_rss_bytes), std::to_string(printed.peak_rss_bytes),
-                     std::to_string(recomputed.peak_rss_bytes));
-        if (printed.notes != recomputed.notes) {
-            std::string expected;
-            for (const std::string& note : recomputed.notes)
-                expected += (expected.empty() ? "\"" : ", \"") + note + "\"";
-            mismatch(field_name(&ProgramSummary::notes), "as written", expected.empty() ? "none" : expected);
-        }
-    }
-    for (const RunRecord& run : result.runs)
-        if (summarized.insert({run.program, run.side}).second)
-            faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
-                             summarized_name(run.program, run.side) + "'s runs");
-    return faults;
 }
 
 void append(std::vector<std::string>& faults, const std::vector<std::string>& more)
@@ -220,13 +155,62 @@ std::string summary_of(const Result& result)
     return summary.empty() ? "no run" : summary;
 }
 
-// Each program's kernel at the sizes of all its runs, in one pass. A
-// fine-clock build's lines are its program's kernel's: the clock enters no
-// Quality.
-void compute_programs_qualities(const Result& result, const std::vector<RunLines>& lines, KernelReference& reference)
+// What the checks before the kernel found of a result.json: its faults, the
+// notes on runs with nothing to check, and the lines that go on to the
+// kernel.
+struct StoryChecks {
+    OwnedFaults faults;
+    std::string notes;
+    std::vector<RunLines> lines;
+};
+
+// Everything that needs no kernel call: the run list, each run's record,
+// folder and lines, copies of runs among them and of the results given
+// before, and the figures per program.
+StoryChecks check_story(const LoadedResult& loaded, const std::vector<const LoadedResult*>& given_before)
 {
+    const Result& result = loaded.result;
+    StoryChecks story;
+    OwnedFaults& faults = story.faults;
+    faults.add(check_run_list(loaded), std::nullopt);
+    for (std::size_t i = 0; i < result.runs.size(); ++i) {
+        faults.add(check_run_record(loaded, i), i);
+        faults.add(check_cpu_time(loaded, i), i);
+        // A program whose element type cannot time a size on this machine
+        // ends before its sweep, as the programs are meant to: nothing to check.
+        const RunRecord& run = result.runs[i];
+        if (run.console.too_small && run.lines.empty())
+            story.notes +=
+                line_of(run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check");
+    }
+    story.lines = run_lines(loaded, faults);
+    for (const RunLines& run : story.lines) {
+        const std::vector<std::string> line_faults = check_lines_before_kernel(run.data);
+        faults.add(line_faults, run.run);
+        if (line_faults.empty()) {
+            faults.add(check_sweep_end(loaded, run.run), run.run);
+            faults.add(check_run_costs(loaded, run.run), run.run);
+        }
+    }
+    std::vector<const LoadedResult*> together = given_before;
+    together.push_back(&loaded);
+    for (const CopiedRun& copy : copies_in_last(together))
+        faults.add({copy.fault}, copy.run);
+    faults.add(check_programs(loaded), std::nullopt);
+    return story;
+}
+
+// The lines of every run through the kernel, each program's sizes in one
+// pass; their faults and notes join the story's. Whether some size could
+// not be checked.
+bool check_with_kernel(const LoadedResult& loaded, StoryChecks& story, ResultVerification& verification,
+                       KernelReference& reference, const VerifyOptions& options)
+{
+    const Result& result = loaded.result;
+    // A fine-clock build's lines are its program's kernel's: the clock enters
+    // no Quality.
     std::map<std::string_view, std::vector<std::int32_t>> sizes_by_program;
-    for (const RunLines& run : lines) {
+    for (const RunLines& run : story.lines) {
         const std::vector<std::int32_t> sizes = sizes_of(run.data);
         std::vector<std::int32_t>& all =
             sizes_by_program[program_build_of(result.runs[run.run].program).standard_program];
@@ -235,6 +219,51 @@ void compute_programs_qualities(const Result& result, const std::vector<RunLines
     for (const auto& [name, sizes] : sizes_by_program)
         if (const ProgramFacts* program = program_named(name))
             compute_qualities(reference, *program, sizes);
+
+    bool any_unchecked = false;
+    for (const RunLines& run : story.lines) {
+        const RunRecord& record = result.runs[run.run];
+        const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
+        RunVerdict& run_verdict = verification.runs[run.run];
+        run_verdict.reached_kernel = true;
+        run_verdict.lines = describe_lines(run.data, verdict);
+        story.faults.add(verdict.faults, run.run);
+        const std::string_view program = program_build_of(record.program).standard_program;
+        if (verdict.program != nullptr && verdict.program->program != program &&
+            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), program) ==
+                verdict.also_matching.end())
+            story.faults.add({run_place(loaded, run.run) + ": its lines were written by " +
+                              std::string(verdict.program->program) + ", not by " + record.program +
+                              " as the run says"},
+                             run.run);
+        if (verdict.unchecked.empty())
+            continue;
+        any_unchecked = true;
+        run_verdict.verdict = Validity::valid_as_far_as_checked;
+        run_verdict.lines += "; " + describe_unchecked(verdict);
+        if (options.require_all)
+            story.faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
+        else
+            story.notes += line_of(run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
+                                   describe_unchecked(verdict));
+    }
+    return any_unchecked;
+}
+
+// Each run's own faults and the result's, once the file's report is complete.
+ResultVerification sorted(ResultVerification verification, const OwnedFaults& faults, FileVerdict file)
+{
+    for (std::size_t f = 0; f < faults.texts.size(); ++f) {
+        if (!faults.runs[f]) {
+            verification.result_faults.push_back(faults.texts[f]);
+            continue;
+        }
+        RunVerdict& run = verification.runs[*faults.runs[f]];
+        run.faults.push_back(faults.texts[f]);
+        run.verdict = Validity::not_valid;
+    }
+    verification.file = std::move(file);
+    return verification;
 }
 
 } // namespace
@@ -273,80 +302,74 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
 }
 
 ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
-                                        const VerifyOptions& options)
+                                        const VerifyOptions& options,
+                                        const std::vector<const LoadedResult*>& given_before)
 {
-    const Result& result = loaded.result;
     ResultVerification verification;
-    verification.runs.resize(result.runs.size());
-    std::string notes;
-    OwnedFaults faults;
-    faults.add(check_run_list(loaded), std::nullopt);
-    for (std::size_t i = 0; i < result.runs.size(); ++i) {
-        faults.add(check_run_record(loaded, i), i);
-        // A program whose element type cannot time a size on this machine
-        // ends before its sweep, as the programs are meant to: nothing to check.
-        const RunRecord& run = result.runs[i];
-        if (run.console.too_small && run.lines.empty())
-            notes += line_of(run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check");
-    }
-    const std::vector<RunLines> lines = run_lines(loaded, faults);
-    for (const RunLines& run : lines) {
-        faults.add(check_lines_before_kernel(run.data), run.run);
+    verification.runs.resize(loaded.result.runs.size());
+    StoryChecks story = check_story(loaded, given_before);
+    for (const RunLines& run : story.lines)
         verification.runs[run.run].lines = describe_lines(run.data, {});
-    }
-    faults.add(check_programs(loaded), std::nullopt);
-    const std::string summary = summary_of(result);
-    // Each run's own faults and the result's, once the file's report is complete.
-    const auto sorted = [&](FileVerdict file) {
-        for (std::size_t f = 0; f < faults.texts.size(); ++f) {
-            if (!faults.runs[f]) {
-                verification.result_faults.push_back(faults.texts[f]);
-                continue;
-            }
-            RunVerdict& run = verification.runs[*faults.runs[f]];
-            run.faults.push_back(faults.texts[f]);
-            run.verdict = Validity::not_valid;
-        }
-        verification.file = std::move(file);
-        return verification;
-    };
-    if (!faults.texts.empty())
-        return sorted(
-            {Validity::not_valid, false,
-             notes + faults_text(faults.texts) + not_valid_before_kernel(loaded.path, summary, faults.texts.size())});
-
-    compute_programs_qualities(result, lines, reference);
-    bool any_unchecked = false;
-    for (const RunLines& run : lines) {
-        const RunRecord& record = result.runs[run.run];
-        const LinesVerdict verdict = check_lines_with_kernel(run.data, reference);
-        RunVerdict& run_verdict = verification.runs[run.run];
-        run_verdict.reached_kernel = true;
-        run_verdict.lines = describe_lines(run.data, verdict);
-        faults.add(verdict.faults, run.run);
-        const std::string_view program = program_build_of(record.program).standard_program;
-        if (verdict.program != nullptr && verdict.program->program != program &&
-            std::find(verdict.also_matching.begin(), verdict.also_matching.end(), program) ==
-                verdict.also_matching.end())
-            faults.add({run_place(loaded, run.run) + ": its lines were written by " +
-                        std::string(verdict.program->program) + ", not by " + record.program + " as the run says"},
-                       run.run);
-        if (verdict.unchecked.empty())
-            continue;
-        any_unchecked = true;
-        run_verdict.verdict = Validity::valid_as_far_as_checked;
-        run_verdict.lines += "; " + describe_unchecked(verdict);
-        if (options.require_all)
-            faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
-        else
-            notes += line_of(run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
-                             describe_unchecked(verdict));
-    }
-    if (!faults.texts.empty())
-        return sorted({Validity::not_valid, true,
-                       notes + faults_text(faults.texts) + not_valid(loaded.path, summary, faults.texts.size())});
+    const std::string summary = summary_of(loaded.result);
+    if (!story.faults.texts.empty())
+        return sorted(std::move(verification), story.faults,
+                      {Validity::not_valid, false,
+                       story.notes + faults_text(story.faults.texts) +
+                           not_valid_before_kernel(loaded.path, summary, story.faults.texts.size())});
+    const bool any_unchecked = check_with_kernel(loaded, story, verification, reference, options);
+    if (!story.faults.texts.empty())
+        return sorted(std::move(verification), story.faults,
+                      {Validity::not_valid, true,
+                       story.notes + faults_text(story.faults.texts) +
+                           not_valid(loaded.path, summary, story.faults.texts.size())});
     const Validity verdict = any_unchecked ? Validity::valid_as_far_as_checked : Validity::valid;
-    return sorted({verdict, true, notes + valid(loaded.path, summary, verdict)});
+    return sorted(std::move(verification), story.faults,
+                  {verdict, true, story.notes + valid(loaded.path, summary, verdict)});
+}
+
+std::vector<std::string> check_result_before_kernel(const LoadedResult& loaded,
+                                                    const std::vector<const LoadedResult*>& given_before)
+{
+    return check_story(loaded, given_before).faults.texts;
+}
+
+std::vector<std::string> faults_of(const ResultVerification& verification)
+{
+    std::vector<std::string> faults;
+    for (const RunVerdict& run : verification.runs)
+        append(faults, run.faults);
+    append(faults, verification.result_faults);
+    return faults;
+}
+
+std::vector<ResultVerification> verify_results_by_run(const std::vector<LoadedResult>& results,
+                                                      KernelReference& reference, const VerifyOptions& options)
+{
+    std::vector<ResultVerification> verifications;
+    verifications.reserve(results.size());
+    std::vector<const LoadedResult*> given_before;
+    for (const LoadedResult& loaded : results) {
+        verifications.push_back(verify_result_by_run(loaded, reference, options, given_before));
+        given_before.push_back(&loaded);
+    }
+    return verifications;
+}
+
+std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel)
+{
+    std::vector<std::vector<std::string>> faults;
+    if (with_kernel) {
+        KernelReference reference;
+        for (const ResultVerification& verification : verify_results_by_run(results, reference, {}))
+            faults.push_back(faults_of(verification));
+        return faults;
+    }
+    std::vector<const LoadedResult*> given_before;
+    for (const LoadedResult& loaded : results) {
+        faults.push_back(check_result_before_kernel(loaded, given_before));
+        given_before.push_back(&loaded);
+    }
+    return faults;
 }
 
 FileVerdict verify_result(const LoadedResult& loaded, KernelReference& reference, const VerifyOptions& options)
@@ -374,6 +397,9 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
     CommandOutcome outcome;
     bool any_not_valid = false;
     bool any_partly = false;
+    // The results read so far, whose runs the later ones must not copy.
+    std::deque<LoadedResult> given;
+    std::vector<const LoadedResult*> given_before;
     for (const std::string& named : paths) {
         const std::string path = result_path(named);
         const Checked<std::string> text = read_whole_file(path);
@@ -383,7 +409,14 @@ CommandOutcome verify_files(const std::vector<std::string>& paths, const VerifyO
             any_not_valid = true;
             continue;
         }
-        const FileVerdict verdict = verify_text(path, *text.value, reference, options);
+        Checked<LoadedResult> reading;
+        if (looks_like_result_json(*text.value))
+            reading = read_result_json(*text.value, path);
+        const FileVerdict verdict = reading.value
+                                        ? verify_result_by_run(*reading.value, reference, options, given_before).file
+                                        : verify_text(path, *text.value, reference, options);
+        if (reading.value)
+            given_before.push_back(&given.emplace_back(std::move(*reading.value)));
         outcome.text += verdict.text;
         any_not_valid = any_not_valid || verdict.verdict == Validity::not_valid;
         any_partly = any_partly || verdict.verdict == Validity::valid_as_far_as_checked;

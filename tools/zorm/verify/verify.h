@@ -54,8 +54,30 @@ struct ResultVerification {
     std::vector<std::string> result_faults; // those of the result as a whole: its run list, the figures per program
 };
 
+// given_before: results given together with this one, before it, whose runs
+// its runs must not copy.
 ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelReference& reference,
-                                        const VerifyOptions& options);
+                                        const VerifyOptions& options,
+                                        const std::vector<const LoadedResult*>& given_before = {});
+// Every fault of a result's verification: each run's, then the result's own.
+std::vector<std::string> faults_of(const ResultVerification& verification);
+
+// Each of results given together verified, each against the ones before it
+// too (copied runs).
+std::vector<ResultVerification> verify_results_by_run(const std::vector<LoadedResult>& results,
+                                                      KernelReference& reference, const VerifyOptions& options);
+
+// What verify finds wrong in each of results given together, each against
+// the ones before it too (copied runs): the checks that need no kernel
+// call, or with_kernel all of them.
+std::vector<std::vector<std::string>> faults_of_results(const std::vector<LoadedResult>& results, bool with_kernel);
+
+// The faults that the checks needing no kernel call find, as verify gives
+// them: a result's story, its folders, its lines' sizes and figures, copies
+// and the figures per program. Cheap enough for every command that reads a
+// result.
+std::vector<std::string> check_result_before_kernel(const LoadedResult& loaded,
+                                                    const std::vector<const LoadedResult*>& given_before = {});
 // A text starting with "{" is a result.json, any other a RESULTS file.
 FileVerdict verify_text(const std::string& path, const std::string& text, KernelReference& reference,
                         const VerifyOptions& options);

@@ -12,14 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace zorm {
 
 namespace {
 
 const std::string fixtures = ZORM_FIXTURES;
-const std::string valid_result = fixtures + "/result";                  // recorded from zorm run, verifies
-const std::string invalid_result = fixtures + "/compare/a/result.json"; // its figures are not its lines'
+const std::string valid_result = fixtures + "/result";               // recorded from zorm run, verifies
+const std::string invalid_result = fixtures + "/forged/result.json"; // its figures raised 5 %, its folders gone
 
 std::string write_result(const std::filesystem::path& path, const Result& result)
 {
@@ -75,6 +76,53 @@ TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
                              "analyzer-i32  (not verified)\n"),
               std::string::npos);
     EXPECT_NE(archive_show(archive, 2).text.find("verified:   no (added with --no-verify)\n"), std::string::npos);
+}
+
+// A result dated after the time of adding, by more than the allowance, is
+// refused, with or without verifying it; the others are still kept.
+TEST(ArchiveCommand, RefusesAResultFromTheFuture)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    const std::string future = write_result(folder.path / "future.json",
+                                            synthetic_result("alpha", "9999-12-31T00:00:00Z", {{"analyzer-f64", {1}}}));
+    const std::string past = write_result(folder.path / "past.json",
+                                          synthetic_result("alpha", "2026-12-01T10:00:00Z", {{"analyzer-f64", {1}}}));
+    for (const bool verify : {true, false}) {
+        AddRequest request = unverified_add({future, past});
+        request.verify = verify;
+        const CommandOutcome outcome = archive_add(archive, request);
+        EXPECT_EQ(outcome.exit_status, exit_failed);
+        EXPECT_EQ(outcome.messages.rfind("zorm archive: " + future +
+                                             ": refused: dated 9999-12-31T00:00:00Z, more than 24 hours after ",
+                                         0),
+                  0u)
+            << outcome.messages;
+        EXPECT_NE(outcome.messages.find(", when it is added: no result comes from the future\n"), std::string::npos);
+    }
+    EXPECT_EQ(lines_of(archive_list(archive, {}).text).size(), 1u);
+}
+
+// Results added together are verified together: one whose runs copy
+// another's is refused.
+TEST(ArchiveCommand, RefusesAResultWhoseRunsCopyAnotherAddedWithIt)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    std::filesystem::copy(valid_result, folder.path / "copy", std::filesystem::copy_options::recursive);
+    const std::string copy = (folder.path / "copy").string();
+    // Other bytes, the same runs: not a result kept already.
+    std::ofstream(folder.path / "copy" / "result.json", std::ios::app) << "\n";
+    AddRequest request;
+    request.results = {valid_result, copy};
+    const CommandOutcome outcome = archive_add(archive, request);
+    EXPECT_EQ(outcome.exit_status, exit_failed);
+    EXPECT_EQ(outcome.text, valid_result + "/result.json: added as #1 (bench-host, 2026-12-22T22:17:00Z)\n");
+    EXPECT_NE(outcome.messages.find(copy + "/result.json:runs[0].lines: its 62 times are those of " + valid_result +
+                                    "/result.json:runs[0], size for size"),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_NE(outcome.messages.find("zorm archive: " + copy + "/result.json: refused: not valid"), std::string::npos);
 }
 
 // A result kept already is known by its bytes before anything reads or

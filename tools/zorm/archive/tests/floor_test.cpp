@@ -7,6 +7,7 @@
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/archive/noise_floor.h"
 #include "tools/zorm/compare/compare.h"
+#include "tools/zorm/compare/comparison.h"
 
 #include <nlohmann/json.hpp>
 
@@ -180,15 +181,26 @@ TEST(NoiseFloor, CompareWithAnArchiveSaysWhichThresholdItUsed)
                       synthetic_result("wandering", "2026-12-01T10:00:00Z", {{"analyzer-f64", runs_at(1.0e9)}})));
     write_file(b, result_to_json_text(
                       synthetic_result("wandering", "2026-12-02T10:00:00Z", {{"analyzer-f64", runs_at(0.97e9)}})));
-    const CommandOutcome plain = compare_files({a, b}, {});
-    EXPECT_NE(plain.text.find("0.9700 × A: slower"), std::string::npos) << plain.text;
+    // These results have no data lines, so compare withholds its verdicts
+    // (exit status 1); the threshold it would judge with is said all the same.
     CompareOptions options;
     options.archive = archive.path;
     const CommandOutcome floored = compare_files({a, b}, options);
-    EXPECT_EQ(floored.exit_status, exit_done) << floored.messages;
+    EXPECT_EQ(floored.exit_status, exit_failed) << floored.messages;
     EXPECT_NE(floored.text.find("analyzer-f64\n  threshold 4 %: the noise floor 4 % of wandering"), std::string::npos)
         << floored.text;
-    EXPECT_EQ(floored.text.find("0.9700 × A: slower"), std::string::npos) << floored.text;
+    // The verdicts themselves, from the same runs: slower beyond the
+    // threshold of 1 %, not beyond the floor of 4 %.
+    const std::vector<LoadedResult> read = {*read_result_json(read_file(a), a).value,
+                                            *read_result_json(read_file(b), b).value};
+    const ComparisonCriteria criteria = *comparison_criteria({}).value;
+    EXPECT_EQ(compare_results(read, criteria).programs.front().results[1].comparison->verdict, Verdict::slower);
+    const ProgramFloor floor{"analyzer-f64", {0.04, "the noise floor"}};
+    EXPECT_NE(compare_results(read, criteria, DifferentSettings::not_comparable, {floor})
+                  .programs.front()
+                  .results[1]
+                  .comparison->verdict,
+              Verdict::slower);
     options.archive = (archive.folder.path / "missing.sqlite").string();
     EXPECT_EQ(compare_files({a, b}, options).exit_status, exit_failed);
 }

@@ -3,6 +3,7 @@
 // files that are not archives, damaged or newer refused and left as they are.
 #include "harness/files.h"
 #include "harness/synthetic_results.h"
+#include "tools/common/sha256.h"
 #include "tools/zorm/archive/store.h"
 
 #include <sqlite3.h>
@@ -243,7 +244,8 @@ void make_first_layout_store(const std::filesystem::path& path, const std::strin
             spread_percent REAL, PRIMARY KEY (result_id, program));
         CREATE INDEX figures_by_program ON figures (program, result_id);
         INSERT INTO hosts VALUES (1, 'alpha');
-        INSERT INTO results VALUES (7, 'not-a-real-digest', 1, '2026-11-01T10:00:00Z', '2026-11-02T00:00:00Z', 0,
+        INSERT INTO results VALUES (7, ')sql" +
+                      sha256_of_bytes(document) + R"sql(', 1, '2026-11-01T10:00:00Z', '2026-11-02T00:00:00Z', 0,
             'Example CPU @ 3.0GHz', 'g++ (Debian 12.2.0-14) 12.2.0, Release, -O3', )sql" +
                       sql_text(document) + ");\nINSERT INTO figures VALUES (7, " + sql_text(program) +
                       ", 3, 3, 101, 100, 102, 1.98);\n");
@@ -387,6 +389,62 @@ TEST(ArchiveStore, SaysAProgramNameThatIsNotTextIsDamageInsteadOfSearchingForEve
     const Checked<std::vector<ProgramPoint>> newest = store.newest("", "");
     EXPECT_FALSE(newest.value);
     EXPECT_NE(newest.problem.find(path.string() + ": the archive is damaged"), std::string::npos) << newest.problem;
+}
+
+// The newest result of a host is the one added last among those of a
+// plausible date: one dated years after it was added (a store of an older
+// zorm may hold it) is never the newest, nor in another's history, and
+// one added late with an earlier date is the newest all the same.
+TEST(ArchiveStore, TheNewestIsAddedLastAmongResultsOfAPlausibleDate)
+{
+    ScratchFolder folder;
+    Store store = open_for(folder.path / "archive.sqlite");
+    const std::int64_t first = add_to(store, unverified(alpha_new));
+    add_to(store, unverified(synthetic_result("alpha", "9999-12-31T00:00:00Z", {{"analyzer-f64", {500}}})));
+    const std::int64_t late = add_to(store, unverified(alpha_old));
+    const std::vector<ProgramPoint> newest = answered(store.newest("analyzer-f64", "alpha"));
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].id, late);
+    const std::vector<ProgramPoint> before = answered(store.before(newest[0], 5, BaselineSettings::same));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].id, first);
+}
+
+// A byte changed inside a stored document, which SQLite's own checks cannot
+// see, is damage wherever a document is read back: find (show, export) and
+// the points of the history, the newest and the baselines (trend, check,
+// hosts), each naming the result.
+TEST(ArchiveStore, SaysAChangedByteInADocumentIsDamage)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "archive.sqlite";
+    std::int64_t damaged = 0;
+    {
+        Store store = open_for(path);
+        add_to(store, unverified(alpha_old));
+        damaged = add_to(store, unverified(alpha_new));
+    }
+    run_sql(path, "UPDATE results SET document = CAST(replace(CAST(document AS TEXT), '\"alpha\"', '\"alphA\"') AS "
+                  "BLOB) WHERE id = " +
+                      std::to_string(damaged));
+    Store store = open_for(path, StoreUse::query);
+    const std::string damage = path.string() + ": the archive is damaged (result #" + std::to_string(damaged) +
+                               ": its document is not the bytes of its identity, SHA-256 ";
+    ProgramPoint point;
+    point.id = damaged + 1;
+    point.host = "alpha";
+    point.build = build_context(alpha_new.context);
+    point.figures.program = "analyzer-f64";
+    point.settings = measuring_settings(alpha_new.settings);
+    const std::pair<const char*, Problem> reads[] = {
+        {"find", store.find(damaged).problem},
+        {"history", store.history("analyzer-f64", "").problem},
+        {"newest", store.newest("", "").problem},
+        {"before", store.before(point, 5, BaselineSettings::same).problem},
+    };
+    for (const auto& [name, problem] : reads)
+        EXPECT_EQ(problem.rfind(damage, 0), 0u) << name << ": " << problem;
+    EXPECT_EQ(store.find(damaged - 1).problem, "") << "the other result is whole";
 }
 
 TEST(ArchiveStore, QueriesNeedAStoreThatIsThere)

@@ -376,8 +376,9 @@ TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
         "  B  885.0 M net QUIPS, median of 3 counted of 3 runs (880.0 M to 890.0 M), 1.0994 × A: inconclusive\n",
         "analyzer-i32\n  A  300.5 M net QUIPS, median of 2 counted of 3 runs (300.0 M to 301.0 M)\n"
         "  B  311.0 M net QUIPS, median of 3 counted of 3 runs (310.0 M to 312.0 M), 1.0349 × A: inconclusive\n",
-        "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: largest size 4 (2 runs); failed, no "
-        "data line (1 run)\n    B: largest size 4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
+        "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: memory limited at 5 subintervals, "
+        "largest size 4 (2 runs); failed, no data line (1 run)\n    B: memory limited at 5 subintervals, largest size "
+        "4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
         "    A: Example CPU A @ 3.0GHz\n    B: Example CPU B @ 3.5GHz\n",
     };
     for (const std::string& row : expected_rows)
@@ -465,7 +466,7 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         comparison_picture_script(results, compare_results(results, {}, DifferentSettings::not_comparable),
                                   Picture{"compare.png", PictureFormat::png, 1024, 900});
     EXPECT_NE(script.find("title 'B / A analyzer-f64'"), std::string::npos) << script;
-    EXPECT_NE(script.find("$ratio1 << EOD\n336 1.1000000028862849\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("$ratio1 << EOD\n336 1.0993788819875776\n"), std::string::npos) << script;
 
     ScratchFolder folder;
     const std::string picture = (folder.path / "compare.png").string();
@@ -474,6 +475,72 @@ TEST(ComparePicture, QuotesEverythingFromTheFilesAndDraws)
         GTEST_SKIP() << "gnuplot is not installed";
     EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
     EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+}
+
+} // namespace zorm
+
+namespace zorm {
+
+// A result that does not verify is named with its first fault, and no
+// verdict rests on it; the kernel's checks only with --verify.
+TEST(CompareFiles, WithholdsTheVerdictsOfResultsThatDoNotVerify)
+{
+    const std::string forged = fixtures + "/forged/result.json";
+    ScratchFolder folder;
+    std::filesystem::copy(fixtures + "/compare/b", folder.path / "b", std::filesystem::copy_options::recursive);
+    // A Quality one off in a run and its RESULTS: only the kernel tells.
+    const std::filesystem::path results = folder.path / "b/analyzer-f64/1/RESULTS";
+    std::string text = read_file(results);
+    text.replace(text.find("            3 "), 14, "            4 ");
+    write_file(results, text);
+    nlohmann::ordered_json edited = nlohmann::ordered_json::parse(read_file(folder.path / "b/result.json"));
+    edited["runs"][0]["lines"][0]["quality"] = 4.0;
+    write_file(folder.path / "b/result.json", edited.dump(1));
+    const std::string kernel_forged = (folder.path / "b").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        bool verify;
+        int exit_status;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {"B forged",
+         {a, forged},
+         false,
+         1,
+         {"B: " + forged + " (alpha, 2026-12-22T22:00:00Z)\n   not verified: " + forged + ":runs[0].folder: ",
+          "  B  845.2 M net QUIPS, median of 3 counted of 3 runs (840.0 M to 850.5 M), 1.0500 × A: not "
+          "comparable: B is not verified\n"}},
+        {"A forged", {forged, b}, false, 1, {"A: " + forged, "1.0470 × A: not comparable: A is not verified\n"}},
+        {"a Quality off, without the kernel", {a, kernel_forged}, false, 0, {"1.0994 × A: inconclusive\n"}},
+        {"a Quality off, with --verify",
+         {a, kernel_forged},
+         true,
+         1,
+         {"   not verified: " + kernel_forged +
+              "/result.json:runs[0].lines:1: Quality 4 is not the quality "
+              "improvement 3 that ",
+          "1.0994 × A: not comparable: B is not verified\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompareOptions options;
+        options.verify = c.verify;
+        const CommandOutcome outcome = compare_files(c.paths, options);
+        EXPECT_EQ(outcome.exit_status, c.exit_status) << outcome.messages;
+        for (const std::string& expected : c.text)
+            EXPECT_NE(outcome.text.find(expected), std::string::npos) << expected << "\n---\n" << outcome.text;
+        EXPECT_EQ(outcome.messages.find("not verified") != std::string::npos, c.exit_status == 1) << outcome.messages;
+    }
+    CompareOptions json;
+    json.json = true;
+    const nlohmann::json document = nlohmann::json::parse(compare_files({a, forged}, json).text);
+    EXPECT_EQ(document["results"][0]["verified"], true);
+    EXPECT_EQ(document["results"][1]["verified"], false);
+    EXPECT_GT(document["results"][1]["faults"].size(), 1u);
+    EXPECT_EQ(document["programs"][1]["results"][1]["verdict"], "not comparable");
+    EXPECT_EQ(document["programs"][1]["results"][1]["not_comparable"], "B is not verified");
 }
 
 } // namespace zorm

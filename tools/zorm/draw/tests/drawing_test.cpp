@@ -352,7 +352,8 @@ TEST(ZormNetAndPlot, ReadZormRunsResultsAndNameTheRuns)
         std::vector<std::string> labels;
         std::string message; // on standard error
     };
-    const std::vector<std::string> result_runs = {"analyzer-f64 run 1", "analyzer-f64 run 2", "analyzer-i64 run 1"};
+    const std::vector<std::string> result_runs = {"analyzer-f64 run 1", "analyzer-f64 run 2", "analyzer-i64 run 1",
+                                                  "analyzer-i64 run 2"};
     const Case cases[] = {
         {"a result.json", {result_fixture + "/result.json"}, 0, result_runs, ""},
         {"its folder", {result_fixture}, 0, result_runs, ""},
@@ -372,10 +373,12 @@ TEST(ZormNetAndPlot, ReadZormRunsResultsAndNameTheRuns)
          0,
          {"analyzer-f64 run 1 (" + result_fixture + "/result.json)",
           "analyzer-f64 run 2 (" + result_fixture + "/result.json)",
-          "analyzer-i64 run 1 (" + result_fixture + "/result.json)", "analyzer-i64 run 1",
+          "analyzer-i64 run 1 (" + result_fixture + "/result.json)",
+          "analyzer-i64 run 2 (" + result_fixture + "/result.json)", "analyzer-i64 run 1",
           "analyzer-f64 run 1 (" + result_fixture + "/result.json)",
           "analyzer-f64 run 2 (" + result_fixture + "/result.json)",
-          "analyzer-i64 run 1 (" + result_fixture + "/result.json)"},
+          "analyzer-i64 run 1 (" + result_fixture + "/result.json)",
+          "analyzer-i64 run 2 (" + result_fixture + "/result.json)"},
          ""},
     };
     for (const Case& c : cases) {

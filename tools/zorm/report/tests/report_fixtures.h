@@ -4,6 +4,9 @@
 #pragma once
 
 #include "harness/files.h"
+#include "tools/common/text.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -37,25 +40,36 @@ inline std::string write_hostile_result(const std::filesystem::path& folder)
     return path.string();
 }
 
-// A compare fixture with three more runs of analyzer-f64, each 1000 net
-// QUIPS above one of the three it has, written as folder/result.json; its
+// A compare fixture's analyzer-f64 alone, with three more runs, each 1000
+// net QUIPS above one of the three it has (its lines' printed digits leave
+// that much room), written with its run folders as folder/result.json; its
 // path. Six runs give the median an interval, and a comparison one.
 inline std::string write_six_runs(const std::string& fixture, const std::filesystem::path& folder)
 {
-    nlohmann::ordered_json result = nlohmann::ordered_json::parse(read_file(fixture));
-    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
-    for (const auto& run : result["runs"]) {
-        runs.push_back(run);
-        if (run["program"] != "analyzer-f64")
-            continue;
-        nlohmann::ordered_json more = run;
-        more["run"] = run["run"].get<int>() + 3;
-        more["net_quips"] = run["net_quips"].get<double>() + 1000.0;
-        runs.push_back(more);
+    const std::filesystem::path from = std::filesystem::path(fixture).parent_path();
+    Result result = read_result_file(fixture).value->result;
+    std::erase_if(result.runs, [](const RunRecord& run) { return run.program != "analyzer-f64"; });
+    result.settings.programs = {"analyzer-f64"};
+    result.settings.repeat = 6;
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::filesystem::create_directories(folder / result.runs[i].folder);
+        std::filesystem::copy(from / result.runs[i].folder, folder / result.runs[i].folder);
+        RunRecord more = result.runs[i];
+        more.run += 3;
+        more.folder = "analyzer-f64/" + std::to_string(more.run);
+        more.console.net_quips = *more.console.net_quips + 1000.0;
+        const std::string final_line = "Finished with " + six_decimal_figure(*more.console.net_quips) + " net QUIPs";
+        std::filesystem::create_directories(folder / more.folder);
+        std::filesystem::copy(from / result.runs[i].folder / "RESULTS", folder / more.folder / "RESULTS");
+        std::string console = read_file(from / result.runs[i].folder / "console.txt");
+        console.replace(console.find(*more.console.final_line), more.console.final_line->size(), final_line);
+        write_file(folder / more.folder / "console.txt", console);
+        more.console.final_line = final_line;
+        result.runs.push_back(more);
     }
-    result["runs"] = runs;
+    result.programs = summarize_programs(result.runs, result.settings.programs);
     const std::filesystem::path path = folder / "result.json";
-    write_file(path, result.dump(1));
+    write_file(path, result_to_json_text(result));
     return path.string();
 }
 

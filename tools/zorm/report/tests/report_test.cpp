@@ -127,13 +127,19 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
          3,
          {"| analyzer-f64 | 1.001 G | needs 6 counted runs | 0.071 % | 1.001 G – 1.001 G | 2 of 2 | memory limited, "
           "disturbed (2 re-timings) |",
-          "| analyzer-i64 | 1.165 G | needs 6 counted runs | – | – | 1 of 1 | memory limited |"}},
+          "| analyzer-i64 | 1.303 G | needs 6 counted runs | 21 % | 1.165 G – 1.441 G | 2 of 2 | memory limited, "
+          "disturbed (2 re-timings) |"}},
         {"a comparison",
          {compare_a, compare_b},
          7,
          {"| analyzer-f64 | B | 885.0 M | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive | "
           "separate results, independent samples | at least 4 runs per side for p \\< 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %) |",
           "| analyzer-i64 | A | 705.0 M | 3 of 3 | – | – | – | – | – | – |"}},
+        {"a comparison with a result that does not verify",
+         {compare_a, std::string(ZORM_FIXTURES) + "/forged/result.json"},
+         7,
+         {"**Result B is not verified**, and the verdicts that rest on it are withheld: not verified: ",
+          "| – | not comparable: B is not verified | – |"}},
         {"a host and notes with markup", {hostile, fixture_result}, 7, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
@@ -181,6 +187,9 @@ TEST(ReportMarkdown, AFineClockResultSaysSo)
 TEST(ReportMarkdown, LikeIsComparedWithLike)
 {
     ScratchFolder folder;
+    // With its run folders, so that it verifies: a cap its runs never reached.
+    std::filesystem::copy(std::filesystem::path(compare_b).parent_path(), folder.path,
+                          std::filesystem::copy_options::recursive);
     nlohmann::ordered_json capped = nlohmann::ordered_json::parse(read_file(compare_b));
     capped["settings"]["memory_bytes"] = 67108864;
     const std::filesystem::path path = folder.path / "result.json";

@@ -178,7 +178,9 @@ TEST(ZormRunProcesses, AFloodedConsoleIsCutOnScreenAndKeptWholeOnDisk)
     const ProgramRun run = run_program(zorm_command({"run", "analyzer-f64", "--cpu", "none", "--out", out.string(),
                                                      "--programs-dir", programs.string()}),
                                        folder.path, standin_environment("analyzer-f64=flood"));
-    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // What zorm read of the run ends before its final line: it cannot show
+    // its measurement, so it failed.
+    EXPECT_EQ(run.exit_status, 1) << run.err;
     const std::uintmax_t flood = console_limit_bytes + (std::uintmax_t{1} << 20);
     const std::uintmax_t kept = std::filesystem::file_size(out / "analyzer-f64/1/console.txt");
     EXPECT_GT(kept, flood);
@@ -189,7 +191,8 @@ TEST(ZormRunProcesses, AFloodedConsoleIsCutOnScreenAndKeptWholeOnDisk)
     const Checked<LoadedResult> reading = read_result_file(out.string());
     ASSERT_TRUE(reading.value) << reading.problem;
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
-    EXPECT_EQ(reading.value->result.runs[0].outcome, Outcome::completed);
+    EXPECT_EQ(reading.value->result.runs[0].outcome, Outcome::failed);
+    EXPECT_EQ(reading.value->result.runs[0].exit_status, 0);
     // The final line lies beyond what zorm read.
     EXPECT_EQ(reading.value->result.runs[0].console.net_quips, std::nullopt);
 }

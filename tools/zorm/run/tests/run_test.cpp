@@ -291,6 +291,57 @@ TEST(ZormRun, AStopSignalEndsTheRunningProgramAndKeepsTheRunsSoFar)
     }
 }
 
+// A stop that comes while no program runs cuts the run that was to come
+// next before it starts, which is recorded as interrupted with an empty
+// console: an interrupted result ends with the run a stop cut. One that
+// comes after the last run cuts nothing, and the result is whole. The
+// stand-in asks zorm to stop as it ends a complete run (ignoring the
+// SIGTERM zorm then sends its group), so nothing here is timed.
+TEST(ZormRun, AStopBetweenRunsCutsTheNextAndOneAfterTheLastCutsNothing)
+{
+    struct Case {
+        std::vector<std::string> programs;
+        bool interrupted;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"analyzer-f64", "analyzer-i64"}, true, "zorm: interrupted by SIGTERM; result.json holds the runs so far\n"},
+        {{"analyzer-f64"},
+         false,
+         "zorm: interrupted by SIGTERM after the last run ended; result.json holds every run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programs.size());
+        ScratchFolder folder;
+        make_standins(folder);
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), c.programs.begin(), c.programs.end());
+        arguments.insert(arguments.end(), {"--cpu", "none", "--out", "out", "--programs-dir", "programs"});
+        const ProgramRun run =
+            run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=stop-zorm"));
+        EXPECT_EQ(run.exit_status, 128 + SIGTERM) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        const Result result = read_result(folder.path / "out");
+        EXPECT_EQ(result.interrupted, c.interrupted);
+        ASSERT_EQ(result.runs.size(), c.programs.size());
+        EXPECT_EQ(result.runs[0].outcome, Outcome::completed);
+        if (c.interrupted) {
+            const RunRecord& cut = result.runs[1];
+            EXPECT_EQ(cut.outcome, Outcome::interrupted);
+            EXPECT_EQ(cut.exit_status, std::nullopt);
+            EXPECT_EQ(cut.signal, std::nullopt);
+            EXPECT_EQ(cut.wall_seconds, 0.0);
+            EXPECT_EQ(read_file(folder.path / "out/analyzer-i64/1/console.txt"), "");
+        }
+        const ProgramRun verify = run_program(zorm_command({"verify", "out"}), folder.path);
+        // The stand-in's Quality is not the kernel's; all before the kernel holds.
+        EXPECT_NE(verify.out.find("out/result.json:runs[0].lines:1: Quality "), std::string::npos) << verify.out;
+        EXPECT_EQ(verify.out.find(".outcome"), std::string::npos) << verify.out;
+        EXPECT_NE(verify.out.find("out/result.json: not valid: "), std::string::npos) << verify.out;
+        EXPECT_EQ(verify.out.find("found before running the kernel"), std::string::npos) << verify.out;
+    }
+}
+
 // Without gnuplot the picture is only left out; a gnuplot that fails to draw
 // it is a file not written, and fails the run.
 TEST(ZormRun, AMissingGnuplotLeavesThePictureOutAndAFailingOneFails)

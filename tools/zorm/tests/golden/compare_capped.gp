@@ -9,55 +9,63 @@ set label 'L1d 32 KiB' at 32768, graph 0.03 left rotate by 90 offset character 1
 set arrow from 524288, graph 0 to 524288, graph 1 nohead back dashtype 2 linewidth 1 linecolor rgb '#7f7f7f'
 set label 'L2 512 KiB' at 524288, graph 0.03 left rotate by 90 offset character 1.2, 0 back textcolor rgb '#505050'
 $curve0 << EOD
-336 69293228
-252 58882294
-168 38475145
+336 705000000
+252 465116278
+168 232558139
 EOD
 $curve1 << EOD
-336 69986160
-252 59471117
-168 38859896
+336 712000000
+252 476190475
+168 238095238
 EOD
 $curve2 << EOD
-336 69293228
-252 58882294
-168 38475145
+336 805000000
+252 540540530
+168 270270266
 EOD
 $curve3 << EOD
-336 76222551
-252 64770523
-168 42322660
+336 885000000
+252 588235283
+168 294117643
 EOD
 $curve4 << EOD
-176 69293228
-132 58882294
-88 38475145
+176 300000000
+132 199990845
+88 99996948
 EOD
 $curve5 << EOD
-176 71372025
-132 60648763
-88 39629399
+176 311000000
+132 208323797
+88 104163488
+EOD
+$limits << EOD
+336 705000000
+336 712000000
+336 805000000
+336 885000000
+176 300000000
+176 311000000
 EOD
 $ratio0 << EOD
-336 1.0099999959592012
-252 1.010000001018982
-168 1.0099999883041377
+336 1.0099290780141843
+252 1.023809523604762
+168 1.0238095257547619
 EOD
 $ratio1 << EOD
-336 1.1000000028862849
-252 1.0999999932067863
-168 1.1000000129954026
+336 1.0993788819875776
+252 1.0882352947705882
+168 1.0882352962941177
 EOD
 $ratio2 << EOD
-176 1.0300000023090279
-132 1.0300000030569461
-88 1.0299999909032183
+176 1.0366666666666666
+132 1.0416666672916952
+88 1.0416666716668193
 EOD
 set multiplot layout 2,1
 set title 'QUIPS of each result''s median run against memory' . "\n" . 'A: alpha, Example CPU A @ 3.0GHz, 2026-12-22T22:00:00Z' . "\n" . 'B: beta, Example CPU B @ 3.5GHz, 2026-12-22T22:00:00Z; memory capped at 512 MiB'
 unset logscale y
-set yrange [0:80795904.060000002]
-set ytics ('0' 0, '20 M' 20000000, '40 M' 40000000, '60 M' 60000000, '80 M' 80000000)
+set yrange [0:938100000]
+set ytics ('0' 0, '200 M' 200000000, '400 M' 400000000, '600 M' 600000000, '800 M' 800000000)
 set ylabel 'QUIPS'
 set key below box height 1
 set xlabel ''
@@ -66,11 +74,12 @@ plot $curve0 using 1:2 with linespoints pointtype 7 pointsize 0.6 linecolor rgb 
      $curve2 using 1:2 with linespoints pointtype 5 pointsize 0.6 linecolor rgb '#5d9cc9' title 'A analyzer-f64 run 2 (median run): 805.0 M net QUIPS', \
      $curve3 using 1:2 with linespoints pointtype 5 pointsize 0.6 linecolor rgb '#e16263' title 'B analyzer-f64 run 2 (median run): 885.0 M net QUIPS', \
      $curve4 using 1:2 with linespoints pointtype 9 pointsize 0.6 linecolor rgb '#9ac2dd' title 'A analyzer-i32 run 1 (median run): 300.0 M net QUIPS', \
-     $curve5 using 1:2 with linespoints pointtype 9 pointsize 0.6 linecolor rgb '#ed9e9e' title 'B analyzer-i32 run 2 (median run): 311.0 M net QUIPS'
+     $curve5 using 1:2 with linespoints pointtype 9 pointsize 0.6 linecolor rgb '#ed9e9e' title 'B analyzer-i32 run 2 (median run): 311.0 M net QUIPS', \
+     $limits using 1:2 with points pointtype 6 pointsize 2.5 linecolor rgb 'black' title 'memory limited: the sweep ended here'
 set xlabel 'memory of the work arrays (logarithmic scale)'
 set title 'QUIPS over the first result''s, size by size'
 unset logscale y
-set yrange [1.0045999868226618:1.1054000144768785]
+set yrange [1.0045620897757808:1.1047458702259811]
 set ytics ('1.02' 1.02, '1.04' 1.04, '1.06' 1.0600000000000001, '1.08' 1.0800000000000001, '1.10' 1.1000000000000001)
 set ylabel 'ratio to A'
 plot $ratio0 using 1:2 with linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d62728' title 'B / A analyzer-i64', $ratio1 using 1:2 with linespoints pointtype 7 pointsize 0.5 linecolor rgb '#e16263' title 'B / A analyzer-f64', $ratio2 using 1:2 with linespoints pointtype 7 pointsize 0.5 linecolor rgb '#ed9e9e' title 'B / A analyzer-i32'

@@ -1,5 +1,7 @@
 #include "tools/zorm/verify/verify.h"
 
+#include "tools/zorm/verify/copied_runs.h"
+
 #include "tools/zorm/result/summary.h"
 
 #include "core/clock_kinds.h"
@@ -366,7 +368,8 @@ TEST(VerifyResultJson, ValidFileAndFolder)
         const CommandOutcome outcome = verify_files({named}, {});
         EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
         EXPECT_NE(outcome.text.find(": valid: analyzer-f64 2 of 2 runs counted, median 1.001 G net QUIPS, spread "
-                                    "0.071 %; analyzer-i64 1 of 1 runs counted, median 1.165 G net QUIPS; that is"),
+                                    "0.071 %; analyzer-i64 2 of 2 runs counted, median 1.303 G net QUIPS, spread "
+                                    "21 %"),
                   std::string::npos)
             << outcome.text;
     }
@@ -385,12 +388,14 @@ void resummarize(Result& result)
 }
 
 // Run to given the lines and figure of run from, the per-program
-// figures to match, as a forger might.
+// figures to match, as a forger might: one digit apart, so that the lines
+// are no copy of the run they came from.
 void give_lines_of(Result& result, std::size_t from, std::size_t to)
 {
     RunRecord& forged = result.runs[to];
     const RunRecord& source = result.runs[from];
     forged.lines = source.lines;
+    forged.lines[0].time += 1e-10;
     forged.console.net_quips = source.console.net_quips;
     forged.console.final_line = source.console.final_line;
     resummarize(result);
@@ -416,7 +421,30 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
         {"counted runs", [](Result& r) { r.runs[0].outcome = Outcome::failed; },
          ":programs[0]: counted_runs 2 is not 1 from its runs"},
         {"notes", [](Result& r) { r.programs[1].notes.clear(); },
-         ":programs[1]: notes as written is not \"memory limited\" from its runs"},
+         ":programs[1]: notes none is not \"memory limited\", \"disturbed (2 re-timings)\" from its runs"},
+        // Every statistic is recomputed, not only the median: in a file that
+        // holds them all, and in one written before them that a forger gave
+        // some.
+        {"a forged mean, deviation and interval",
+         [](Result& r) {
+             r.programs[0].sample.mean = 9e9;
+             r.programs[0].sample.standard_deviation = 0.0;
+             r.programs[0].sample.coefficient_of_variation = 0.0;
+             r.programs[0].sample.median_interval = ConfidenceInterval{9e9, 9.1e9, 0.96};
+         },
+         ":programs[0]: mean_net_quips 9000000000.000000 is not 1000906354.962893 from its runs"},
+        {"a forged interval",
+         [](Result& r) {
+             resummarize(r);
+             r.programs[0].sample.median_interval = ConfidenceInterval{9e9, 9.1e9, 0.96};
+         },
+         ":programs[0]: median_interval 9000000000.000000 to 9100000000.000000 at 0.96 is not null from its runs"},
+        {"a forged standard deviation",
+         [](Result& r) {
+             resummarize(r);
+             r.programs[1].sample.standard_deviation = 0.0;
+         },
+         ":programs[1]: standard_deviation 0.000000 is not 195213547.959302 from its runs"},
         {"peak memory", [](Result& r) { r.programs[0].peak_rss_bytes = 1; },
          ":programs[0]: peak_rss_bytes 1 is not 190000000 from its runs"},
         {"folder outside", [](Result& r) { r.runs[0].folder = "../elsewhere"; },
@@ -429,7 +457,11 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
              resummarize(r);
          },
          ":runs[1].run: analyzer-f64 run 1 again, as in runs[0]"},
-        {"runs dropped, the result not interrupted", [](Result& r) { r.interrupted = false; },
+        {"runs dropped, the result not interrupted",
+         [](Result& r) {
+             r.runs.pop_back();
+             resummarize(r);
+         },
          ":runs: 3 runs, but settings.programs (2) times settings.repeat (2) make 4, and the result is not "
          "interrupted"},
         {"a run dropped from the middle",
@@ -476,9 +508,9 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[0].outcome: both an exit_status and a signal"},
         {"an interrupted run, the result not interrupted",
          [](Result& r) {
-             r.interrupted = false;
              r.settings.repeat = 1;
              r.runs.erase(r.runs.begin() + 1);
+             r.runs.pop_back();
              r.runs[1].outcome = Outcome::interrupted;
              resummarize(r);
          },
@@ -519,6 +551,107 @@ TEST(VerifyResultJson, TamperedRecordsFailWithTheRightMessage)
          ":runs[1].retimings: 0, but its console.txt ("},
         {"another output mode", [](Result& r) { r.runs[0].console.mode = OutputMode::csv; },
          ":runs[0].mode: csv, but its console.txt ("},
+        // A completed run relabelled so that it does not count: its final
+        // line and its lines show the program finished.
+        {"a completed run relabelled failed with exit status 1",
+         [](Result& r) {
+             r.runs[0].outcome = Outcome::failed;
+             r.runs[0].exit_status = 1;
+             resummarize(r);
+         },
+         ":runs[0].outcome: failed, but its final line and its 62 lines show the whole measurement: it completed"},
+        {"a completed run relabelled timed out",
+         [](Result& r) {
+             r.runs[3].outcome = Outcome::timed_out;
+             r.runs[3].exit_status.reset();
+             r.runs[3].signal = SIGTERM;
+             resummarize(r);
+         },
+         ":runs[3].outcome: timed out, but its final line and its 62 lines show the whole measurement: it completed"},
+        {"a completed run relabelled interrupted",
+         [](Result& r) {
+             r.interrupted = true;
+             r.runs[3].outcome = Outcome::interrupted;
+             resummarize(r);
+         },
+         ":runs[3].outcome: interrupted, but its exit_status is 0: the program ended on its own"},
+        {"the last run deleted and the result marked interrupted",
+         [](Result& r) {
+             r.runs.pop_back();
+             r.interrupted = true;
+             resummarize(r);
+         },
+         ":runs[2].outcome: completed, but the result is interrupted: an interrupted result ends with the run the "
+         "stop cut"},
+        {"a cut run that still shows its final line",
+         [](Result& r) {
+             r.interrupted = true;
+             r.runs[3].outcome = Outcome::interrupted;
+             r.runs[3].exit_status.reset();
+             r.runs[3].signal = SIGTERM;
+             r.runs[3].lines.clear();
+             resummarize(r);
+         },
+         ":runs[3].outcome: interrupted, but its console holds the final line: the program got to its end"},
+        // Sweeps that stop for no reason a program has.
+        {"the memory lines removed and the cap with them",
+         [](Result& r) {
+             r.settings.memory_bytes.reset();
+             for (RunRecord& run : r.runs) {
+                 std::erase_if(run.console.limit_lines,
+                               [](const std::string& line) { return line.starts_with("This run was memory"); });
+                 run.console.memory_limited = false;
+             }
+             resummarize(r);
+         },
+         ":runs[0].lines: the sweep ends at 1952110 subintervals for none of the reasons a sweep ends: the next "
+         "size, 2457511, is below analyzer-f64's grid width 67108864; the time there, 0.0357142857 s, is below 100 "
+         "s; its QUIPS 53875469 are above a tenth of the peak 92813342; and no memory line names 2457511"},
+        {"the ten largest sizes dropped, the figures recomputed",
+         [](Result& r) {
+             RunRecord& run = r.runs[1];
+             run.lines.erase(run.lines.begin(), run.lines.begin() + 10);
+             run.console.net_quips = std::round(net_quips(run.lines) * 1e6) / 1e6;
+             char line[100];
+             std::snprintf(line, sizeof line, "Finished with %lf net QUIPs", *run.console.net_quips);
+             run.console.final_line = line;
+             resummarize(r);
+         },
+         ":runs[1].lines: the sweep ends at 195252 subintervals for none of the reasons a sweep ends: the next "
+         "size, 245802, is below analyzer-f64's grid width 67108864; the time there, 0.0033916084 s, is below 100 "
+         "s; its QUIPS 57485226 are above a tenth of the peak 93383562; and the memory line names 2457511, not "
+         "245802"},
+        // Facts no run could have.
+        {"a wall time shorter than the timed calls",
+         [](Result& r) {
+             r.runs[0].wall_seconds = 0.001;
+             resummarize(r);
+         },
+         ":runs[0].wall_seconds: 0.001 s, but its 62 sizes, each timed in three trials of at least one call, take at "
+         "least 0.506856 s"},
+        {"a peak below the interval array",
+         [](Result& r) {
+             r.runs[2].peak_rss_bytes = 1;
+             resummarize(r);
+         },
+         ":runs[2].peak_rss_bytes: 1 bytes, but every call at 1952110 subintervals writes all of its 140551920-byte "
+         "interval array"},
+        {"more CPU time than the one CPU gives",
+         [](Result& r) { r.runs[0].usage.user_seconds = r.runs[0].wall_seconds + 1e6; },
+         ":runs[0].usage: 1.00007e+06 s of user and system time, more than its wall time 70 s on the one CPU it was "
+         "pinned to gives a program of one thread"},
+        {"a memory limit at a size the console does not name",
+         [](Result& r) { r.runs[0].console.memory_limited_at = 1952110; },
+         ":runs[0].memory_limited_at: 1952110, but its console.txt ("},
+        {"a run copied over another",
+         [](Result& r) {
+             r.runs[1].lines = r.runs[0].lines;
+             r.runs[1].console.net_quips = r.runs[0].console.net_quips;
+             r.runs[1].console.final_line = r.runs[0].console.final_line;
+             resummarize(r);
+         },
+         ":runs[1].lines: its 62 times are those of runs[0], size for size: two runs never time every size alike, so "
+         "it is a copy"},
         {"a Quality with decimals", [](Result& r) { r.runs[0].lines[5].quality += 0.4; },
          ":runs[0].lines:6: Quality 614547.4 is not a whole number: the programs print it without decimals"},
     };
@@ -680,7 +813,7 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
     const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
     EXPECT_EQ(outcome.exit_status, exit_done) << outcome.text;
     EXPECT_NE(outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1.001 G net QUIPS, spread 0.071 %; "
-                                "analyzer-i64 0 of 1 runs counted; that is, "),
+                                "analyzer-i64 1 of 2 runs counted, median 1.441 G net QUIPS; that is, "),
               std::string::npos)
         << outcome.text;
 }
@@ -709,6 +842,91 @@ TEST(VerifyResultJson, BadDocumentsAreReported)
         EXPECT_EQ(outcome.text.rfind(path + input.message, 0), 0u) << input.name << "\n" << outcome.text;
         EXPECT_NE(outcome.text.find(path + ": not valid: unreadable, 1 fault\n"), std::string::npos) << outcome.text;
     }
+}
+
+} // namespace zorm
+
+namespace zorm {
+
+namespace {
+
+// A result of one program's runs, each with lines of the times given,
+// largest size first.
+LoadedResult result_of_times(const std::string& path, const std::vector<std::vector<double>>& runs)
+{
+    LoadedResult loaded{path, {}, {}};
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        RunRecord run;
+        run.program = "analyzer-f64";
+        run.run = static_cast<int>(r) + 1;
+        std::int64_t size = static_cast<std::int64_t>(runs[r].size()) + 1;
+        for (const double time : runs[r])
+            run.lines.push_back({time, 1.0 / time, 1.0, size--, 0});
+        loaded.result.runs.push_back(run);
+    }
+    return loaded;
+}
+
+struct CopyCase {
+    const char* name;
+    std::vector<std::vector<double>> earlier; // another result given before, if any runs
+    std::vector<std::vector<double>> runs;
+    std::vector<std::string> faults;
+};
+
+} // namespace
+
+// Runs that repeat another run's times, size for size, are copies, in one
+// result or against one given before; times too coarse to tell runs apart
+// are not taken for copies, nor are runs apart in one digit.
+TEST(CopiedRuns, AreFoundInOneResultAndAmongResultsGivenTogether)
+{
+    const std::vector<double> real = {0.0357142857, 0.0281111111, 0.0000000260};
+    std::vector<double> one_digit_apart = real;
+    one_digit_apart[1] += 1e-10;
+    const std::string copy_of = ", size for size: two runs never time every size alike, so it is a copy";
+    const CopyCase cases[] = {
+        {"a run copied", {}, {real, real}, {"B:runs[1].lines: its 3 times are those of runs[0]" + copy_of}},
+        {"a run copied twice",
+         {},
+         {real, one_digit_apart, real, real},
+         {"B:runs[2].lines: its 3 times are those of runs[0]" + copy_of,
+          "B:runs[3].lines: its 3 times are those of runs[0]" + copy_of}},
+        {"one digit apart", {}, {real, one_digit_apart}, {}},
+        {"times with two digits each", {}, {{0.0000000260, 0.0000000240}, {0.0000000260, 0.0000000240}}, {}},
+        {"five telling digits in all", {}, {{0.0000026012, 0.0000002401}, {0.0000026012, 0.0000002401}}, {}},
+        {"six telling digits in all",
+         {},
+         {{0.0000260123, 0.0000002401}, {0.0000260123, 0.0000002401}},
+         {"B:runs[1].lines: its 2 times are those of runs[0]" + copy_of}},
+        {"a run of a result given before",
+         {real},
+         {one_digit_apart, real},
+         {"B:runs[1].lines: its 3 times are those of A:runs[0]" + copy_of}},
+    };
+    for (const CopyCase& c : cases) {
+        const LoadedResult earlier = result_of_times("A", c.earlier);
+        const LoadedResult result = result_of_times("B", c.runs);
+        std::vector<std::string> faults;
+        for (const CopiedRun& copy : copies_in_last({&earlier, &result}))
+            faults.push_back(copy.fault);
+        EXPECT_EQ(faults, c.faults) << c.name;
+    }
+}
+
+// verify of several results refuses a later one whose runs copy an earlier's.
+TEST(VerifyFiles, RefusesAResultWhoseRunsCopyAnotherGivenWithIt)
+{
+    ScratchFolder scratch;
+    std::filesystem::copy(fixtures + "/result", scratch.path / "copy", std::filesystem::copy_options::recursive);
+    const std::string copy = (scratch.path / "copy").string();
+    const CommandOutcome outcome = verify_files({fixtures + "/result", copy}, {});
+    EXPECT_EQ(outcome.exit_status, exit_failed) << outcome.text;
+    EXPECT_NE(outcome.text.find(fixtures + "/result/result.json: valid: "), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(copy + "/result.json:runs[0].lines: its 62 times are those of " + fixtures +
+                                "/result/result.json:runs[0], size for size"),
+              std::string::npos)
+        << outcome.text;
 }
 
 } // namespace zorm
