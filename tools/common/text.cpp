@@ -237,4 +237,25 @@ std::string shown_lines(std::string_view text)
     return escaped_text(text, true);
 }
 
+std::string markdown_cell(std::string_view text)
+{
+    // Backslash escapes are honoured before any other rule of a cell, so
+    // that an escaped character is only text.
+    // Parentheses stay as they are: without an unescaped "]" before them they
+    // make no link.
+    constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
+    std::string cell;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            cell += ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            cell += '?';
+        else if (escaped.find(c) != std::string_view::npos)
+            cell += std::string{'\\', c};
+        else
+            cell += c;
+    }
+    return cell;
+}
+
 } // namespace zorm

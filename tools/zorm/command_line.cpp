@@ -1,11 +1,14 @@
 #include "tools/zorm/command_line.h"
 
+#include "core/element_types.h"
 #include "driver/run_values.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/suggestion.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorm {
@@ -28,6 +31,34 @@ CommandOutcome run_named(const std::vector<Command>& commands, const CommandWord
             return command.run(words);
     // The parse requires a subcommand: this is only ever reached by a fault of zorm's own.
     return {exit_bad_command_line, {}, "zorm: no subcommand given (see zorm --help)\n"};
+}
+
+std::string command_name(const CLI::App& command)
+{
+    const CLI::App* parent = command.get_parent();
+    return parent == nullptr ? command.get_name() : command_name(*parent) + " " + command.get_name();
+}
+
+std::string named_command_name(const CLI::App& app)
+{
+    const CLI::App* command = &app;
+    for (std::vector<CLI::App*> named = app.get_subcommands(); !named.empty(); named = command->get_subcommands())
+        command = named.front();
+    return command_name(*command);
+}
+
+std::string said_by(std::string_view command, std::string_view lines)
+{
+    const std::string prefix = std::string(command) + ": ";
+    std::string said;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const std::string_view line = lines.substr(start, end - start);
+        said += (line.starts_with(prefix) ? "" : prefix) + std::string(line) + "\n";
+        start = end + 1;
+    }
+    return said;
 }
 
 std::string exit_status_help(std::span<const ExitMeaning> meanings)
@@ -87,6 +118,34 @@ std::string reading_limits()
            std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
            std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
            std::to_string(result_value_limit) + " JSON values.";
+}
+
+std::string unknown_program(std::string_view name)
+{
+    const std::vector<std::string> programs(program_names.begin(), program_names.end());
+    if (std::find(programs.begin(), programs.end(), name) != programs.end())
+        return {};
+    const std::string suggestion = did_you_mean(name, programs);
+    return "unknown program \"" + std::string(name) + "\"" + (suggestion.empty() ? "" : " (" + suggestion + ")") +
+           ": the programs are " + joined(programs, ", ");
+}
+
+std::string program_problem(std::string_view, std::string& value)
+{
+    return unknown_program(value);
+}
+
+ValueCheck one_of(std::vector<std::string> words)
+{
+    return [words = std::move(words)](std::string_view label, std::string& value) {
+        if (std::find(words.begin(), words.end(), value) != words.end())
+            return std::string();
+        std::string listed;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            listed += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+        const std::string suggestion = did_you_mean(value, words);
+        return std::string(label) + " \"" + value + "\": not " + listed + (suggestion.empty() ? "" : "; " + suggestion);
+    };
 }
 
 CLI::Option* check_value(const CLI::App& command, CLI::Option* option, ValueCheck check, const std::string& description)

@@ -64,19 +64,6 @@ std::string offer(const ValueCompletion& completion)
     return ":";
 }
 
-std::vector<std::string> option_names(const CLI::App& command)
-{
-    std::vector<std::string> names;
-    for (const CLI::Option* option : command.get_options())
-        if (option->nonpositional()) {
-            for (const std::string& name : option->get_snames())
-                names.push_back("-" + name);
-            for (const std::string& name : option->get_lnames())
-                names.push_back("--" + name);
-        }
-    return names;
-}
-
 std::vector<std::string> names_of(const std::vector<const CLI::App*>& commands)
 {
     std::vector<std::string> names;
@@ -146,6 +133,19 @@ std::string subcommand_case(const CommandPath& path)
 std::vector<const CLI::App*> subcommands_of(const CLI::App& command)
 {
     return command.get_subcommands([](const CLI::App*) { return true; });
+}
+
+std::vector<std::string> option_names(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options())
+        if (option->nonpositional()) {
+            for (const std::string& name : option->get_snames())
+                names.push_back("-" + name);
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+        }
+    return names;
 }
 
 std::string bash_completion_script(const CLI::App& app)

@@ -97,27 +97,29 @@ void write_outcome(const CommandOutcome& outcome)
 
 // What a command printed must reach its reader: standard output that cannot
 // be written (a full disk, /dev/full) fails a command that would have succeeded.
-int with_output_written(int status)
+int with_output_written(int status, const std::string& command)
 {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return status;
     const std::string reason = std::strerror(errno);
-    std::fprintf(stderr, "zorm: standard output: cannot write: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: standard output: cannot write: %s\n", command.c_str(), reason.c_str());
     return status == exit_done || status == exit_some_left_out ? exit_failed : status;
 }
 
 // Whatever a file or the machine does to a command, it ends with a line and
-// a status, not with an uncaught exception.
-int run_to_the_end(const std::vector<Command>& commands, const CommandWords& words)
+// a status, not with an uncaught exception; each said by the command that
+// the command line named ("zorm archive add: not enough memory").
+int run_to_the_end(const std::vector<Command>& commands, const CommandWords& words, const std::string& command)
 {
     try {
         const CommandOutcome outcome = run_named(commands, words);
         write_outcome(outcome);
-        return with_output_written(outcome.exit_status);
+        return with_output_written(outcome.exit_status, command);
     } catch (const std::bad_alloc&) {
-        std::fputs("zorm: not enough memory\n", stderr);
+        const std::string message = command + ": not enough memory\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
     } catch (const std::exception& error) {
-        const std::string message = "zorm: " + shown_text(error.what()) + "\n";
+        const std::string message = command + ": " + shown_text(error.what()) + "\n";
         std::fwrite(message.data(), 1, message.size(), stderr);
     }
     return exit_failed;
@@ -143,5 +145,5 @@ int main(int argc, char** argv)
     // A reader that goes away (a closed pipe, a gnuplot that dies early) must
     // not take zorm with it: the write then fails, and says so.
     std::signal(SIGPIPE, SIG_IGN);
-    return run_to_the_end(commands, words);
+    return run_to_the_end(commands, words, named_command_name(app));
 }

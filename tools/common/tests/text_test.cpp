@@ -136,4 +136,20 @@ TEST(ParseByteCount, WholeNumbersWithBinaryUnits)
     EXPECT_EQ(byte_suffixes_text(), "K or KiB, M or MiB, G or GiB, T or TiB");
 }
 
+TEST(MarkdownCell, NothingEndsTheCellOrStartsMarkup)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"analyzer-f64", "analyzer-f64"},
+        {"1.099 × A", "1.099 × A"},
+        {"a|b", "a\\|b"},
+        {"<script>alert(1)</script>", "\\<script\\>alert(1)\\</script\\>"},
+        {"*bold* _it_ `code` [link](x) ![p](y)", "\\*bold\\* \\_it\\_ \\`code\\` \\[link\\](x) \\!\\[p\\](y)"},
+        {"back\\slash", "back\\\\slash"},
+        {"one\ntwo\rthree\tfour", "one two three four"},
+        {"&amp; ~~x~~ # !", "\\&amp; \\~\\~x\\~\\~ \\# \\!"},
+    };
+    for (const auto& [text, cell] : cases)
+        EXPECT_EQ(markdown_cell(text), cell) << text;
+}
+
 } // namespace zorm

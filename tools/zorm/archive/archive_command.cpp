@@ -2,6 +2,7 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/command_line.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace zorm {
 
 namespace {
 
-const std::string prefix = "zorm archive: ";
+const std::string add_prefix = "zorm archive add: ";
 
 std::string programs_text(const StoredEntry& entry)
 {
@@ -48,14 +49,15 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     const Checked<LoadedResult> reading = document.value ? read_result_json(*document.value, path)
                                                          : Checked<LoadedResult>{std::nullopt, document.problem};
     if (!reading.value) {
-        outcome.messages += prefix + reading.problem + "; not added\n";
+        outcome.messages += add_prefix + reading.problem + "; not added\n";
         outcome.exit_status = exit_failed;
         return;
     }
     if (request.verify) {
         const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages += verdict.text + prefix + path + ": refused: not valid (zorm verify tells why above)\n";
+            outcome.messages += said_by("zorm archive add", verdict.text) + add_prefix + path +
+                                ": refused: not valid (zorm verify tells why above)\n";
             outcome.exit_status = exit_failed;
             return;
         }
@@ -63,7 +65,7 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     const Result& result = reading.value->result;
     const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
     if (!added.value) {
-        outcome.messages += prefix + added.problem + "\n";
+        outcome.messages += add_prefix + added.problem + "\n";
         outcome.exit_status = exit_failed;
         return;
     }
@@ -96,16 +98,16 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
     return Store::open(archive.empty() ? default_archive_path() : archive, use);
 }
 
-CommandOutcome archive_failure(const Problem& problem)
+CommandOutcome archive_failure(std::string_view subcommand, const Problem& problem)
 {
-    return {exit_failed, {}, prefix + problem + "\n"};
+    return {exit_failed, {}, "zorm archive " + std::string(subcommand) + ": " + problem + "\n"};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::add);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("add", opened.problem);
     KernelReference reference;
     reference.work_bytes_limit = request.verify_options.work_bytes_limit;
     CommandOutcome outcome;
@@ -118,10 +120,10 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("list", opened.problem);
     const Checked<std::vector<StoredEntry>> listing = opened.value->list(filter);
     if (!listing.value)
-        return archive_failure(listing.problem);
+        return archive_failure("list", listing.problem);
     const std::vector<StoredEntry>& entries = *listing.value;
     std::size_t id_width = 0;
     std::size_t host_width = 0;
@@ -148,7 +150,7 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 {
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
-        return archive_failure(found.problem);
+        return archive_failure("show", found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
     text += "sha256:     " + entry.sha256 + "\n";
@@ -167,12 +169,12 @@ CommandOutcome archive_export(const std::string& archive, std::int64_t id, const
 {
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
-        return archive_failure(found.problem);
+        return archive_failure("export", found.problem);
     if (output.empty())
         return {exit_done, found.value->document, {}};
     const Problem problem = write_file_atomically(output, found.value->document);
     if (!problem.empty())
-        return archive_failure(problem);
+        return archive_failure("export", problem);
     return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorm {
@@ -66,8 +67,8 @@ CommandOutcome archive_check(const std::string& archive, const CheckRequest& req
 
 // The store named, or the default one.
 Checked<Store> open_archive(const std::string& archive, StoreUse use);
-// A command that ends on a problem: exit status 1 and the problem, named as
-// zorm archive's, on standard error.
-CommandOutcome archive_failure(const Problem& problem);
+// A command that ends on a problem: exit status 1 and the problem, said by
+// the subcommand ("zorm archive list: ..."), on standard error.
+CommandOutcome archive_failure(std::string_view subcommand, const Problem& problem);
 
 } // namespace zorm

@@ -68,12 +68,46 @@ void switch_to_wal(Connection& connection)
     }
 }
 
+// What a store's first read finds: whose file it is, its layout, and
+// whether it holds any table at all.
+struct StoreHeader {
+    std::int64_t application = 0;
+    int layout = 0;
+    bool empty = true;
+};
+
+StoreHeader read_header(Connection& connection)
+{
+    // The first read of the file, where a file of another kind fails. One
+    // statement, so one snapshot: another zorm may be making the archive
+    // this moment, and its header and tables must be seen together.
+    Statement header(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
+                                 "(SELECT user_version FROM pragma_user_version), "
+                                 "(SELECT count(*) FROM sqlite_schema)");
+    header.step();
+    return {header.integer(0), static_cast<int>(header.integer(1)), header.integer(2) == 0};
+}
+
+// A query of an archive that is not there yet, or of an empty file, finds
+// nothing: it reads an empty archive of its own, in memory, and leaves the
+// file system as it is.
+void open_empty(Connection& connection)
+{
+    sqlite3_close(connection.db);
+    connection.db = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK)
+        fail(connection, opened);
+    execute(connection, "PRAGMA foreign_keys = ON");
+    migrate(connection);
+}
+
 void open_connection(Connection& connection, StoreUse use)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(connection.path, error);
     if (use == StoreUse::query && !std::filesystem::exists(status))
-        throw StoreError(connection.path + ": no archive there (zorm archive add makes one)");
+        return open_empty(connection);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw StoreError(connection.path + ": not a file, so not an archive");
     const std::filesystem::path folder = std::filesystem::path(connection.path).parent_path();
@@ -94,23 +128,13 @@ void open_connection(Connection& connection, StoreUse use)
         fail(connection, opened);
     sqlite3_busy_timeout(connection.db, busy_timeout_ms);
 
-    // The first read of the file, where a file of another kind fails. One
-    // statement, so one snapshot: another zorm may be making the archive
-    // this moment, and its header and tables must be seen together.
-    Statement header(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
-                                 "(SELECT user_version FROM pragma_user_version), "
-                                 "(SELECT count(*) FROM sqlite_schema)");
-    header.step();
-    const std::int64_t application = header.integer(0);
-    const int layout = static_cast<int>(header.integer(1));
-    const bool empty = header.integer(2) == 0;
-    header.reset();
+    const auto [application, layout, empty] = read_header(connection);
     if (layout > archive_layout)
         throw StoreError(connection.path + ": an archive of layout " + std::to_string(layout) +
                          ", made by a newer zorm (this one knows layouts up to " + std::to_string(archive_layout) +
                          "); left as it is");
-    if (use == StoreUse::query && layout == 0 && empty)
-        throw StoreError(connection.path + ": empty, not yet an archive (zorm archive add makes one)");
+    if (use == StoreUse::query && layout == 0 && empty && application == 0)
+        return open_empty(connection);
     if (application != archive_application_id && !(application == 0 && layout == 0 && empty))
         throw StoreError(connection.path + ": an SQLite database, but not a zorm archive; left as it is");
 

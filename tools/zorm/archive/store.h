@@ -19,8 +19,9 @@ namespace zorm {
 // when it is opened; one of a newer layout is refused and left as it is.
 inline constexpr int archive_layout = 2;
 
-// add needs a store it can write, and makes one where none is; the queries
-// want one that is there already.
+// add needs a store it can write, and makes one where none is; to the
+// queries a store that is not there, or an empty file, is an empty store,
+// and they make nothing.
 enum class StoreUse { add, query };
 
 // A result as it is handed to the store: its bytes, kept verbatim, and what

@@ -85,10 +85,10 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
     }
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("trend", opened.problem);
     const Checked<std::vector<ProgramPoint>> history = opened.value->history(request.program, request.host);
     if (!history.value)
-        return archive_failure(history.problem);
+        return archive_failure("trend", history.problem);
     const std::vector<ProgramPoint>& points = *history.value;
     CommandOutcome outcome;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -102,7 +102,7 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
     if (!request.picture.empty()) {
         if (const Problem problem = draw_with_gnuplot(trend_picture_script(points, picture), picture.output_path);
             !problem.empty()) {
-            outcome.messages += problem + "\n";
+            outcome.messages += "zorm archive trend: " + problem + "\n";
             outcome.exit_status = exit_failed;
         }
     }

@@ -1,6 +1,7 @@
 #include "tools/zorm/compare/compare.h"
 
 #include "tools/common/files.h"
+#include "tools/zorm/command_line.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
@@ -65,7 +66,8 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
             return {exit_failed, {}, "zorm compare: " + refused + "\n"};
     ResultsReading reading = read_result_files(paths);
     std::vector<LoadedResult> results = std::move(reading.results);
-    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
+    CommandOutcome outcome{
+        reading.problems.empty() ? exit_done : exit_failed, {}, said_by("zorm compare", reading.problems)};
     if (results.size() < 2) {
         outcome.messages += "zorm compare: fewer than two results could be read\n";
         outcome.exit_status = exit_failed;
@@ -77,7 +79,7 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         if (const Problem problem =
                 draw_with_gnuplot(comparison_picture_script(results, comparison, picture), picture.output_path);
             !problem.empty()) {
-            outcome.messages += problem + "\n";
+            outcome.messages += "zorm compare: " + problem + "\n";
             outcome.exit_status = exit_failed;
         }
     }

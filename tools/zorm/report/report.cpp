@@ -3,6 +3,7 @@
 #include "driver/results_format.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/command_line.h"
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_picture.h"
@@ -451,27 +452,6 @@ Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Co
 
 } // namespace
 
-std::string markdown_cell(std::string_view text)
-{
-    // Backslash escapes are honoured before any other rule of a cell, so
-    // that an escaped character is only text.
-    // Parentheses stay as they are: without an unescaped "]" before them they
-    // make no link.
-    constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
-    std::string cell;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r' || c == '\t')
-            cell += ' ';
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            cell += '?';
-        else if (escaped.find(c) != std::string_view::npos)
-            cell += std::string{'\\', c};
-        else
-            cell += c;
-    }
-    return cell;
-}
-
 std::string inline_svg(std::string_view svg, std::string_view prefix)
 {
     const std::size_t start = svg.find("<svg");
@@ -528,7 +508,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
             return {exit_failed, {}, "zorm report: " + refused + "\n"};
     ResultsReading reading = read_result_files(paths);
     std::vector<LoadedResult> results = std::move(reading.results);
-    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
+    CommandOutcome outcome{
+        reading.problems.empty() ? exit_done : exit_failed, {}, said_by("zorm report", reading.problems)};
     if (results.empty()) {
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;

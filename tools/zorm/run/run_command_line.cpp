@@ -26,8 +26,10 @@ Command register_run(CLI::App& parent)
             "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
             "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
         run_exit_meanings);
-    add_described_option(command, "programs", run->programs, "PROGRAM",
-                         "Programs to run, in this order (default: all five)");
+    check_value(*command,
+                add_described_option(command, "programs", run->programs, "PROGRAM",
+                                     "Programs to run, in this order (default: all five)"),
+                program_problem);
     add_described_option(command, "--repeat", run->repeat, "N",
                          "Runs per program, a positive whole number (default 1)");
     add_described_option(command, "--cpu", run->cpu, "K|none",

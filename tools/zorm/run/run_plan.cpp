@@ -2,6 +2,7 @@
 
 #include "core/element_types.h"
 #include "tools/common/text.h"
+#include "tools/zorm/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,14 +84,6 @@ std::vector<int> allowed_cpus()
     return cpus;
 }
 
-std::string known_programs()
-{
-    std::string list;
-    for (const std::string_view name : program_names)
-        list += (list.empty() ? "" : ", ") + std::string(name);
-    return list;
-}
-
 // Whether the program lies in zorm's own folder, however that was named
 // (find_program's paths always name their folder).
 bool in_own_folder(const std::string& path)
@@ -126,8 +119,8 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     if (settings.programs.empty())
         settings.programs.assign(program_names.begin(), program_names.end());
     for (auto program = settings.programs.begin(); program != settings.programs.end(); ++program) {
-        if (std::find(program_names.begin(), program_names.end(), *program) == program_names.end())
-            return {.problem = "unknown program \"" + *program + "\": the programs are " + known_programs()};
+        if (std::string unknown = unknown_program(*program); !unknown.empty())
+            return {.problem = std::move(unknown)};
         // Its runs would be numbered from 1 again, into the same folders.
         if (std::find(settings.programs.begin(), program, *program) != program)
             return {.problem = *program + " named twice: --repeat gives a program more runs"};

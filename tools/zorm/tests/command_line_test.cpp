@@ -81,7 +81,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"unknown program",
          {"run", "analyzer-f16", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
-         "zorm run: unknown program \"analyzer-f16\": the programs are analyzer-i64, analyzer-f64"},
+         "zorm run: unknown program \"analyzer-f16\" (did you mean analyzer-i16?): the programs are analyzer-i64, "
+         "analyzer-f64"},
         {"program named twice",
          {"run", "analyzer-f64", "analyzer-i16", "analyzer-f64", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
@@ -247,6 +248,10 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
     const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string programs =
+        "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, analyzer-i32";
+    const std::string not_a_date = "no date and time of the calendar (months 01 to 12, days as the month has them, "
+                                   "hours below 24, minutes and seconds below 60)";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -316,6 +321,53 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
          "zorm archive check: --json takes no value (see zorm archive check --help)"},
         {{"archive", "hosts", "--program"},
          "zorm archive hosts: --program needs a value, PROGRAM (see zorm archive hosts --help)"},
+        // Typos, at every depth, and the words meant.
+        {{"rnu"}, "zorm: unknown subcommand \"rnu\" (did you mean run?): " + zorm_subcommands + " (see zorm --help)"},
+        {{"REPORT", "r.json"},
+         "zorm: unknown subcommand \"REPORT\" (did you mean report?): " + zorm_subcommands + " (see zorm --help)"},
+        {{"run", "--repat", "4", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --repat; did you mean --repeat? (see zorm run --help)"},
+        {{"run", "-repeat", "4", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option -repeat; did you mean --repeat? (see zorm run --help)"},
+        {{"run", "--repat", "4", "--quite", "--colour", "--programs-dir", "EMPTY"},
+         "zorm run: unknown options --repat, --quite, --colour; did you mean --repeat for --repat, --quiet for --quite? "
+         "(see zorm run --help)"},
+        {{"run", "analyzer-f6", "--programs-dir", "EMPTY"},
+         "zorm run: unknown program \"analyzer-f6\" (did you mean analyzer-f64?): " + programs +
+             " (see zorm run --help)"},
+        {{"run", "analyzer-f64", "f64", "--programs-dir", "EMPTY"},
+         "zorm run: unknown program \"f64\": " + programs + " (see zorm run --help)"},
+        {{"verify", "--requireall", "r.json"},
+         "zorm verify: unknown option --requireall; did you mean --require-all? (see zorm verify --help)"},
+        {{"archive", "lsit"},
+         "zorm archive: unknown subcommand \"lsit\" (did you mean list?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "sh", "1"},
+         "zorm archive: unknown subcommand \"sh\": " + archive_subcommands + " (see zorm archive --help)"},
+        {{"archive", "list", "--archiv", "a.sqlite"},
+         "zorm archive list: unknown option --archiv; did you mean --archive? (see zorm archive list --help)"},
+        {{"archive", "trend", "analyzer-f99"},
+         "zorm archive trend: unknown program \"analyzer-f99\" (did you mean analyzer-f64 or analyzer-f32?): " +
+             programs + " (see zorm archive trend --help)"},
+        {{"archive", "list", "--program", "analyzer-i61"},
+         "zorm archive list: unknown program \"analyzer-i61\" (did you mean analyzer-i64 or analyzer-i16?): " +
+             programs + " (see zorm archive list --help)"},
+        {{"archive", "check", "--program", "fast"},
+         "zorm archive check: unknown program \"fast\": " + programs + " (see zorm archive check --help)"},
+        {{"archive", "hosts", "--program", "analyzer-f3"},
+         "zorm archive hosts: unknown program \"analyzer-f3\" (did you mean analyzer-f32?): " + programs +
+             " (see zorm archive hosts --help)"},
+        // Dates that no calendar has.
+        {{"archive", "list", "--since", "2026-13-45"},
+         "zorm archive list: --since: \"2026-13-45\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-02-29"},
+         "zorm archive list: --since: \"2026-02-29\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T24:00"},
+         "zorm archive list: --since: \"2026-12-01T24:00\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T10:60"},
+         "zorm archive list: --since: \"2026-12-01T10:60\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T3"},
+         "zorm archive list: --since: \"2026-12-01T3\" is " + not_a_date + " (see zorm archive list --help)"},
     };
     ScratchFolder folder;
     const std::filesystem::path empty = folder.path / "empty";

@@ -1,3 +1,4 @@
+#include "tools/common/text.h"
 #include "tools/zorm/report/report.h"
 
 #include "harness/files.h"
@@ -66,22 +67,6 @@ void expect_tables_parse(const std::string& markdown, std::size_t expected_table
 }
 
 } // namespace
-
-TEST(MarkdownCell, NothingEndsTheCellOrStartsMarkup)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"analyzer-f64", "analyzer-f64"},
-        {"1.099 × A", "1.099 × A"},
-        {"a|b", "a\\|b"},
-        {"<script>alert(1)</script>", "\\<script\\>alert(1)\\</script\\>"},
-        {"*bold* _it_ `code` [link](x) ![p](y)", "\\*bold\\* \\_it\\_ \\`code\\` \\[link\\](x) \\!\\[p\\](y)"},
-        {"back\\slash", "back\\\\slash"},
-        {"one\ntwo\rthree\tfour", "one two three four"},
-        {"&amp; ~~x~~ # !", "\\&amp; \\~\\~x\\~\\~ \\# \\!"},
-    };
-    for (const auto& [text, cell] : cases)
-        EXPECT_EQ(markdown_cell(text), cell) << text;
-}
 
 TEST(InlineSvg, PrefixesEveryIdAndReferenceInsideTagsOnly)
 {
