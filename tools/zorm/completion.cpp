@@ -2,6 +2,8 @@
 
 #include "core/element_types.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -17,12 +19,29 @@ struct ValueCompletion {
     std::vector<std::string> words;
 };
 
+// The words of a value named by its choices, "text|json|markdown|csv": those
+// in lower case, which are given as they are ("K|none" offers "none").
+std::vector<std::string> chosen_words(const std::string& type_name)
+{
+    std::vector<std::string> words;
+    if (type_name.find('|') == std::string::npos)
+        return words;
+    for (std::size_t start = 0; start <= type_name.size();) {
+        const std::size_t end = std::min(type_name.find('|', start), type_name.size());
+        const std::string word = type_name.substr(start, end - start);
+        if (!word.empty() && std::islower(static_cast<unsigned char>(word.front())) != 0)
+            words.push_back(word);
+        start = end + 1;
+    }
+    return words;
+}
+
 ValueCompletion value_completion(const std::string& type_name)
 {
     if (type_name == "PROGRAM")
         return {ValueKind::words, {program_names.begin(), program_names.end()}};
-    if (type_name == "K|none")
-        return {ValueKind::words, {"none"}};
+    if (std::vector<std::string> words = chosen_words(type_name); !words.empty())
+        return {ValueKind::words, std::move(words)};
     if (type_name == "DIR")
         return {ValueKind::folders, {}};
     if (type_name == "FILE" || type_name == "RESULTS" || type_name == "RESULT" || type_name == "PICTURE")

@@ -2,7 +2,9 @@
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
 // `zorm compare` sets results side by side; `zorm report` makes a page of
-// them to share; `zorm archive` keeps results and follows their history.
+// them to share; `zorm export` writes them for spreadsheets, pages and
+// benchmarking services; `zorm archive` keeps results and follows their
+// history.
 // Each subcommand registers itself from its folder; this is the front door:
 // zorm's own options, the parse, a bad command line refused with a one-line
 // message, and what the command says written out.
@@ -14,6 +16,7 @@
 #include "tools/zorm/completion.h"
 #include "tools/zorm/draw/plot_command_line.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/export/export_command_line.h"
 #include "tools/zorm/refusal.h"
 #include "tools/zorm/report/report_command_line.h"
 #include "tools/zorm/run/run_command_line.h"
@@ -39,7 +42,8 @@ namespace {
 
 // The subcommands, in the order zorm --help lists them.
 constexpr Command (*const registrations[])(CLI::App&) = {
-    register_run, register_plot, register_net, register_verify, register_compare, register_report, register_archive,
+    register_run,     register_plot,   register_net,    register_verify,
+    register_compare, register_report, register_export, register_archive,
 };
 
 constexpr const char* bash_completion_flag = "--bash-completion";

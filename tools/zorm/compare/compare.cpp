@@ -5,6 +5,7 @@
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_tables.h"
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
@@ -27,6 +28,21 @@ std::optional<double> parse_number(const std::string& text)
     return value;
 }
 
+std::string comparison_in(CompareFormat format, const std::vector<LoadedResult>& results, const Comparison& comparison)
+{
+    switch (format) {
+    case CompareFormat::json:
+        return comparison_json(results, comparison);
+    case CompareFormat::markdown:
+        return comparison_markdown(results, comparison);
+    case CompareFormat::csv:
+        return comparison_csv(results, comparison);
+    case CompareFormat::text:
+        break;
+    }
+    return comparison_text(results, comparison);
+}
+
 } // namespace
 
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
@@ -43,10 +59,21 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
     return {criteria};
 }
 
+Checked<CompareFormat> compare_format(const CompareOptions& options)
+{
+    const std::string named = options.format.empty() ? (options.json ? "json" : "text") : options.format;
+    if (options.json && named != "json")
+        return {.problem = "--json is --format json, so not with --format " + named};
+    for (const auto& [format, name] : compare_format_names)
+        if (named == name)
+            return {format};
+    return {.problem = "--format " + named + ": not text, json, markdown or csv"};
+}
+
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
-    constexpr const char* usage =
-        "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] [-o PICTURE.png|PICTURE.svg] [--json]";
+    constexpr const char* usage = "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] "
+                                  "[-o PICTURE.png|PICTURE.svg] [--format text|json|markdown|csv]";
     if (paths.size() < 2)
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -60,6 +87,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     const Checked<ComparisonCriteria> criteria = comparison_criteria(options);
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
+    const Checked<CompareFormat> format = compare_format(options);
+    if (!format.value)
+        return {exit_bad_command_line, {}, "zorm compare: " + format.problem + "; " + usage + "\n"};
     // Refused before any result is read, as a picture that could not be drawn.
     if (!options.picture_path.empty())
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
@@ -74,7 +104,8 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
         return outcome;
     }
     const Comparison comparison = compare_results(results, *criteria.value);
-    outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
+    outcome.text += comparison_in(*format.value, results, comparison);
+    outcome.document = *format.value != CompareFormat::text;
     if (!options.picture_path.empty()) {
         if (const Problem problem =
                 draw_with_gnuplot(comparison_picture_script(results, comparison, picture), picture.output_path);

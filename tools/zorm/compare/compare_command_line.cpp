@@ -2,6 +2,8 @@
 
 #include "tools/zorm/compare/compare.h"
 
+#include "tools/common/text.h"
+
 #include <memory>
 
 namespace zorm {
@@ -47,12 +49,16 @@ Command register_compare(CLI::App& parent)
                          "Also draw the QUIPS curves of each result's median run and, under them, the "
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
-    add_described_flag(command, "--json", compare->options.json, "Print the same as JSON (docs/compare-format.md)");
-    return {command, [compare](const CommandWords&) {
-                CommandOutcome outcome = compare_files(compare->paths, compare->options);
-                outcome.document = compare->options.json;
-                return outcome;
-            }};
+    std::vector<std::string> formats;
+    for (const auto& [format, name] : compare_format_names)
+        formats.push_back(name);
+    check_value(*command,
+                add_described_option(command, "--format", compare->options.format, joined(formats, "|").c_str(),
+                                     "Print the same as text (the default), JSON (docs/compare-format.md), "
+                                     "Markdown tables or CSV, a row per program and result"),
+                one_of(formats));
+    add_described_flag(command, "--json", compare->options.json, "The same as --format json");
+    return {command, [compare](const CommandWords&) { return compare_files(compare->paths, compare->options); }};
 }
 
 } // namespace zorm

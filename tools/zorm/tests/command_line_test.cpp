@@ -192,7 +192,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"no subcommand",
          {},
          2,
-         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, archive (see zorm --help)"},
+         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, export, archive (see zorm --help)"},
         {"an option of zorm's unknown", {"--colour"}, 2, "zorm: unknown option --colour (see zorm --help)"},
         {"the completion with more",
          {"--bash-completion", "run"},
@@ -202,7 +202,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"unknown subcommand named",
          {"frobnicate", "OUT"},
          2,
-         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, archive"},
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, export, archive"},
         {"report without a result", {"report"}, 2, "zorm report: no RESULT given (see zorm report --help)"},
         {"report's Markdown picture of another kind",
          {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"},
@@ -246,7 +246,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
 // line wrongly taken could start nothing.
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
-    const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
+    const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, export, archive";
     const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
     const std::string programs =
         "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, analyzer-i32";
@@ -357,6 +357,21 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
         {{"archive", "hosts", "--program", "analyzer-f3"},
          "zorm archive hosts: unknown program \"analyzer-f3\" (did you mean analyzer-f32?): " + programs +
              " (see zorm archive hosts --help)"},
+        {{"export", "r.json"}, "zorm export: no --format given (see zorm export --help)"},
+        {{"export", "--format", "csv"}, "zorm export: no RESULT given (see zorm export --help)"},
+        {{"export", "r.json", "--format", "mardown"},
+         "zorm export: --format \"mardown\": not csv, markdown, bmf or json; did you mean markdown? (see zorm export "
+         "--help)"},
+        {{"export", "r.json", "--format", "bmf", "--runs"},
+         "zorm export: --runs: the Bencher Metric Format holds one figure per program, so no runs (see zorm export "
+         "--help)"},
+        {{"export", "r.json", "--format", "csv", "-o"}, "zorm export: -o needs a value, FILE (see zorm export --help)"},
+        {{"export", "r.json", "--fromat", "csv"},
+         "zorm export: unknown option --fromat; did you mean --format? (see zorm export --help)"},
+        {{"compare", "a.json", "b.json", "--format", "html"},
+         "zorm compare: --format \"html\": not text, json, markdown or csv (see zorm compare --help)"},
+        {{"compare", "a.json", "b.json", "--format", "CSV"},
+         "zorm compare: --format \"CSV\": not text, json, markdown or csv; did you mean csv? (see zorm compare --help)"},
         // Dates that no calendar has.
         {{"archive", "list", "--since", "2026-13-45"},
          "zorm archive list: --since: \"2026-13-45\" is " + not_a_date + " (see zorm archive list --help)"},
@@ -399,6 +414,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"net"},
         {"verify"},
         {"compare"},
+        {"export"},
         {"archive"},
         {"archive", "add"},
         {"archive", "list"},
@@ -438,7 +454,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     EXPECT_NE(as_one_line(run_help.out).find("A console beyond 64 MiB is shown and read only that far"),
               std::string::npos)
         << run_help.out;
-    for (const char* reading : {"plot", "net", "verify", "compare"}) {
+    for (const char* reading : {"plot", "net", "verify", "compare", "export"}) {
         const ProgramRun help = run_program({ZORM, reading, "--help"}, folder.path);
         EXPECT_NE(as_one_line(help.out).find("Only regular files are read, of at most 64 MiB each"), std::string::npos)
             << help.out;
@@ -483,6 +499,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"net"}, net_exit_meanings},
         {{"verify"}, verify_exit_meanings},
         {{"compare"}, compare_exit_meanings},
+        {{"export"}, export_exit_meanings},
         {{"archive"}, archive_exit_meanings},
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
