@@ -12,7 +12,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,16 +26,6 @@ namespace {
 // A fleet's controller adds many hosts' results at once; each waits its turn
 // for the write lock rather than failing with "database is locked".
 constexpr int busy_timeout_ms = 60000;
-
-// The programs of a result in the order its runs first name them.
-std::vector<std::string> programs_of(const Result& result)
-{
-    std::vector<std::string> programs;
-    for (const RunRecord& run : result.runs)
-        if (std::find(programs.begin(), programs.end(), run.program) == programs.end())
-            programs.push_back(run.program);
-    return programs;
-}
 
 std::string integrity_problem(Connection& connection)
 {
@@ -301,7 +290,7 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
             tag.bind(1, name).bind(2, outcome.id).run();
         Statement figures(connection, "INSERT INTO figures (result_id, program, runs, counted_runs, median, "
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result))) {
+        for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result.runs))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
             figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
             figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);

@@ -4,21 +4,9 @@
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/summary.h"
 
-#include <algorithm>
-
 namespace zorm {
 
 namespace {
-
-// The programs of a result in the order its runs first name them.
-std::vector<std::string> programs_run(const Result& result)
-{
-    std::vector<std::string> programs;
-    for (const RunRecord& run : result.runs)
-        if (std::find(programs.begin(), programs.end(), run.program) == programs.end())
-            programs.push_back(run.program);
-    return programs;
-}
 
 template <typename Value>
 CellValue optional_cell(const std::optional<Value>& value)
@@ -128,7 +116,7 @@ ExportRows export_rows(const std::vector<LoadedResult>& results, bool with_runs)
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Result& result = results[r].result;
         rows.results.push_back({result_name(r), results[r].path, result.host, result.date});
-        for (ProgramSummary& summary : summarize_programs(result.runs, programs_run(result)))
+        for (ProgramSummary& summary : summarize_programs(result.runs, programs_of(result.runs)))
             rows.summaries.push_back({r, std::move(summary)});
         if (with_runs)
             for (const RunRecord& run : result.runs)

@@ -14,6 +14,10 @@ namespace zorm {
 // the order they ran. An interrupted or failed run never counts.
 std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program);
 
+// The programs the runs ran, in the order they first name them: the order
+// zorm run ran them in.
+std::vector<std::string> programs_of(const std::vector<RunRecord>& runs);
+
 // Per program, in the order given: the runs, the statistics of its counted
 // figures (tools/zorm/statistics), its wall time, peak and notes.
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
