@@ -9,9 +9,9 @@
 # `make win32` cross-builds the Win32 programs into $(BUILD)/win32, with a zip
 # of them for Windows users, `make cross-arm64`, `make cross-riscv64` and
 # `make cross-s390x` (or `make cross ARCH=arm64`) the programs and zorm for
-# Linux on those processors
-# into $(BUILD)/<arch>, and `make package ARCH=<arch>` their Debian package
-# $(BUILD)/<arch>/zorm_<version>_<arch>.deb.
+# Linux on those processors into $(BUILD)/<arch>, `make package ARCH=<arch>`
+# their Debian package $(BUILD)/<arch>/zorm_<version>_<arch>.deb, and `make
+# target-libraries` the target's libcrypto and SQLite that zorm links there.
 # A program that fails does not keep the others from running; make bench
 # still fails at the end.
 #
@@ -30,13 +30,24 @@ CROSS_TRIPLET_riscv64 := riscv64-linux-gnu
 CROSS_TRIPLET_s390x   := s390x-linux-gnu
 CROSS_TARGETS         := $(addprefix cross-,$(CROSS_ARCHITECTURES))
 cross_compiler = $(CROSS_TRIPLET_$(1))-g++
+# zorm's libcrypto and SQLite for the cross builds, made in
+# $(TARGET_LIBRARIES)/<arch> by `make target-libraries`: unpacked from
+# Debian's packages for the target (.ci/run reads the first list from this
+# file), or built from Debian's sources where Debian 12 has no packages for it.
+LIBRARIES_FROM_PACKAGES := arm64 s390x
+LIBRARIES_FROM_SOURCES  := riscv64
+TARGET_LIBRARIES        := $(BUILD)/target-libraries
+target_libraries = $(if $(wildcard $(TARGET_LIBRARIES)/$(1)/usr),'-DZORM_TARGET_LIBRARIES=$(abspath $(TARGET_LIBRARIES)/$(1))')
+libraries_from   = $(if $(filter $(1),$(LIBRARIES_FROM_PACKAGES)),packages,sources)
 
 configure = cmake --preset $(1) -B '$(BUILD)/$(1)' $(2)
 compile   = cmake --build '$(BUILD)/$(1)' -j $(JOBS) $(2)
-run_tests = ctest --preset $(1) --test-dir '$(BUILD)/$(1)' -j $(JOBS)
+# The test presets' options, given here: with --preset, ctest would test
+# build/<preset> whatever BUILD says.
+run_tests = ctest --test-dir '$(BUILD)/$(1)' --output-on-failure --no-tests=error -j $(JOBS) $(2)
 
 .PHONY: all build bench kernel-bench archive-bench verify-bench package test odr test-win32 win32 cross $(CROSS_TARGETS) \
-        test-cross fuzz clean
+        test-cross target-libraries fuzz clean
 
 all: build
 
@@ -49,10 +60,15 @@ build:
 # program keeps this quick; a result that can be compared needs at least four
 # (zorm run --repeat 4), which the summary at the end says too. Only what runs
 # is built first (the benchmark target: the programs and zorm), not the tests.
+# The standard programs are the benchmark; the last line names the fine-clock
+# builds for those whose element type was too small, keeping zorm's exit
+# status.
 bench:
 	$(call configure,release)
 	$(call compile,release,--target benchmark)
-	'$(BUILD)/release/zorm' run --out results
+	'$(BUILD)/release/zorm' run --out results; status=$$?; \
+	echo 'A program that ended "too small" can be measured with the fine clock, apart from these figures: zorm run --clock fine'; \
+	exit $$status
 
 kernel-bench: build
 	$(call compile,release,--target kernel_bench)
@@ -83,7 +99,7 @@ test: build
 	$(call run_tests,release)
 	$(call configure,sanitize)
 	$(call compile,sanitize)
-	$(call run_tests,sanitize)
+	$(call run_tests,sanitize,-L unit)
 	@$(MAKE) --no-print-directory odr
 	@$(MAKE) --no-print-directory test-win32
 	@$(MAKE) --no-print-directory test-cross
@@ -120,8 +136,15 @@ cross:
 	$(if $(CROSS_TRIPLET_$(ARCH)),,$(error ARCH must be one of $(CROSS_ARCHITECTURES)))
 	$(if $(shell command -v $(call cross_compiler,$(ARCH))),,$(error $(call cross_compiler,$(ARCH)) not found: \
 	  install Debian's g++-$(CROSS_TRIPLET_$(ARCH))))
-	$(call configure,$(ARCH))
+	$(call configure,$(ARCH),$(call target_libraries,$(ARCH)))
 	$(call compile,$(ARCH))
+
+# Not installed: cmake/fetch_target_libraries.sh says why. apt must know the
+# packages of each architecture they are unpacked for (as root: dpkg
+# --add-architecture <arch>, then apt-get update; .ci/run does both).
+target-libraries:
+	$(foreach arch,$(or $(ARCH),$(LIBRARIES_FROM_PACKAGES) $(LIBRARIES_FROM_SOURCES)),\
+	  JOBS=$(JOBS) cmake/fetch_target_libraries.sh $(call libraries_from,$(arch)) $(arch) '$(TARGET_LIBRARIES)' &&) true
 
 $(foreach arch,$(CROSS_ARCHITECTURES),$(eval cross-$(arch): ARCH := $(arch)))
 $(CROSS_TARGETS): cross

@@ -192,7 +192,7 @@ Measured whole_verify(int repetitions, const std::string& zorm, const std::files
                       std::string& verdict)
 {
     const std::filesystem::path output = folder / "verify-bench.txt";
-    const Measured measured = measure(repetitions, cap, [&](int) {
+    Measured measured = measure(repetitions, cap, [&](int) {
         const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file < 0 || dup2(file, STDOUT_FILENO) < 0)
             return 124;

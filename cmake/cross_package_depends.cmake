@@ -12,7 +12,9 @@
 # suffix or the qualifier. Where no version comes out (libstdc++6's shlibs
 # file names none, and its cross package has no symbols file), the version
 # of the library linked against is the minimum: never lower than the programs
-# need.
+# need. zorm's libcrypto and SQLite, where they come unpacked
+# (CPACK_ZORM_TARGET_LIBRARIES, cmake/fetch_target_libraries.sh), are read
+# with the symbols files of their packages, which name the target's own.
 cmake_minimum_required(VERSION 3.25)
 set(architecture ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
 
@@ -22,6 +24,9 @@ file(MAKE_DIRECTORY ${scratch}/debian)
 file(WRITE ${scratch}/debian/control "Source: ${CPACK_PACKAGE_NAME}\n\nPackage: ${CPACK_PACKAGE_NAME}\nArchitecture: any\n")
 file(GLOB programs ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*)
 set(arguments)
+if(CPACK_ZORM_TARGET_LIBRARIES)
+  list(APPEND arguments -S${CPACK_ZORM_TARGET_LIBRARIES})
+endif()
 foreach(program IN LISTS programs)
   list(APPEND arguments -e${program})
 endforeach()

@@ -1,5 +1,6 @@
 # What the Linux cross builds share; each architecture's toolchain file
-# (cmake/aarch64-linux-gnu.cmake, cmake/riscv64-linux-gnu.cmake) sets
+# (cmake/aarch64-linux-gnu.cmake, cmake/riscv64-linux-gnu.cmake,
+# cmake/s390x-linux-gnu.cmake) sets
 # CMAKE_SYSTEM_PROCESSOR to the GNU name of the processor and
 # ZORM_DEBIAN_ARCHITECTURE to Debian's, then includes this file.
 #
@@ -8,7 +9,8 @@
 # /usr/include, where the header-only libraries zorm uses (CLI11,
 # nlohmann-json) lie for every architecture. Libraries are found only in the
 # multiarch folders of the target (CMAKE_LIBRARY_ARCHITECTURE, which CMake
-# takes from the compiler), so no library of this machine is linked in.
+# takes from the compiler), there or under ZORM_TARGET_LIBRARIES
+# (CMakeLists.txt), so no library of this machine is linked in.
 set(CMAKE_SYSTEM_NAME Linux)
 # pkg-config, which some Find modules ask first, reads the target's .pc files
 # only: this machine's would point them at its own libraries.
@@ -23,8 +25,8 @@ if(NOT ZORM_CROSS_CXX_FOUND)
   message(FATAL_ERROR "${CMAKE_CXX_COMPILER} not found: install Debian's g++-${ZORM_CROSS_TRIPLET}")
 endif()
 
-# The test programs run under qemu-user with the target's C library
-# (tests/cross/emulator.sh.in: it skips the tests, with the reason, where
-# qemu-user or that library is missing).
+# The test programs run under qemu-user in the build's root of the target's
+# libraries (cmake/qemu_user.cmake; tests/cross/emulator.sh.in skips the
+# tests, with the reason, where qemu-user or the C library is missing).
 set(ZORM_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/emulator)

@@ -1,10 +1,11 @@
-# Installing and packaging. On Linux: install rules for the five programs and
-# zorm (bin/), their manual pages (share/man/man1/, gzipped as Debian wants),
-# zorm's completion for bash (share/bash-completion/completions/), the
-# documentation (share/doc/zorm/) and lintian's overrides
-# (share/lintian/overrides/), and a Debian package of that tree
+# Installing and packaging. On Linux: install rules for the five programs,
+# their fine-clock builds and zorm (bin/), their manual pages (share/man/man1/,
+# gzipped as Debian wants), zorm's completion for bash
+# (share/bash-completion/completions/), the documentation (share/doc/zorm/)
+# and lintian's overrides (share/lintian/overrides/), and a Debian package of
+# that tree
 # (`make package`, CPack's DEB generator). The Win32 build installs nothing; it
-# packs the five .exe files and a text README into a zip instead.
+# packs the programs' .exe files and a text README into a zip instead.
 set(package_name zorm)
 
 if(WIN32)
@@ -22,11 +23,24 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# zorm goes into the package where the package can depend on the packages of
+# its libraries: on this machine's own architecture, and in a cross build
+# whose libcrypto and SQLite are the target's Debian packages, installed
+# beside this machine's or unpacked with their symbols files
+# (cmake/fetch_target_libraries.sh). Built from Debian's sources for a
+# target Debian 12 has no packages for (riscv64), they serve zorm's tests
+# alone.
+set(ZORM_PACKAGED FALSE)
+if(TARGET zorm AND NOT (CMAKE_CROSSCOMPILING AND ZORM_TARGET_LIBRARIES AND IS_DIRECTORY "${ZORM_TARGET_LIBRARIES}/usr"
+                        AND NOT EXISTS "${ZORM_TARGET_LIBRARIES}/DEBIAN/symbols"))
+  set(ZORM_PACKAGED TRUE)
+endif()
+
 set(installed_programs)
-foreach(type IN LISTS ANALYZER_PROGRAMS)
+foreach(type IN LISTS ANALYZER_PROGRAMS ANALYZER_FINE_PROGRAMS)
   list(APPEND installed_programs analyzer-${type})
 endforeach()
-if(TARGET zorm)
+if(ZORM_PACKAGED)
   list(APPEND installed_programs zorm)
 endif()
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -53,7 +67,7 @@ set(manual_pages ${man_dir}/analyzer.1.gz)
 # The links dangle until the page is built, so make never sees them as files
 # to build: they are only installed.
 set(manual_page_links)
-foreach(type IN LISTS ANALYZER_PROGRAMS)
+foreach(type IN LISTS ANALYZER_PROGRAMS ANALYZER_FINE_PROGRAMS)
   file(CREATE_LINK analyzer.1.gz ${man_dir}/analyzer-${type}.1.gz SYMBOLIC)
   list(APPEND manual_page_links ${man_dir}/analyzer-${type}.1.gz)
 endforeach()
@@ -64,7 +78,7 @@ endforeach()
 # folder: the subcommands are known only once zorm is built, and a new one
 # brings its page with its man/zorm-SUBCOMMAND.h2m.
 # A cross build's zorm runs under qemu-user, through its launcher.
-if(TARGET zorm)
+if(ZORM_PACKAGED)
   if(CMAKE_CROSSCOMPILING)
     analyzer_qemu_launcher(zorm zorm_page_command)
     set(zorm_page_depends zorm zorm_launcher)
@@ -101,10 +115,25 @@ install(FILES ${man_dir}/analyzer.1.gz ${manual_page_links} DESTINATION ${CMAKE_
 
 # zorm's completion, where bash-completion loads a command's completion the
 # first time that command is completed.
-if(TARGET zorm_bash_completion)
+if(ZORM_PACKAGED)
   get_target_property(bash_completion zorm_bash_completion completion_file)
   install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
+
+# What the package holds, as its description says.
+if(ZORM_PACKAGED)
+  string(JOIN "\n" package_holds
+    "This package holds the programs and zorm, which runs them repeatably"
+    "and draws and checks their results (the pictures need gnuplot).")
+else()
+  string(JOIN "\n" package_holds
+    "This package holds the programs alone: zorm, the front end that runs"
+    "them repeatably and draws and checks their results, is not in it, since"
+    "this build had no packages of libcrypto and SQLite for this architecture"
+    "to depend on.")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/description.txt.in ${PROJECT_BINARY_DIR}/packaging/description.txt
+               @ONLY)
 
 # What Debian expects in every package's documentation folder: the copyright,
 # the upstream changelog (CHANGELOG.md, as changelog.gz) and the Debian
@@ -162,13 +191,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZORM_DEBIAN_ARCHITECTURE})
   set(CPACK_ZORM_CROSS_SYSROOT ${ZORM_CROSS_SYSROOT})
+  if(ZORM_PACKAGED AND IS_DIRECTORY "${ZORM_TARGET_LIBRARIES}/usr")
+    set(CPACK_ZORM_TARGET_LIBRARIES ${ZORM_TARGET_LIBRARIES})
+  endif()
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cross_package_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
+# gnuplot draws zorm's pictures.
+if(ZORM_PACKAGED)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU benchmark: how fast a computer improves a numeric answer")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_BINARY_DIR}/packaging/description.txt)
 include(CPack)
 
 # The package's tests come last, once every installed target, zorm included,

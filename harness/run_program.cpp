@@ -71,6 +71,82 @@ bool read_console(int controller, const RunOptions& options, ProgramRun& run)
     }
 }
 
+// What the child of run_program needs, all of it made before the fork: after
+// fork it only calls what is safe there.
+struct ChildSetup {
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    char** environment = nullptr;
+    std::string folder;
+    std::string output_path;
+    std::string err_path;
+    std::string procs;
+    const RunOptions* options = nullptr;
+    Terminal terminal;
+};
+
+// The child: its streams, folder and limits set, then the program started;
+// it never returns.
+[[noreturn]] void become_program(const ChildSetup& setup)
+{
+    const RunOptions& options = *setup.options;
+    const int out = options.console_on_terminal ? setup.terminal.console
+                                                : open(setup.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = options.console_on_terminal && options.errors_on_terminal
+                        ? setup.terminal.console
+                        : open(setup.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.console_on_terminal)
+        close(setup.terminal.controller);
+    const char* step = "chdir";
+    bool ready = chdir(setup.folder.c_str()) == 0;
+    if (ready && options.address_space_limit) {
+        step = "setrlimit";
+        const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+        ready = setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    if (ready && options.file_size_limit) {
+        step = "setrlimit";
+        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+        ready = signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    if (ready && !setup.procs.empty()) {
+        step = "join cgroup";
+        char pid_text[32] = "";
+        const int length = std::snprintf(pid_text, sizeof pid_text, "%d\n", static_cast<int>(getpid()));
+        const int procs_file = open(setup.procs.c_str(), O_WRONLY);
+        ready = procs_file >= 0 && write(procs_file, pid_text, static_cast<std::size_t>(length)) == length;
+    }
+    if (ready) {
+        step = "exec";
+        execvpe(setup.argv[0], setup.argv.data(), setup.environment);
+    }
+    dprintf(2, "test harness could not %s: %s\n", step, std::strerror(errno));
+    _exit(127);
+}
+
+ChildSetup child_setup(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                       const RunOptions& options, const std::string& out_path, const std::string& err_path)
+{
+    ChildSetup setup;
+    setup.argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        setup.argv.push_back(const_cast<char*>(argument.c_str()));
+    setup.argv.push_back(nullptr);
+    setup.envp.reserve(options.environment.size() + 1);
+    for (const std::string& variable : options.environment)
+        setup.envp.push_back(const_cast<char*>(variable.c_str()));
+    setup.envp.push_back(nullptr);
+    setup.environment = options.environment.empty() ? environ : setup.envp.data();
+    setup.folder = folder.string();
+    setup.output_path = options.standard_output ? options.standard_output->string() : out_path;
+    setup.err_path = err_path;
+    setup.procs = options.cgroup_procs ? options.cgroup_procs->string() : "";
+    setup.options = &options;
+    return setup;
+}
+
 } // namespace
 
 ProgramRun run_program(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
@@ -79,72 +155,25 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     ProgramRun run;
     const std::string out_path = folder.string() + ".stdout";
     const std::string err_path = folder.string() + ".stderr";
-    Terminal terminal;
+    ChildSetup setup = child_setup(arguments, folder, options, out_path, err_path);
     if (options.console_on_terminal) {
-        terminal = open_terminal();
-        if (terminal.console < 0) {
+        setup.terminal = open_terminal();
+        if (setup.terminal.console < 0) {
             run.err = std::string("test harness: no pseudo-terminal: ") + std::strerror(errno);
             return run;
         }
     }
-    // Everything the child needs is made before it is forked: after fork it
-    // only calls what is safe there.
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& variable : options.environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-    char** child_environment = options.environment.empty() ? environ : envp.data();
-    const std::string procs = options.cgroup_procs ? options.cgroup_procs->string() : "";
-    const std::string output_path = options.standard_output ? options.standard_output->string() : out_path;
-    char pid_text[32] = "";
 
     const pid_t child = fork();
-    if (child == 0) {
-        const int out = options.console_on_terminal ? terminal.console
-                                                    : open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = options.console_on_terminal && options.errors_on_terminal
-                            ? terminal.console
-                            : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (options.console_on_terminal)
-            close(terminal.controller);
-        const char* step = "chdir";
-        bool ready = chdir(folder.c_str()) == 0;
-        if (ready && options.address_space_limit) {
-            step = "setrlimit";
-            const rlimit limit{*options.address_space_limit, *options.address_space_limit};
-            ready = setrlimit(RLIMIT_AS, &limit) == 0;
-        }
-        if (ready && options.file_size_limit) {
-            step = "setrlimit";
-            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-            ready = signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        }
-        if (ready && !procs.empty()) {
-            step = "join cgroup";
-            const int length = std::snprintf(pid_text, sizeof pid_text, "%d\n", static_cast<int>(getpid()));
-            const int procs_file = open(procs.c_str(), O_WRONLY);
-            ready = procs_file >= 0 && write(procs_file, pid_text, static_cast<std::size_t>(length)) == length;
-        }
-        if (ready) {
-            step = "exec";
-            execvpe(argv[0], argv.data(), child_environment);
-        }
-        dprintf(2, "test harness could not %s: %s\n", step, std::strerror(errno));
-        _exit(127);
-    }
+    if (child == 0)
+        become_program(setup);
 
     bool kill_it = false;
     if (options.console_on_terminal) {
-        close(terminal.console);
+        close(setup.terminal.console);
         if (child > 0)
-            kill_it = read_console(terminal.controller, options, run);
-        close(terminal.controller);
+            kill_it = read_console(setup.terminal.controller, options, run);
+        close(setup.terminal.controller);
     }
     if (child < 0)
         return run;

@@ -1,31 +1,21 @@
 // The clock, driven by a substitute tick counter.
 #include "platform/platform.h"
+#include "tests/support/scripted_counter.h"
 #include "timing/clock.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace zorm {
 
 namespace {
 
-std::vector<std::uint64_t> scripted_ticks;
-std::size_t ticks_read = 0;
-
-void script_ticks(std::vector<std::uint64_t> ticks)
-{
-    scripted_ticks = std::move(ticks);
-    ticks_read = 0;
-}
+ScriptedCounter ticks;
 
 } // namespace
 
-// The last scripted count repeats once the script is used up.
 std::uint64_t platform_tick_count()
 {
-    const std::size_t next = ticks_read < scripted_ticks.size() ? ticks_read++ : scripted_ticks.size() - 1;
-    return scripted_ticks[next];
+    return ticks.read();
 }
 
 namespace {
@@ -38,7 +28,7 @@ TEST(Clock, ReadsTicksAsWholeMilliseconds)
     };
     for (const Case& c :
          {Case{0, 0.0}, Case{3000000000u, 3000000.0}, Case{4294967295u, 4294967.295}, Case{4294967296u, 4294967.296}}) {
-        script_ticks({c.ticks});
+        ticks.script({c.ticks});
         EXPECT_DOUBLE_EQ(now_seconds(), c.seconds) << c.ticks << " ticks";
         EXPECT_EQ(now_seconds(), static_cast<double>(c.ticks) * 0.001) << "count times 0.001, not count / 1000";
     }
@@ -56,7 +46,7 @@ TEST(Clock, ResolutionIsTheFirstStepOfTheCounter)
         {{7, 7, 7, 7, 7, 7, 8, 100}, 0.001},
     };
     for (const Case& c : cases) {
-        script_ticks(c.ticks);
+        ticks.script(c.ticks);
         const double resolution = measure_timer_resolution();
         EXPECT_DOUBLE_EQ(resolution, c.resolution);
         EXPECT_GT(resolution, 0.0);
@@ -65,9 +55,9 @@ TEST(Clock, ResolutionIsTheFirstStepOfTheCounter)
 
 TEST(Clock, ResolutionWaitsForTheCounterToMove)
 {
-    script_ticks({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 12});
+    ticks.script({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 12});
     EXPECT_DOUBLE_EQ(measure_timer_resolution(), 0.003);
-    EXPECT_EQ(ticks_read, scripted_ticks.size()) << "every reading up to the change was taken";
+    EXPECT_EQ(ticks.counts_read, ticks.counts.size()) << "every reading up to the change was taken";
 }
 
 } // namespace

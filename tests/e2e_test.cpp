@@ -1,5 +1,7 @@
-// The five programs run as a user runs them: each in its own directory, its
-// console on a terminal (so that stdio buffers by line, as it does for a user).
+// The five programs and their fine-clock builds run as a user runs them: each
+// in its own directory, its console on a terminal (so that stdio buffers by
+// line, as it does for a user).
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "driver/results_format.h"
 #include "harness/files.h"
@@ -26,38 +28,46 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Program {
-    std::string name; // the type's short name: "i64", ...
+    std::string name; // in test names: the type's short name, "i64", ..., and "i64_fine", ... with the fine clock
     std::string path;
     std::string probe_lines;
 };
 
 void PrintTo(const Program& program, std::ostream* out)
 {
-    *out << "analyzer-" << program.name;
+    *out << fs::path(program.path).filename().string();
 }
 
-// The programs of the table, built into one folder.
-std::vector<Program> all_programs()
+// The programs of the table with one clock, built into one folder.
+std::vector<Program> programs_with_clock(ClockKind clock)
 {
     std::vector<Program> programs;
     for_each_element_type([&]<typename Element>() {
         const auto& row = element_row<Element>;
-        programs.push_back({std::string(row.type_name), (fs::path(ANALYZER_PROGRAM_DIR) / row.program).string(),
+        const std::string name = std::string(row.type_name) + (clock == ClockKind::fine ? "_fine" : "");
+        programs.push_back({name, (fs::path(ANALYZER_PROGRAM_DIR) / program_with_clock(row.program, clock)).string(),
                             probe_lines<Element>()});
     });
     return programs;
 }
 
-const std::vector<Program> programs = all_programs();
-const Program& program_of(std::string_view type_name)
+const std::vector<Program> standard_programs = programs_with_clock(ClockKind::standard);
+const std::vector<Program> fine_clock_programs = programs_with_clock(ClockKind::fine);
+const std::vector<Program> programs = [] {
+    std::vector<Program> every = standard_programs;
+    every.insert(every.end(), fine_clock_programs.begin(), fine_clock_programs.end());
+    return every;
+}();
+const Program& program_of(std::string_view name)
 {
     for (const Program& program : programs)
-        if (program.name == type_name)
+        if (program.name == name)
             return program;
     throw std::logic_error("no such program");
 }
 const Program& f64 = program_of("f64");
 const Program& i16 = program_of("i16");
+const Program& i16_fine = program_of("i16_fine");
 
 const std::string column_header = results_header(OutputMode::column);
 
@@ -99,7 +109,7 @@ std::vector<std::string> expect_banner_and_mode(const std::string& console, cons
         ADD_FAILURE() << "console too short:\n" << console;
         return {};
     }
-    for (int logo = 0; logo < 6; ++logo)
+    for (std::size_t logo = 0; logo < 6; ++logo)
         EXPECT_FALSE(lines[logo].empty()) << "logo line " << logo;
     EXPECT_EQ(lines[6], "");
     EXPECT_EQ(lines[7], "*** The  ZORM  PERFORMANCE ANALYZER ***");
@@ -164,6 +174,34 @@ INSTANTIATE_TEST_SUITE_P(Programs, StartupTest,
                          [](const testing::TestParamInfo<std::tuple<Program, StartupCase>>& case_info) {
                              return std::get<0>(case_info.param).name + "_" + std::get<1>(case_info.param).name;
                          });
+
+// A fine-clock program starts as its standard program does, byte for byte,
+// up to the grid line: nothing before the calibration depends on the clock.
+class FineClockStartupTest : public testing::TestWithParam<Program> {};
+
+TEST_P(FineClockStartupTest, PrintsWhatTheStandardProgramPrintsUpToTheGrid)
+{
+    const Program& standard = GetParam();
+    const Program& fine = program_of(standard.name + "_fine");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-csv"}}) {
+        std::string consoles[2];
+        std::string results[2];
+        for (int k = 0; k < 2; ++k) {
+            ScratchFolder dir;
+            const RunResult run = run_analyzer(k == 0 ? standard : fine, dir.path, {arguments, {}, {}, "Grid:"});
+            const std::size_t grid_line = run.console.find("\nGrid: ");
+            ASSERT_NE(grid_line, std::string::npos) << run.console;
+            consoles[k] = run.console.substr(0, run.console.find('\n', grid_line + 1) + 1);
+            results[k] = read_file(dir.path / "RESULTS");
+        }
+        const std::string arguments_said = arguments.empty() ? "no argument" : arguments[0];
+        EXPECT_EQ(consoles[1], consoles[0]) << arguments_said;
+        EXPECT_EQ(results[1], results[0]) << arguments_said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FineClockStartupTest, testing::ValuesIn(standard_programs),
+                         [](const testing::TestParamInfo<Program>& case_info) { return case_info.param.name; });
 
 class UnwritableResultsTest : public testing::TestWithParam<Program> {};
 
@@ -237,20 +275,48 @@ std::vector<DataLine> data_lines(const std::string& results)
     return lines;
 }
 
-// A completed run of analyzer-f64 that memory stopped, and its data file.
-void expect_memory_limited_run(const RunResult& run, const fs::path& dir)
+// A run that ended by itself with status 0 and its final line, which holds a
+// net figure.
+void expect_completed_run_with_net_figure(const RunResult& run)
 {
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_NE(run.console.find("\nMemory is not sufficient for > 0.5 second runs.\n"), std::string::npos);
-    EXPECT_NE(run.console.find("\nDone with first pass. Now computing net QUIPS\n"), std::string::npos);
     const std::size_t final_line = run.console.rfind("\nFinished with ");
     ASSERT_NE(final_line, std::string::npos) << run.console;
     EXPECT_TRUE(run.console.ends_with(" net QUIPs\n")) << run.console;
     double net_quips = 0;
     EXPECT_EQ(std::sscanf(run.console.c_str() + final_line, "\nFinished with %lf net QUIPs", &net_quips), 1);
     EXPECT_GT(net_quips, 0.0);
+}
+
+// With the fine clock the 16-bit program times its sizes and ends with its
+// net figure; its grid of 128 keeps the run short.
+TEST(FineClockRun, SixteenBitProgramEndsWithItsNetFigure)
+{
+    ScratchFolder dir;
+
+    const RunResult run = run_analyzer(i16_fine, dir.path, {{}, short_run_address_space, {}, {}});
+
+    expect_completed_run_with_net_figure(run);
+    EXPECT_EQ(run.console.find(" is too small\n"), std::string::npos) << run.console;
+
+    const std::string results = read_file(dir.path / "RESULTS");
+    ASSERT_TRUE(results.starts_with(column_header)) << results;
+    const std::vector<DataLine> lines = data_lines(results);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.front().integ, static_cast<double>(element_row<std::int16_t>.grid_width));
+    EXPECT_EQ(lines.back().integ, 2.0);
+    for (const DataLine& line : lines)
+        EXPECT_GT(line.time, 0.0) << line.integ << " subintervals";
+}
+
+// A completed run of analyzer-f64 that memory stopped, and its data file.
+void expect_memory_limited_run(const RunResult& run, const fs::path& dir)
+{
+    expect_completed_run_with_net_figure(run);
+    EXPECT_NE(run.console.find("\nMemory is not sufficient for > 0.5 second runs.\n"), std::string::npos);
+    EXPECT_NE(run.console.find("\nDone with first pass. Now computing net QUIPS\n"), std::string::npos);
 
     const std::string results = read_file(dir / "RESULTS");
     ASSERT_TRUE(results.starts_with(column_header)) << results;

@@ -22,15 +22,20 @@ struct KernelCall {
     Element result{};
     RunStatus status = static_cast<RunStatus>(-1);
 
+    // The arrays as the kernel numbers them, by Index.
+    const Interval<Element>& interval(Index slot) const { return intervals[static_cast<std::size_t>(slot)]; }
+    Element error(Index position) const { return errors[static_cast<std::size_t>(position)]; }
+    Index slot(Index position) const { return slots[static_cast<std::size_t>(position)]; }
+
     // The last queue position in use: the last split writes two positions,
     // and the second stays outside the queue when its error is zero.
     Index queue_end() const
     {
         Index written = 0;
         for (Index position = 0; position < static_cast<Index>(slots.size()); ++position)
-            if (slots[position] != -1)
+            if (slot(position) != -1)
                 written = position;
-        return errors[written] == 0 && written > 0 ? written - 1 : written;
+        return error(written) == 0 && written > 0 ? written - 1 : written;
     }
 };
 
@@ -106,7 +111,7 @@ TYPED_TEST(KernelTest, SlotsCoverTheGridWithoutOverlap)
     EXPECT_EQ(call.intervals.front().left_x, 0);
     EXPECT_EQ(call.intervals.back().right_x, grid.grid_width);
     for (Index slot = 1; slot < n; ++slot)
-        EXPECT_EQ(call.intervals[slot].left_x, call.intervals[slot - 1].right_x);
+        EXPECT_EQ(call.interval(slot).left_x, call.interval(slot - 1).right_x);
 }
 
 TYPED_TEST(KernelTest, CallsDoNotDependOnWhatTheArraysHeld)
@@ -144,7 +149,7 @@ TEST(KernelI16, QueueIsFirstInFirstOutNotLargestFirst)
     const auto call = integrate_on_probe_grid<std::int16_t>(60);
     EXPECT_EQ(call.errors[58], 18);
     EXPECT_EQ(call.errors[59], 22);
-    const Interval<std::int16_t>& split = call.intervals[call.slots[58]];
+    const Interval<std::int16_t>& split = call.interval(call.slots[58]);
     const Interval<std::int16_t>& right_half = call.intervals[59];
     EXPECT_EQ(right_half.left_x, split.right_x);
     EXPECT_EQ(right_half.width, split.width);
@@ -160,10 +165,10 @@ TEST(KernelI16, EqualErrorsQueueTheLeftHalfFirst)
     EXPECT_EQ(right.left_x, 12);
     EXPECT_EQ(right.right_x, 16);
     const Index end = call.queue_end();
-    EXPECT_EQ(call.slots[end - 1], 8);
-    EXPECT_EQ(call.slots[end], 17);
-    EXPECT_EQ(call.errors[end - 1], 54);
-    EXPECT_EQ(call.errors[end], 54);
+    EXPECT_EQ(call.slot(end - 1), 8);
+    EXPECT_EQ(call.slot(end), 17);
+    EXPECT_EQ(call.error(end - 1), 54);
+    EXPECT_EQ(call.error(end), 54);
 }
 
 TEST(KernelI16, ZeroSecondErrorGrowsTheQueueByOne)
@@ -177,10 +182,10 @@ TEST(KernelI16, ZeroSecondErrorGrowsTheQueueByOne)
     EXPECT_EQ(after.intervals[64].right_x, 4);
     const Index end = after.queue_end();
     EXPECT_EQ(end, before.queue_end() + 1);
-    EXPECT_EQ(after.slots[end], 32);
-    EXPECT_EQ(after.errors[end], 0);
-    EXPECT_EQ(after.slots[end + 1], 64) << "written, but outside the queue";
-    EXPECT_EQ(after.errors[end + 1], 0);
+    EXPECT_EQ(after.slot(end), 32);
+    EXPECT_EQ(after.error(end), 0);
+    EXPECT_EQ(after.slot(end + 1), 64) << "written, but outside the queue";
+    EXPECT_EQ(after.error(end + 1), 0);
 }
 
 TEST(KernelI16, NarrowestSubintervalsHaveWidthOneBelowTheGridWidth)

@@ -1,12 +1,16 @@
 // The lists of the programs that cannot read C++ (CMake's, the Win32
 // start-up script's and the fleet role's) name the programs of the table of
-// element types, in its order, with the probe's figures where they carry them.
+// element types, in its order, with the probe's figures where they carry them;
+// those that build or start the fine-clock programs too name them as the table
+// of clock kinds does.
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "harness/files.h"
 #include "tests/support/probe_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +24,23 @@ const std::string source_dir = ANALYZER_SOURCE_DIR;
 std::vector<std::string> table_programs()
 {
     return {program_names.begin(), program_names.end()};
+}
+
+std::vector<std::string> fine_clock_programs()
+{
+    std::vector<std::string> programs;
+    for (const std::string_view program : program_names)
+        programs.push_back(program_with_clock(program, ClockKind::fine));
+    return programs;
+}
+
+// The standard programs, then their fine-clock builds.
+std::vector<std::string> standard_and_fine_programs()
+{
+    std::vector<std::string> programs = table_programs();
+    for (std::string& fine : fine_clock_programs())
+        programs.push_back(std::move(fine));
+    return programs;
 }
 
 std::vector<std::string> words_of(const std::string& text, char separator = ' ')
@@ -54,30 +75,41 @@ std::vector<std::string> flow_sequence(const std::string& text)
     return words_of(items, ',');
 }
 
-TEST(ProgramLists, CMakeBuildsTheProgramsOfTheTable)
+std::vector<std::string> cmake_programs(const std::string& types)
 {
     std::vector<std::string> programs;
-    for (const std::string& type : words_of(ANALYZER_CMAKE_PROGRAMS, ','))
+    for (const std::string& type : words_of(types, ','))
         programs.push_back("analyzer-" + type);
-    EXPECT_EQ(programs, table_programs()) << "CMakeLists.txt: ANALYZER_PROGRAMS";
+    return programs;
+}
+
+TEST(ProgramLists, CMakeBuildsTheProgramsOfTheTableWithEachClock)
+{
+    EXPECT_EQ(cmake_programs(ANALYZER_CMAKE_PROGRAMS), table_programs()) << "CMakeLists.txt: ANALYZER_PROGRAMS";
+    EXPECT_EQ(cmake_programs(ANALYZER_CMAKE_FINE_PROGRAMS), fine_clock_programs())
+        << "CMakeLists.txt: ANALYZER_FINE_PROGRAMS";
 }
 
 TEST(ProgramLists, Win32StartupScriptKnowsEveryProgramAndItsProbe)
 {
     const std::string script = read_file(source_dir + "/tests/win32/startup_test.sh");
     ASSERT_FALSE(script.empty());
-    // The line after "case $name in": "analyzer-i64 | analyzer-f64 | ...) ;;".
-    const std::string cases = line_after(script.substr(script.find("case $name in\n") + 14), "");
-    std::vector<std::string> listed;
-    for (const std::string& word : words_of(cases.substr(0, cases.find(')'))))
-        if (word != "|")
-            listed.push_back(word);
-    EXPECT_EQ(listed, table_programs()) << "startup_test.sh: the programs it accepts";
+    // The patterns after "case $name in", up to the ")" that ends them:
+    // "analyzer-i64 | analyzer-f64 | ... | \<newline> analyzer-i64-fine | ...) ;;".
+    const std::string after_case = script.substr(script.find("case $name in\n") + 14);
+    std::string patterns = after_case.substr(0, after_case.find(')'));
+    std::ranges::replace_if(
+        patterns, [](char c) { return c == '|' || c == '\\' || c == '\n'; }, ' ');
+    const std::vector<std::string> listed = words_of(patterns);
+    EXPECT_EQ(listed, standard_and_fine_programs()) << "startup_test.sh: the programs it accepts";
 
+    // Each fine-clock program finds the figures of its standard program.
     for_each_element_type([&]<typename Element>() {
         const auto& row = element_row<Element>;
-        const std::string figures = line_after(script, "    " + std::string(row.program) + ") read -r ");
-        ASSERT_FALSE(figures.empty()) << "startup_test.sh: no probe figures for " << row.program;
+        const std::string programs =
+            std::string(row.program) + " | " + program_with_clock(row.program, ClockKind::fine);
+        const std::string figures = line_after(script, "    " + programs + ") read -r ");
+        ASSERT_FALSE(figures.empty()) << "startup_test.sh: no probe figures for " << programs;
         const std::size_t quote = figures.find("<<<\"");
         ASSERT_NE(quote, std::string::npos) << figures;
         const std::vector<std::string> values = words_of(figures.substr(quote + 4, figures.rfind('"') - quote - 4));

@@ -1,5 +1,7 @@
 // The table of programs: one entry per row of the element-type table, found
-// by its name and visited by its element type.
+// by its name and visited by its element type; and each program's build with
+// the fine clock, known by its name.
+#include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "tests/support/element_test_types.h"
 
@@ -33,6 +35,31 @@ TYPED_TEST(ProgramTableTest, TheProgramOfARowIsFoundByItsNameWithTheRowsFacts)
         ++visits;
     });
     EXPECT_EQ(visits, 1);
+}
+
+TYPED_TEST(ProgramTableTest, TheFineClockBuildOfARowsProgramIsNamedForItsClock)
+{
+    const std::string_view program = element_row<TypeParam>.program;
+    const std::string fine = program_with_clock(program, ClockKind::fine);
+    EXPECT_EQ(fine, std::string(program) + "-fine");
+    EXPECT_EQ(program_with_clock(program, ClockKind::standard), program);
+
+    const ProgramBuild fine_build = program_build_of(fine);
+    EXPECT_EQ(fine_build.standard_program, program);
+    EXPECT_EQ(fine_build.clock, ClockKind::fine);
+    const ProgramBuild standard_build = program_build_of(program);
+    EXPECT_EQ(standard_build.standard_program, program);
+    EXPECT_EQ(standard_build.clock, ClockKind::standard);
+}
+
+TEST(ClockKinds, EachKindHasANameAndASuffixOfItsOwn)
+{
+    EXPECT_EQ(clock_kind_row(ClockKind::standard).name, "standard");
+    EXPECT_EQ(clock_kind_row(ClockKind::fine).name, "fine");
+    EXPECT_NE(clock_kind_row(ClockKind::standard).program_suffix, clock_kind_row(ClockKind::fine).program_suffix);
+    // A name that is the suffix alone is no build of anything.
+    EXPECT_EQ(program_build_of("-fine").clock, ClockKind::standard);
+    EXPECT_EQ(program_build_of("").clock, ClockKind::standard);
 }
 
 TEST(ProgramTable, OneEntryPerRowInTheTablesOrderAndNoOtherName)

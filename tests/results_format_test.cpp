@@ -22,8 +22,11 @@ TEST(ResultsFormat, HeaderListsTheColumns)
 {
     for (const OutputMode mode : {OutputMode::column, OutputMode::csv}) {
         std::string joined;
-        for (const auto& column : results_columns)
-            joined += std::string(joined.empty() ? "" : std::string(1, field_separator(mode))) + std::string(column);
+        for (const auto& column : results_columns) {
+            if (!joined.empty())
+                joined += field_separator(mode);
+            joined += column;
+        }
         std::string header = results_header(mode);
         if (mode == OutputMode::column) {
             // Column mode pads the names to the fields' widths.

@@ -4,7 +4,7 @@
 # The environment (set by tests/package/CMakeLists.txt) names the package
 # (PACKAGE_DEB, zorm's version PACKAGE_VERSION and the package's
 # PACKAGE_DEBIAN_VERSION, PACKAGE_ARCHITECTURE), the trees (SOURCE_DIR,
-# BUILD_DIR), the programs' types (PROGRAM_TYPES), whether zorm is built
+# BUILD_DIR), the programs' names (PROGRAMS), whether zorm is built
 # (WITH_ZORM), CPACK and CMAKE, and for a cross build's package the EMULATOR
 # its programs run under (empty for this machine's own; it exits 77, the
 # skip code, where it cannot run them) and, where it cannot, why
@@ -45,10 +45,10 @@ unpack() {
 # file, "l PATH -> TARGET" for a symbolic link, sorted. zorm's pages are its
 # own and one per subcommand its help lists.
 expected_tree() {
-    local type file subcommand
-    for type in $PROGRAM_TYPES; do
-        echo "f bin/analyzer-$type"
-        echo "l share/man/man1/analyzer-$type.1.gz -> analyzer.1.gz"
+    local program file subcommand
+    for program in $PROGRAMS; do
+        echo "f bin/$program"
+        echo "l share/man/man1/$program.1.gz -> analyzer.1.gz"
     done
     echo "f share/man/man1/analyzer.1.gz"
     if [ "$WITH_ZORM" = 1 ]; then
@@ -109,7 +109,12 @@ check_control() {
     [ "$(control_field Package)" = zorm ] || fail "Package: $(control_field Package)"
     [ "$(control_field Architecture)" = "$PACKAGE_ARCHITECTURE" ] || fail "Architecture: $(control_field Architecture)"
     [ "$(control_field Version)" = "$PACKAGE_DEBIAN_VERSION" ] || fail "Version: $(control_field Version)"
-    [ "$(control_field Recommends)" = gnuplot-nox ] || fail "Recommends: $(control_field Recommends)"
+    # gnuplot draws zorm's pictures: a package without zorm recommends nothing.
+    local recommends=""
+    if [ "$WITH_ZORM" = 1 ]; then
+        recommends=gnuplot-nox
+    fi
+    [ "$(control_field Recommends)" = "$recommends" ] || fail "Recommends: $(control_field Recommends)"
     # Computed from the programs' libraries by dpkg-shlibdeps (the C library,
     # and SQLite and libcrypto for zorm's archive), naming the target's
     # packages (for a cross build: no cross package, no architecture
@@ -128,6 +133,15 @@ check_control() {
     [ -n "$(control_field Maintainer)" ] || fail "no Maintainer"
     description=$(control_field Description)
     [[ $description == *QUIPS* ]] || fail "the Description does not say what is measured"
+    # It says what it holds.
+    local holds
+    if [ "$WITH_ZORM" = 1 ]; then
+        holds="This package holds the programs and zorm, which runs them"
+    else
+        holds="This package holds the programs alone: zorm, the front end"
+    fi
+    [[ $(tr -s ' \n' '  ' <<<"$description") == *"$holds"* ]] ||
+        fail "the Description does not say \"$holds\": $description"
 }
 
 # The unpacked programs run: analyzer-i16 ends at once on a machine whose

@@ -1,6 +1,7 @@
-# cmake -DZIP=FILE -DFOLDER=NAME -DPROGRAMS=TYPES -P check_win32_zip.cmake
-# The zip holds its one folder with the five .exe files and the two READMEs,
-# and nothing else.
+# cmake -DZIP=FILE -DFOLDER=NAME -DPROGRAMS=NAMES -P check_win32_zip.cmake
+# The zip holds its one folder with the programs' .exe files (the five and
+# their fine-clock builds, as PROGRAMS names them) and the two READMEs, and
+# nothing else.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot list ${ZIP}")
@@ -9,8 +10,8 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" actual "${listing}")
 list(FILTER actual EXCLUDE REGEX "/$")
 set(expected ${FOLDER}/README.txt ${FOLDER}/README.md)
-foreach(type IN LISTS PROGRAMS)
-  list(APPEND expected ${FOLDER}/analyzer-${type}.exe)
+foreach(program IN LISTS PROGRAMS)
+  list(APPEND expected ${FOLDER}/${program}.exe)
 endforeach()
 list(SORT actual)
 list(SORT expected)

@@ -1,9 +1,13 @@
 #include "tests/style/include_layout.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace zorm {
@@ -71,11 +75,53 @@ bool is_source(const std::filesystem::path& path)
     return name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".h.in") || name.ends_with(".hpp");
 }
 
-// The sources under top, from the top, sorted, build trees and hidden
-// folders left out.
+// The files git knows in the checkout at top, tracked or new but not ignored,
+// so that build folders (wherever BUILD puts them, with what they unpack)
+// are not taken for the tree; none when top is no checkout or git is missing.
+std::optional<std::vector<std::string>> files_git_knows(const std::filesystem::path& top)
+{
+    if (!std::filesystem::exists(top / ".git"))
+        return std::nullopt;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    const std::string top_text = top.string();
+    std::array<const char*, 9> argv = {"git",      "-C",       top_text.c_str(),     "ls-files", "-z",
+                                       "--cached", "--others", "--exclude-standard", nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "git", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    std::string listing;
+    std::array<char, 65536> buffer{};
+    for (ssize_t got; (got = read(pipe_ends[0], buffer.data(), buffer.size())) > 0;)
+        listing.append(buffer.data(), static_cast<std::size_t>(got));
+    close(pipe_ends[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::vector<std::string> files;
+    for (std::size_t start = 0, end; (end = listing.find('\0', start)) != std::string::npos; start = end + 1)
+        files.push_back(listing.substr(start, end - start));
+    return files;
+}
+
+// The sources under top, from the top, sorted: those git knows in a
+// checkout, else every one below top but in build trees and hidden folders.
 std::vector<std::string> sources_under(const std::filesystem::path& top)
 {
     std::vector<std::string> sources;
+    if (const std::optional<std::vector<std::string>> known = files_git_knows(top)) {
+        for (const std::string& file : *known)
+            if (is_source(file) && std::filesystem::is_regular_file(top / file))
+                sources.push_back(file);
+        std::sort(sources.begin(), sources.end());
+        return sources;
+    }
     for (auto entry = std::filesystem::recursive_directory_iterator(top);
          entry != std::filesystem::recursive_directory_iterator(); ++entry) {
         const std::string name = entry->path().filename().string();
@@ -133,6 +179,25 @@ std::optional<std::string> broken_rule(const std::filesystem::path& top, const L
     return rule_text(row);
 }
 
+// The name a line includes in quotes ("tools/common/text.h" of
+// `#include "tools/common/text.h"`), or none for any other line.
+std::optional<std::string> quoted_include(std::string_view line)
+{
+    line = trimmed(line);
+    if (!line.starts_with('#'))
+        return std::nullopt;
+    line = trimmed(line.substr(1));
+    if (!line.starts_with("include"))
+        return std::nullopt;
+    line = trimmed(line.substr(std::string_view("include").size()));
+    if (!line.starts_with('"'))
+        return std::nullopt;
+    const std::size_t end = line.find('"', 1);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return std::string(line.substr(1, end - 1));
+}
+
 } // namespace
 
 std::vector<LayoutRow> layout_rows(std::string_view markdown)
@@ -176,7 +241,6 @@ std::vector<std::string> layout_violations(const std::filesystem::path& top, con
                                      ", which is not in the tree");
     }
 
-    static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
     for (const std::string& source : sources_under(top)) {
         const LayoutRow* row = row_of(rows, source);
         if (row == nullptr) {
@@ -186,11 +250,11 @@ std::vector<std::string> layout_violations(const std::filesystem::path& top, con
         std::ifstream text(top / source);
         std::string line;
         for (int number = 1; std::getline(text, line); ++number) {
-            std::smatch match;
-            if (!std::regex_search(line, match, include_line))
+            const std::optional<std::string> included = quoted_include(line);
+            if (!included)
                 continue;
-            if (const auto broken = broken_rule(top, *row, source, match[1].str()))
-                violations.push_back(source + ":" + std::to_string(number) + ": #include \"" + match[1].str() +
+            if (const auto broken = broken_rule(top, *row, source, *included))
+                violations.push_back(source + ":" + std::to_string(number) + ": #include \"" + *included +
                                      "\": " + *broken + " (" + document + ", Layout)");
         }
     }

@@ -23,6 +23,23 @@ TEST(Win32Platform, TickCountNeverGoesBack)
     }
 }
 
+// The performance counter, read as nanoseconds: back-to-back readings that
+// differ lie well under a microsecond apart (100 ns at Wine's 10 MHz), at
+// least once in many readings, whatever else the machine is doing.
+TEST(Win32Platform, FineTickCountNeverGoesBackAndStepsInUnderAMicrosecond)
+{
+    std::uint64_t smallest_step = UINT64_MAX;
+    std::uint64_t previous = platform_fine_tick_count();
+    for (int reading = 0; reading < 100000; ++reading) {
+        const std::uint64_t now = platform_fine_tick_count();
+        ASSERT_GE(now, previous);
+        if (now != previous && now - previous < smallest_step)
+            smallest_step = now - previous;
+        previous = now;
+    }
+    EXPECT_LT(smallest_step, 1000u) << "nanoseconds";
+}
+
 TEST(Win32Platform, AllocatesWritableMemory)
 {
     constexpr std::size_t bytes = 1 << 20;

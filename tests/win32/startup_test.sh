@@ -6,7 +6,8 @@
 #
 #   startup_test.sh CHECK WINE_LOADER PROGRAM.exe [LINUX_PROGRAM]
 #
-# CHECK is one of
+# PROGRAM is one of the five programs or its fine-clock build, which starts
+# the same. CHECK is one of
 #   probe       no argument: banner, column mode, the probe's seven lines
 #   too-small   (analyzer-i16) runs to its end after the calibration: status 0,
 #               RESULTS holds the column header alone; with "-csv" as well
@@ -28,8 +29,9 @@ work_dir=$(mktemp -d)
 trap 'rm -rf "$work_dir"' EXIT
 
 case $name in
-analyzer-i64 | analyzer-f64 | analyzer-f32 | analyzer-i16 | analyzer-i32) ;;
-*) echo "not one of the five programs: $program"; exit 2 ;;
+analyzer-i64 | analyzer-f64 | analyzer-f32 | analyzer-i16 | analyzer-i32 | \
+    analyzer-i64-fine | analyzer-f64-fine | analyzer-f32-fine | analyzer-i16-fine | analyzer-i32-fine) ;;
+*) echo "not one of the programs: $program"; exit 2 ;;
 esac
 
 failures=0
@@ -86,15 +88,15 @@ banner_lines() {
         "Win32 build"
 }
 
-# What the probe finds for each element type.
+# What the probe finds for each element type, with either clock.
 probe_lines() {
     local bits whole usable_bits usable grid_width grid_height
     case $name in
-    analyzer-i64) read -r bits whole usable_bits usable grid_width grid_height <<<"63 9223372036854775808 60 1152921504606846976 1073741824 1073741824" ;;
-    analyzer-f64) read -r bits whole usable_bits usable grid_width grid_height <<<"53 9007199254740991 53 9007199254740991 67108864 134217728" ;;
-    analyzer-f32) read -r bits whole usable_bits usable grid_width grid_height <<<"24 16777215 24 16777215 4096 4096" ;;
-    analyzer-i16) read -r bits whole usable_bits usable grid_width grid_height <<<"15 32767 15 32767 128 256" ;;
-    analyzer-i32) read -r bits whole usable_bits usable grid_width grid_height <<<"31 2147483647 31 2147483647 32768 65536" ;;
+    analyzer-i64 | analyzer-i64-fine) read -r bits whole usable_bits usable grid_width grid_height <<<"63 9223372036854775808 60 1152921504606846976 1073741824 1073741824" ;;
+    analyzer-f64 | analyzer-f64-fine) read -r bits whole usable_bits usable grid_width grid_height <<<"53 9007199254740991 53 9007199254740991 67108864 134217728" ;;
+    analyzer-f32 | analyzer-f32-fine) read -r bits whole usable_bits usable grid_width grid_height <<<"24 16777215 24 16777215 4096 4096" ;;
+    analyzer-i16 | analyzer-i16-fine) read -r bits whole usable_bits usable grid_width grid_height <<<"15 32767 15 32767 128 256" ;;
+    analyzer-i32 | analyzer-i32-fine) read -r bits whole usable_bits usable grid_width grid_height <<<"31 2147483647 31 2147483647 32768 65536" ;;
     esac
     printf '%s\n' \
         "Apparent number of bits of accuracy: $bits" \

@@ -245,7 +245,7 @@ std::string curve_label(const std::string& path)
     if (file.filename() != results_name)
         return file.filename().string();
     const std::filesystem::path folder = std::filesystem::absolute(file).lexically_normal().parent_path();
-    const std::string name = folder.filename().string();
+    std::string name = folder.filename().string();
     if (name.empty())
         return file.filename().string();
     // zorm run's layout, <program>/<run>/RESULTS.

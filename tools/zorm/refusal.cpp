@@ -47,6 +47,7 @@ std::string label(const CLI::Option& option)
 std::string listed(const std::vector<std::string>& items, bool quoted)
 {
     std::vector<std::string> shown;
+    shown.reserve(items.size());
     for (const std::string& item : items)
         shown.push_back(quoted ? "\"" + item + "\"" : item);
     return joined(shown, ", ");

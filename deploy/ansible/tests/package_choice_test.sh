@@ -3,9 +3,9 @@
 # connection: each host of the inventory states its processor as Ansible
 # reports it (ansible_architecture, which the role then does not gather) and
 # is given a folder of packages or one package; the role must pick the one
-# for the host's Debian architecture or fail the host saying why none fits.
-# The packages are empty files: only their names are read, nothing is
-# installed.
+# for the host's Debian architecture that holds zorm, or fail the host
+# saying why none fits. The packages are small ones made here, which hold
+# a zorm or the five programs alone; nothing is installed.
 # Usage: package_choice_test.sh PLAYBOOK_DIR
 set -euo pipefail
 # Absolute: the playbook runs from another folder.
@@ -23,13 +23,36 @@ export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_HOME=$work/ansible ANSIBLE_LOCAL
        ANSIBLE_REMOTE_TEMP=$work/ansible/remote-tmp ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
        ANSIBLE_ROLES_PATH=$playbook_dir/roles
 
+# A package named by its path, for the architecture its name ends in (amd64
+# where it names none), holding /usr/bin/zorm or, with "programs", the
+# programs alone.
+make_deb() {
+    local path=$1 holds=${2:-zorm} name architecture tree
+    name=$(basename "$path" .deb)
+    architecture=${name##*_}
+    [[ $name == *_* ]] || architecture=amd64
+    tree=$work/tree
+    rm -rf -- "$tree"
+    mkdir -p "$tree/DEBIAN" "$tree/usr/bin"
+    printf 'Package: zorm\nVersion: 1.0\nArchitecture: %s\nMaintainer: Test <test@example.org>\nDescription: test\n' \
+        "$architecture" > "$tree/DEBIAN/control"
+    touch "$tree/usr/bin/analyzer-i16"
+    [[ $holds == programs ]] || touch "$tree/usr/bin/zorm"
+    mkdir -p "$(dirname "$path")"
+    dpkg-deb --root-owner-group -Zgzip -z1 --build "$tree" "$path" > /dev/null
+}
+
 debs=$work/debs
-mkdir -p "$debs/all" "$debs/two-amd64" "$debs/arm64-only" "$debs/none" "$debs/files"
-touch "$debs/all/zorm_1.0_amd64.deb" "$debs/all/zorm_1.0_arm64.deb" "$debs/all/zorm_1.0_riscv64.deb" \
-      "$debs/all/README" "$debs/all/other_1.0_s390x.deb" \
-      "$debs/two-amd64/zorm_1.0_amd64.deb" "$debs/two-amd64/zorm_1.1_amd64.deb" \
-      "$debs/arm64-only/zorm_1.0_arm64.deb" \
-      "$debs/files/zorm_1.0_arm64.deb" "$debs/files/zorm.deb"
+mkdir -p "$debs/none"
+for deb in all/zorm_1.0_amd64.deb all/zorm_1.0_arm64.deb all/zorm_1.0_riscv64.deb all/other_1.0_s390x.deb \
+           two-amd64/zorm_1.0_amd64.deb two-amd64/zorm_1.1_amd64.deb arm64-only/zorm_1.0_arm64.deb \
+           files/zorm_1.0_arm64.deb files/zorm.deb; do
+    make_deb "$debs/$deb"
+done
+touch "$debs/all/README"
+make_deb "$debs/programs/zorm_1.0_riscv64.deb" programs
+make_deb "$debs/files/zorm_1.0_s390x.deb" programs
+echo "not a package" > "$debs/files/zorm_1.0_amd64.deb"
 
 # host | ansible_architecture | zorm_fleet_deb | what the role must write
 # (a relative zorm_fleet_deb lies in the folder ansible-playbook starts in,
@@ -48,6 +71,9 @@ cases=(
     "x86-missing|x86_64|$debs/missing|fails: zorm_fleet_deb: nothing at $debs/missing"
     "x86-relative|x86_64|debs/all|package: $debs/all/zorm_1.0_amd64.deb"
     "mips|mips64|$debs/all|fails: no package can fit this host's processor mips64: Debian architectures are known for x86_64, aarch64, riscv64, s390x"
+    "riscv-programs-folder|riscv64|$debs/programs|fails: $debs/programs/zorm_1.0_riscv64.deb holds no zorm (no /usr/bin/zorm in it): a package of the five programs alone, as a cross build makes without the target's libcrypto and SQLite; build the package with them (docs/linux-cross.md)"
+    "s390x-programs-file|s390x|$debs/files/zorm_1.0_s390x.deb|fails: $debs/files/zorm_1.0_s390x.deb holds no zorm (no /usr/bin/zorm in it): a package of the five programs alone, as a cross build makes without the target's libcrypto and SQLite; build the package with them (docs/linux-cross.md)"
+    "x86-not-a-package|x86_64|$debs/files/zorm_1.0_amd64.deb|fails: $debs/files/zorm_1.0_amd64.deb cannot be read as a Debian package on the controller: dpkg-deb: error: '$debs/files/zorm_1.0_amd64.deb' is not a Debian format archive"
 )
 
 # The inventory as JSON (which is YAML), so that no path needs quoting.

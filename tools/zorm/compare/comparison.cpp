@@ -65,7 +65,7 @@ std::string sweep_end_text(const RunRecord& run)
     std::int64_t largest = 0;
     for (const DataLine& line : run.lines)
         largest = std::max(largest, line.subintervals);
-    const std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
+    std::string largest_text = largest > 0 ? "largest size " + std::to_string(largest) : "no data line";
     if (run.console.memory_limited)
         return "memory limited" +
                (run.console.memory_limited_at

@@ -128,6 +128,7 @@ std::string report_title(const std::vector<LoadedResult>& results)
         return "ZORM result: " + results.front().result.host + ", " + results.front().result.context.processor + ", " +
                results.front().result.date;
     std::vector<std::string> hosts;
+    hosts.reserve(results.size());
     for (const LoadedResult& loaded : results)
         hosts.push_back(loaded.result.host);
     return "ZORM comparison of " + std::to_string(results.size()) + " results: " + joined(hosts, ", ");
@@ -517,6 +518,7 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 
     KernelReference reference;
     std::vector<ResultVerification> verdicts;
+    verdicts.reserve(results.size());
     for (const LoadedResult& loaded : results)
         verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
     const Comparison comparison = compare_results(results, *criteria.value);

@@ -78,7 +78,7 @@ void note_child_change(int)
     if (setup.cpu) {
         cpu_set_t set;
         CPU_ZERO(&set);
-        CPU_SET(*setup.cpu, &set);
+        CPU_SET(static_cast<std::size_t>(*setup.cpu), &set);
         if (::sched_setaffinity(0, sizeof set, &set) != 0)
             fail("zorm run: cannot pin the run to its CPU\n");
     }

@@ -79,7 +79,7 @@ std::vector<int> allowed_cpus()
     if (::sched_getaffinity(0, sizeof set, &set) != 0)
         return cpus;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
+        if (CPU_ISSET(static_cast<std::size_t>(cpu), &set))
             cpus.push_back(cpu);
     return cpus;
 }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 namespace zorm {
@@ -100,27 +99,31 @@ TEST(ZormArchive, RefusesABadCommandLine)
     EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
+// The processes are started one after another from this thread and then run
+// together: under qemu-user, a child forked while another thread of its
+// parent looks up a path waits for ever on the lock of qemu's path lookup,
+// which is not reset in the child.
 TEST(ZormArchive, EightProcessesAddingAtOnceLoseNothing)
 {
     ScratchFolder folder;
     const std::string archive = (folder.path / "archive.sqlite").string();
-    std::vector<std::vector<std::string>> batches;
-    for (int p = 0; p < 8; ++p)
-        batches.push_back(write_results(folder.path / "results", 25, "host" + std::to_string(p)));
-    std::vector<ProgramRun> runs(batches.size());
-    std::vector<std::thread> adders;
-    for (std::size_t p = 0; p < batches.size(); ++p)
-        adders.emplace_back([&, p] {
-            std::vector<std::string> arguments = {"add", "--no-verify"};
-            arguments.insert(arguments.end(), batches[p].begin(), batches[p].end());
-            runs[p] = zorm_archive(archive, arguments, folder.path / ("adder" + std::to_string(p)));
-        });
-    for (std::thread& adder : adders)
-        adder.join();
-    for (const ProgramRun& run : runs) {
-        EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(lines_of(run.out).size(), 25u);
+    std::vector<std::vector<std::string>> commands;
+    for (int p = 0; p < 8; ++p) {
+        const std::vector<std::string> results = write_results(folder.path / "results", 25, "host" + std::to_string(p));
+        commands.push_back({"archive", "--archive", archive, "add", "--no-verify"});
+        commands.back().insert(commands.back().end(), results.begin(), results.end());
+    }
+    std::vector<pid_t> adders;
+    for (std::size_t p = 0; p < commands.size(); ++p)
+        adders.push_back(start_zorm(commands[p], {}, folder.path / ("adder" + std::to_string(p))));
+    for (std::size_t p = 0; p < adders.size(); ++p) {
+        ASSERT_GT(adders[p], 0);
+        EXPECT_EQ(wait_for_end(adders[p]), 0);
+        // Standard error comes to the same file: nothing but the 25 results added.
+        const std::string output = read_file(folder.path / ("adder" + std::to_string(p)));
+        EXPECT_EQ(lines_of(output).size(), 25u) << output;
+        for (const std::string& line : lines_of(output))
+            EXPECT_NE(line.find(": added as #"), std::string::npos) << line;
     }
     EXPECT_EQ(results_listed(archive, folder.path / "list"), 200u);
 }

@@ -22,7 +22,7 @@ int first_allowed_cpu()
     CPU_ZERO(&set);
     sched_getaffinity(0, sizeof set, &set);
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
+        if (CPU_ISSET(static_cast<std::size_t>(cpu), &set))
             return cpu;
     return 0;
 }

@@ -3,6 +3,7 @@
 // "too small", as it does on this machine; zorm run records them, and what it
 // wrote verifies against the real kernel and compares. Runs that failed
 // verify as zorm run recorded them too.
+#include "tests/support/emulation.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -143,6 +144,8 @@ TEST(ZormRunVerifyCompare, ARunOfSizesBeyondAnyHeldRecordsNoLine)
 // first, then where each program's sweep stopped under them.
 TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
 {
+    if (under_emulation)
+        GTEST_SKIP() << emulation_ignores_memory_caps;
     ScratchFolder folder;
     make_standins(folder);
     for (const auto& [name, cap] : {std::pair{"a", "300M"}, std::pair{"b", "200M"}}) {

@@ -241,6 +241,7 @@ std::vector<std::string> fault_texts(const DataLines& data, std::vector<Fault> f
 {
     std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
     std::vector<std::string> texts;
+    texts.reserve(faults.size());
     for (const Fault& fault : faults)
         texts.push_back(data.places[fault.line] + ": " + fault.text);
     return texts;
@@ -279,7 +280,8 @@ LineFindings check_line(const DataLines& data, std::size_t i, const ProgramFacts
     const std::string program_name(program.program);
     if (!below_grid(size, program))
         faults.push_back({i, whole_figure(integ_of(line)) + " subintervals is not below " + program_name +
-                                 "'s grid width " + whole_figure(program.grid_width) + ": the program never times it"});
+                                 "'s grid width " + whole_figure(static_cast<double>(program.grid_width)) +
+                                 ": the program never times it"});
 
     const double bytes = integ_of(line) * static_cast<double>(program.bytes_per_subinterval);
     if (memory_of(line) != bytes)

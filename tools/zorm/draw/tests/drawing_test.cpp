@@ -1,5 +1,6 @@
 #include "harness/files.h"
 #include "harness/run_program.h"
+#include "tests/support/emulation.h"
 #include "tools/zorm/draw/quips_plot.h"
 
 #include <gtest/gtest.h>
@@ -306,9 +307,8 @@ TEST(ZormPlot, RunThatEndedEarlyIsLeftOutAndTheOthersDrawn)
 
 TEST(ZormPlot, MissingGnuplotNamesItsPackage)
 {
-#ifdef ANALYZER_TESTS_UNDER_QEMU
-    GTEST_SKIP() << "qemu-user runs posix_spawn's child as a plain fork, which cannot report that gnuplot is missing";
-#endif
+    if (under_emulation)
+        GTEST_SKIP() << emulation_hides_missing_programs;
     ScratchFolder folder;
     const ProgramRun run = run_plot({"-o", "quips.png", column_fixture}, folder, {"PATH=" + folder.path.string()});
     EXPECT_EQ(run.exit_status, 3);

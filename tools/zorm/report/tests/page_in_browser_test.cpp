@@ -124,7 +124,9 @@ Drawn measure(const Screenshot& shot)
     std::size_t inked = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
-            const png_byte* pixel = &shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+            const png_byte* pixel = &shot.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) +
+                                                  static_cast<std::size_t>(x)) *
+                                                 3];
             if (pixel[0] < 250 || pixel[1] < 250 || pixel[2] < 250) {
                 ++inked;
                 drawn.content_height = y + 1;

@@ -3,6 +3,7 @@
 
 #include "harness/files.h"
 #include "harness/run_program.h"
+#include "tests/support/emulation.h"
 #include "tools/zorm/report/tests/report_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,8 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
 // Without gnuplot the page is still written, saying why its pictures are missing.
 TEST(ReportFiles, WithoutGnuplotThePageSaysWhyItHasNoPictures)
 {
+    if (under_emulation)
+        GTEST_SKIP() << emulation_hides_missing_programs;
     ScratchFolder folder;
     const ProgramRun run = run_program({ZORM, "report", fixture_result, "-o", "report.html"}, folder.path,
                                        {"PATH=" + folder.path.string()});

@@ -3,6 +3,7 @@
 // on a terminal (a pseudo-terminal here) and as plain lines elsewhere, each
 // program's banner and probe once, and --quiet.
 #include "driver/sweep.h"
+#include "tests/support/emulation.h"
 #include "timing/work_arrays.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/run_plan.h"
@@ -71,6 +72,8 @@ ProgramRun run_standins(const ScratchFolder& folder, const std::vector<std::stri
 
 TEST(ZormRunDisplay, TheSizesExpectedAreTheMarksACappedSweepMakes)
 {
+    if (under_emulation)
+        GTEST_SKIP() << emulation_ignores_memory_caps;
     struct Case {
         const char* program;
         std::optional<std::int64_t> cap;

@@ -104,7 +104,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     ASSERT_EQ(result.runs.size(), 8u);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const RunRecord& f64 = result.runs[i];
+        const RunRecord& f64 = result.runs[static_cast<std::size_t>(i)];
         EXPECT_EQ(f64.program, "analyzer-f64");
         EXPECT_EQ(f64.element_type, "f64");
         EXPECT_EQ(f64.run, i + 1);

@@ -96,7 +96,7 @@ TEST(RankDistributions, CountWhatListingEveryArrangementCounts)
             std::size_t inversions = 0;
             for (std::size_t i = 0; i < items.size(); ++i)
                 for (std::size_t j = i + 1; j < items.size(); ++j)
-                    inversions += items[i] > items[j] ? 1 : 0;
+                    inversions += items[i] > items[j] ? 1u : 0u;
             ++listed[inversions];
             ++all;
         } while (std::next_permutation(items.begin(), items.end()));
