@@ -50,6 +50,7 @@ Command register_compare(CLI::App& parent)
                          "ratio to A size by size (a name ending in .png or .svg; "
                          "needs gnuplot)");
     std::vector<std::string> formats;
+    formats.reserve(compare_format_names.size());
     for (const auto& [format, name] : compare_format_names)
         formats.push_back(name);
     check_value(*command,

@@ -12,6 +12,7 @@ namespace {
 std::vector<std::string> format_names()
 {
     std::vector<std::string> names;
+    names.reserve(export_format_names.size());
     for (const auto& [format, name] : export_format_names)
         names.push_back(name);
     return names;

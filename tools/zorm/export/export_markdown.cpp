@@ -6,12 +6,12 @@ namespace zorm {
 
 namespace {
 
-std::string quips_text(double quips)
+std::string net_quips_text(double quips)
 {
     return whole_figure(quips);
 }
 
-std::string percent_text(double percent)
+std::string spread_text(double percent)
 {
     return significant_figure(percent, 2) + " %";
 }
@@ -24,7 +24,7 @@ std::string seconds_text(double seconds)
 std::string interval_text(const SampleSummary& sample)
 {
     if (sample.median_interval)
-        return quips_text(sample.median_interval->low) + " to " + quips_text(sample.median_interval->high);
+        return net_quips_text(sample.median_interval->low) + " to " + net_quips_text(sample.median_interval->high);
     if (sample.count == 0)
         return {};
     return "needs " + std::to_string(sample.median_interval_count) + " runs";
@@ -42,9 +42,9 @@ TableRow summary_row(const ExportRows& rows, const SummaryRow& row)
     const SampleSummary& sample = summary.sample;
     return {rows.results[row.result].name, summary.program,
             std::to_string(sample.count) + " of " + std::to_string(summary.runs),
-            sample.median ? quips_text(*sample.median) : std::string(), interval_text(sample),
+            sample.median ? net_quips_text(*sample.median) : std::string(), interval_text(sample),
             // One run has no spread.
-            sample.count > 1 && summary.spread_percent ? percent_text(*summary.spread_percent) : std::string(),
+            sample.count > 1 && summary.spread_percent ? spread_text(*summary.spread_percent) : std::string(),
             seconds_text(summary.wall_seconds), format_bytes(static_cast<double>(summary.peak_rss_bytes)),
             joined(summary.notes, ", ")};
 }
@@ -73,7 +73,7 @@ TableRow run_row(const ExportRows& rows, const RunRow& row)
             run.program,
             std::to_string(run.run),
             outcome_name(run.outcome),
-            run.console.net_quips ? quips_text(*run.console.net_quips) : std::string(),
+            run.console.net_quips ? net_quips_text(*run.console.net_quips) : std::string(),
             seconds_text(run.wall_seconds),
             format_bytes(static_cast<double>(run.peak_rss_bytes)),
             run.cpu ? std::to_string(*run.cpu) : std::string("unpinned"),
