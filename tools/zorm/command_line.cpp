@@ -140,11 +140,9 @@ ValueCheck one_of(std::vector<std::string> words)
     return [words = std::move(words)](std::string_view label, std::string& value) {
         if (std::find(words.begin(), words.end(), value) != words.end())
             return std::string();
-        std::string listed;
-        for (std::size_t i = 0; i < words.size(); ++i)
-            listed += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
         const std::string suggestion = did_you_mean(value, words);
-        return std::string(label) + " \"" + value + "\": not " + listed + (suggestion.empty() ? "" : "; " + suggestion);
+        return std::string(label) + " \"" + value + "\": not " + alternatives(words) +
+               (suggestion.empty() ? "" : "; " + suggestion);
     };
 }
 

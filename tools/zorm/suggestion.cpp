@@ -59,15 +59,18 @@ std::vector<std::string> closest_words(std::string_view word, const std::vector<
     return closest;
 }
 
+std::string alternatives(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
 std::string did_you_mean(std::string_view word, const std::vector<std::string>& known)
 {
     const std::vector<std::string> closest = closest_words(word, known);
-    if (closest.empty())
-        return {};
-    std::string text = "did you mean ";
-    for (std::size_t i = 0; i < closest.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == closest.size() ? " or " : ", ") + closest[i];
-    return text + "?";
+    return closest.empty() ? std::string() : "did you mean " + alternatives(closest) + "?";
 }
 
 } // namespace zorm

@@ -21,6 +21,9 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 // matched only closely and a word far from all of them gets no suggestion.
 std::vector<std::string> closest_words(std::string_view word, const std::vector<std::string>& known);
 
+// The words as alternatives: "csv", "csv or json", "csv, markdown or json".
+std::string alternatives(const std::vector<std::string>& words);
+
 // "did you mean run?", "did you mean analyzer-f64 or analyzer-f32?"; empty
 // when no known word is near.
 std::string did_you_mean(std::string_view word, const std::vector<std::string>& known);

@@ -1,6 +1,7 @@
 #include "tools/zorm/compare/compare.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 #include "tools/zorm/command_line.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
@@ -64,10 +65,13 @@ Checked<CompareFormat> compare_format(const CompareOptions& options)
     const std::string named = options.format.empty() ? (options.json ? "json" : "text") : options.format;
     if (options.json && named != "json")
         return {.problem = "--json is --format json, so not with --format " + named};
-    for (const auto& [format, name] : compare_format_names)
+    std::vector<std::string> names;
+    for (const auto& [format, name] : compare_format_names) {
         if (named == name)
             return {format};
-    return {.problem = "--format " + named + ": not text, json, markdown or csv"};
+        names.emplace_back(name);
+    }
+    return {.problem = "--format " + named + ": not one of " + joined(names, ", ")};
 }
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)

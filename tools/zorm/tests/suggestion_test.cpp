@@ -60,6 +60,10 @@ TEST(DidYouMean, NamesTheNearestAsAQuestion)
     EXPECT_EQ(did_you_mean("analyzer-i6", programs), "did you mean analyzer-i64 or analyzer-i16?");
     EXPECT_EQ(did_you_mean("analyzer", programs), "");
     EXPECT_EQ(did_you_mean("tux", {"run", "tux", "tux"}), "did you mean tux?");
+    EXPECT_EQ(alternatives({}), "");
+    EXPECT_EQ(alternatives({"csv"}), "csv");
+    EXPECT_EQ(alternatives({"csv", "json"}), "csv or json");
+    EXPECT_EQ(alternatives({"csv", "markdown", "json"}), "csv, markdown or json");
 }
 
 } // namespace zorm

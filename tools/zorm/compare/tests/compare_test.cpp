@@ -296,7 +296,7 @@ TEST(CompareFiles, JsonIsAFormatAndGoesWithNoOther)
     options.json = false;
     EXPECT_EQ(compare_format(options).value, CompareFormat::markdown);
     options.format = "html";
-    EXPECT_EQ(compare_format(options).problem, "--format html: not text, json, markdown or csv");
+    EXPECT_EQ(compare_format(options).problem, "--format html: not one of text, json, markdown, csv");
     const CommandOutcome refused = compare_files({a, b}, options);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_TRUE(refused.messages.starts_with("zorm compare: --format html: ")) << refused.messages;
