@@ -7,6 +7,7 @@
 // r-cran-exactranktests) for exact p-values with ties; wilcox.test(b, a,
 // exact = FALSE, correct = TRUE) for the normal approximation; pbinom for the
 // coverage of the median's order statistics.
+#include "tests/support/emulation.h"
 #include "tools/zorm/statistics/statistics.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,8 @@ TEST(CompareSamples, LargeSamplesStayWithinFlatMemory)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be had under an address-space cap";
 #else
+    if (under_emulation)
+        GTEST_SKIP() << emulation_ignores_memory_caps;
     // 20,000 runs a side have 4·10^8 pairwise differences, 3.2 GB as doubles;
     // the child may map 256 MiB more than it has and must still compare.
     std::vector<double> first, second;
