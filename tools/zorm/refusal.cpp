@@ -96,7 +96,7 @@ std::string suggested_options(const std::vector<std::string>& unknown, const std
     std::vector<std::string> suggestions;
     for (const std::string& option : unknown)
         if (const std::vector<std::string> closest = closest_words(option, known); !closest.empty())
-            suggestions.push_back(joined(closest, " or ") + " for " + option);
+            suggestions.push_back(alternatives(closest) + " for " + option);
     return suggestions.empty() ? std::string() : "; did you mean " + joined(suggestions, ", ") + "?";
 }
 
