@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ struct Terminal {
     int console = -1;
 };
 
-Terminal open_terminal()
+Terminal open_terminal(std::optional<unsigned short> columns)
 {
     Terminal terminal;
     terminal.controller = posix_openpt(O_RDWR | O_NOCTTY);
@@ -43,6 +44,10 @@ Terminal open_terminal()
     tcgetattr(terminal.console, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(terminal.console, TCSANOW, &settings);
+    if (columns) {
+        const winsize size{24, *columns, 0, 0};
+        ioctl(terminal.console, TIOCSWINSZ, &size);
+    }
     return terminal;
 }
 
@@ -157,7 +162,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::fil
     const std::string err_path = folder.string() + ".stderr";
     ChildSetup setup = child_setup(arguments, folder, options, out_path, err_path);
     if (options.console_on_terminal) {
-        setup.terminal = open_terminal();
+        setup.terminal = open_terminal(options.terminal_columns);
         if (setup.terminal.console < 0) {
             run.err = std::string("test harness: no pseudo-terminal: ") + std::strerror(errno);
             return run;

@@ -26,6 +26,9 @@ struct RunOptions {
     // With the console on a terminal: standard error on it too (run.out then
     // holds both, as a user sees them).
     bool errors_on_terminal = false;
+    // With the console on a terminal: its width in columns; a pseudo-terminal
+    // has none of its own.
+    std::optional<unsigned short> terminal_columns;
     // With the console on a terminal: kill the program once a line with this
     // start is complete.
     std::optional<std::string> stop_after_line;

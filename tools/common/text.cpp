@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace zorm {
@@ -52,6 +54,106 @@ std::string significant_figure(double value, int digits)
 
 namespace {
 
+constexpr const char* si_prefixes[] = {"", "k", "M", "G", "T", "P", "E"};
+constexpr int largest_prefix = static_cast<int>(std::size(si_prefixes)) - 1;
+
+// The value rounded to the significant digits given, as printf rounds it.
+double rounded_to_digits(double value, int digits)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*e", std::max(digits - 1, 0), value);
+    return std::strtod(text, nullptr);
+}
+
+// The decimals that give a figure of this magnitude the significant digits
+// asked for, none where its whole digits are more.
+int decimals_for(double magnitude, int digits)
+{
+    if (magnitude == 0.0)
+        return std::max(digits - 1, 0);
+    return std::max(digits - 1 - static_cast<int>(std::floor(std::log10(magnitude))), 0);
+}
+
+} // namespace
+
+int prefix_thousands(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1000.0) || !std::isfinite(magnitude))
+        return 0;
+    return std::min(static_cast<int>(std::floor(std::log10(magnitude) / 3.0)), largest_prefix);
+}
+
+std::string prefixed_figure_in(double value, int thousands, int decimals)
+{
+    const int prefix = std::clamp(thousands, 0, largest_prefix);
+    const std::string figure = decimal_figure(value / std::pow(1000.0, prefix), decimals);
+    return prefix == 0 ? figure : figure + " " + si_prefixes[prefix];
+}
+
+std::string prefixed_figure(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return significant_figure(value, digits);
+    if (value == 0.0)
+        return "0";
+    // Rounded first, so that 999.96 k is told as 1.000 M.
+    const double rounded = rounded_to_digits(value, digits);
+    const int thousands = prefix_thousands(rounded);
+    const double scaled = std::fabs(rounded) / std::pow(1000.0, thousands);
+    return prefixed_figure_in(rounded, thousands, decimals_for(scaled, digits));
+}
+
+std::string percent_figure(double percent)
+{
+    if (!std::isfinite(percent))
+        return significant_figure(percent) + " %";
+    const double rounded = rounded_to_digits(percent, 2);
+    if (std::fabs(rounded) >= 10.0)
+        return decimal_figure(percent, 0) + " %";
+    return decimal_figure(rounded, decimals_for(std::fabs(rounded), 2)) + " %";
+}
+
+std::string percent_text(double fraction)
+{
+    return significant_figure(fraction * 100.0) + " %";
+}
+
+namespace {
+
+// Below this a p-value tells nothing that a smaller one would not.
+constexpr double smallest_p_told = 0.0001;
+
+} // namespace
+
+std::string p_figure(double p)
+{
+    if (p < smallest_p_told)
+        return "< " + significant_figure(smallest_p_told);
+    return significant_figure(p, 2);
+}
+
+std::string p_value_text(double p)
+{
+    return p < smallest_p_told ? "p " + p_figure(p) : "p = " + p_figure(p);
+}
+
+std::string level_text(double fraction)
+{
+    return significant_figure(fraction * 100.0, 3) + " %";
+}
+
+std::string confidence_text(double reached, double asked)
+{
+    const std::string reached_text = level_text(reached);
+    const std::string asked_text = level_text(asked);
+    if (reached_text == asked_text)
+        return reached_text + " confidence";
+    return reached_text + " confidence, " + asked_text + " asked for";
+}
+
+namespace {
+
 // The units of byte counts, each 1024 times the one before.
 struct ByteUnit {
     std::string_view name;
@@ -90,6 +192,17 @@ std::string whole_bytes_text(std::uint64_t bytes)
         ++unit;
     }
     return std::to_string(bytes) + " " + std::string(byte_units[unit].name);
+}
+
+std::string byte_count_text(std::uint64_t bytes)
+{
+    constexpr std::uint64_t most_whole_digits = 9999;
+    std::uint64_t whole = bytes;
+    for (int unit = 0; unit < unit_count - 1 && whole >= 1024 && whole % 1024 == 0; ++unit)
+        whole /= 1024;
+    if (whole <= most_whole_digits)
+        return whole_bytes_text(bytes);
+    return format_bytes(static_cast<double>(bytes));
 }
 
 std::optional<std::int64_t> parse_byte_count(std::string_view text)

@@ -27,6 +27,33 @@ std::string decimal_figure(double value, int decimals);
 // shorter, "525384", "1e-09"; a p-value to two, "0.029".
 std::string significant_figure(double value, int digits = 6);
 
+// The forms zorm shows measured figures in, one per kind of figure, so that
+// the same figure reads the same in every view:
+//
+// a figure to four (or the given) significant digits with an SI prefix,
+// "1.840 G", "805.0 M", "2.750 k", "700.0": net QUIPS in summaries and tables;
+std::string prefixed_figure(double value, int digits = 4);
+// the prefix such a figure takes, as a power of 1000 (0 for none, 3 for
+// "G"), and a figure in that unit with the decimals given, "1.8 G": the
+// labels of an axis, which share one unit;
+int prefix_thousands(double value);
+std::string prefixed_figure_in(double value, int thousands, int decimals);
+// a measured percentage, two significant digits and never fewer than its
+// whole ones, "5.7 %", "0.15 %", "12 %";
+std::string percent_figure(double percent);
+// a fraction given as a setting, as a percentage with the digits it was
+// given to, "1 %", "2.5 %", "95 %";
+std::string percent_text(double fraction);
+// a p-value to two significant digits, "0.029", and below the smallest
+// worth telling apart, "< 0.0001"; with its name, "p = 0.029", "p < 0.0001";
+std::string p_figure(double p);
+std::string p_value_text(double p);
+// a confidence level, three significant digits, "95 %", "97.1 %"; and the
+// confidence an interval reaches beside the level asked for, "95 %
+// confidence" where they agree so, else "97.1 % confidence, 95 % asked for".
+std::string level_text(double fraction);
+std::string confidence_text(double reached, double asked);
+
 // Byte counts in and out of the tools share one unit system, IEC's binary
 // units: a KiB is 1024 bytes, a MiB 1024 KiB, and so on.
 //
@@ -37,6 +64,11 @@ std::string format_bytes(double bytes);
 // A byte count that is a whole number of its unit, "32 KiB", "1 MiB",
 // "96 B": the labels of a memory axis, and the limits zorm's help states.
 std::string whole_bytes_text(std::uint64_t bytes);
+
+// A byte count as a setting or a size is best read: in its unit where it is
+// a whole number of it of at most four digits ("512 MiB", "48 KiB"), else to
+// three significant digits ("23.5 GiB").
+std::string byte_count_text(std::uint64_t bytes);
 
 // A positive whole number of bytes, or of KiB, MiB, GiB or TiB with their
 // names or initials as suffix ("200000K", "300MiB", "2G"); none when the

@@ -46,6 +46,54 @@ TEST(Figures, EachFormPrintsAsNamed)
         EXPECT_EQ(printed, expected);
 }
 
+// One form per kind of measured figure: net QUIPS to four significant
+// digits with an SI prefix, percentages to two, p to two with a floor, and
+// an interval's confidence beside the level asked for.
+TEST(Figures, MeasuredFiguresReadOneWayEach)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {prefixed_figure(1840238812.136888), "1.840 G"},
+        {prefixed_figure(805000000.0), "805.0 M"},
+        {prefixed_figure(999960.0), "1.000 M"},
+        {prefixed_figure(2750.4), "2.750 k"},
+        {prefixed_figure(700.0), "700.0"},
+        {prefixed_figure(1.0), "1.000"},
+        {prefixed_figure(0.0), "0"},
+        {prefixed_figure(-1234567.0), "-1.235 M"},
+        {prefixed_figure(1165223102.0, 3), "1.17 G"},
+        {prefixed_figure_in(1.8e9, 3, 1), "1.8 G"},
+        {prefixed_figure_in(5e8, 3, 1), "0.5 G"},
+        {prefixed_figure_in(0.0, 2, 0), "0 M"},
+        {std::to_string(prefix_thousands(999.0)) + std::to_string(prefix_thousands(1000.0)) +
+             std::to_string(prefix_thousands(2.5e9)),
+         "013"},
+        {percent_figure(5.66), "5.7 %"},
+        {percent_figure(0.1532), "0.15 %"},
+        {percent_figure(12.34), "12 %"},
+        {percent_figure(9.96), "10 %"},
+        {percent_figure(105.0), "105 %"},
+        {percent_figure(0.0), "0.0 %"},
+        {percent_text(0.01), "1 %"},
+        {percent_text(0.025), "2.5 %"},
+        {percent_text(0.95), "95 %"},
+        {p_value_text(0.0285714), "p = 0.029"},
+        {p_value_text(0.0079365), "p = 0.0079"},
+        {p_value_text(1.0), "p = 1"},
+        {p_value_text(0.00001), "p < 0.0001"},
+        {p_figure(0.00002), "< 0.0001"},
+        {level_text(0.96875), "96.9 %"},
+        {confidence_text(0.95, 0.95), "95 % confidence"},
+        {confidence_text(0.9500004, 0.95), "95 % confidence"},
+        {confidence_text(0.9714286, 0.95), "97.1 % confidence, 95 % asked for"},
+        {byte_count_text(536870912), "512 MiB"},
+        {byte_count_text(49152), "48 KiB"},
+        {byte_count_text(25270329344), "23.5 GiB"},
+        {byte_count_text(96), "96 B"},
+    };
+    for (const auto& [printed, expected] : cases)
+        EXPECT_EQ(printed, expected);
+}
+
 TEST(FormatBytes, ThreeSignificantDigitsInBinaryUnits)
 {
     const std::pair<double, const char*> cases[] = {

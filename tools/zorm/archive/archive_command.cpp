@@ -31,11 +31,11 @@ std::string figures_text(const ProgramSummary& figures)
     std::string text = figures.program + ": ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
-    text += "median " + whole_figure(*figures.sample.median) + " net QUIPs, " + std::to_string(figures.sample.count) +
-            " counted of " + std::to_string(figures.runs) + " runs";
+    text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS, " +
+            std::to_string(figures.sample.count) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.sample.count > 1)
-        text += " (" + whole_figure(*figures.sample.min) + " to " + whole_figure(*figures.sample.max) + ", spread " +
-                decimal_figure(*figures.spread_percent, 2) + "%)";
+        text += " (" + prefixed_figure(*figures.sample.min) + " to " + prefixed_figure(*figures.sample.max) +
+                ", spread " + percent_figure(*figures.spread_percent) + ")";
     return text;
 }
 

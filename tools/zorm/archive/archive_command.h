@@ -43,8 +43,13 @@ struct TrendRequest {
 CommandOutcome archive_trend(const std::string& archive, const TrendRequest& request);
 
 // The script of trend's picture: the program's median per host over time,
-// each point with the range of its runs.
-std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture);
+// each point with the range of its runs; the title names the conditions the
+// runs were held to ("memory capped at 512 MiB").
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
+                                 const std::vector<std::string>& conditions = {});
+// The conditions of the results the points come from, as the title tells
+// them: the memory cap they share, or the caps that differ among them.
+std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points);
 
 // program: empty for every program.
 CommandOutcome archive_hosts(const std::string& archive, const std::string& program);

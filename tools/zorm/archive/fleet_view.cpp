@@ -2,6 +2,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/archive/archive_command.h"
+#include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/statistics/statistics.h"
 
 #include <algorithm>
@@ -70,13 +71,13 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
         if (group.hosts.empty()) {
             outcome.text += "no host with a counted run\n";
         } else {
-            outcome.text += "fleet median " + whole_figure(group.median) + " net QUIPs of " +
+            outcome.text += "fleet median " + prefixed_figure(group.median) + " net QUIPS of " +
                             std::to_string(group.hosts.size()) + (group.hosts.size() == 1 ? " host" : " hosts");
             if (static_cast<int>(group.hosts.size()) < fleet_minimum_hosts)
                 outcome.text += ", too few to tell which is off\n";
             else
-                outcome.text += ", spread " + decimal_figure(group.spread_percent, 2) + "%; off beyond " +
-                                decimal_figure(group.limit_percent, 2) + "%\n";
+                outcome.text += ", spread " + percent_figure(group.spread_percent) + "; off beyond " +
+                                percent_figure(group.limit_percent) + "\n";
         }
         std::size_t width = 0;
         for (const FleetHost& host : group.hosts)
@@ -85,12 +86,12 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
             const ProgramPoint& point = host.newest;
             std::string line = "  " + point.host + std::string(width - point.host.size(), ' ') + "  #" +
                                std::to_string(point.id) + "  " + point.date + "  " +
-                               whole_figure(*point.figures.sample.median) + " net QUIPs  ratio " +
-                               decimal_figure(host.ratio, 3);
+                               prefixed_figure(*point.figures.sample.median) + " net QUIPS  ratio " +
+                               ratio_text(host.ratio);
             if (host.off) {
                 const double percent = 100.0 * (host.ratio - 1.0);
-                line += "  OFF: " + decimal_figure(std::fabs(percent), 1) + "% " +
-                        (percent < 0.0 ? "slower" : "faster") + " than the fleet";
+                line += "  OFF: " + percent_figure(std::fabs(percent)) + " " + (percent < 0.0 ? "slower" : "faster") +
+                        " than the fleet";
                 ++off;
             }
             outcome.text += line + "\n";

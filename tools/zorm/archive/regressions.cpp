@@ -85,11 +85,10 @@ std::string regression_line(const ProgramCheck& check, const CheckRequest& reque
                                              : "no other result tagged " + request.baseline_tag) +
                ")\n";
     const SampleComparison& comparison = *check.comparison;
-    line += " against " + baseline_text(check, request) + ": ratio " + decimal_figure(comparison.ratio.ratio, 3);
+    line += " against " + baseline_text(check, request) + ": ratio " + ratio_text(comparison.ratio.ratio);
     if (comparison.ratio.interval)
-        line += " (" + decimal_figure(comparison.ratio.interval->low, 3) + " to " +
-                decimal_figure(comparison.ratio.interval->high, 3) + ")";
-    line += ", p " + significant_figure(comparison.test.p) + ": " + verdict_label(comparison, criteria);
+        line += ", interval " + ratio_interval_text(*comparison.ratio.interval, criteria);
+    line += ", " + p_value_text(comparison.test.p) + ": " + verdict_label(comparison, criteria);
     const CheckFinding finding = finding_of(check);
     if (finding == CheckFinding::regression)
         line += "  REGRESSION";

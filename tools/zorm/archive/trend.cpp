@@ -3,18 +3,26 @@
 #include "tools/zorm/archive/archive_command.h"
 
 #include "tools/common/text.h"
+#include "tools/zorm/draw/axes.h"
 #include "tools/zorm/draw/gnuplot.h"
+#include "tools/zorm/draw/picture_marks.h"
+#include "tools/zorm/draw/quips_plot.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <ctime>
 #include <optional>
+#include <set>
 
 namespace zorm {
 
 namespace {
 
-// "2026-12-01T10:00:00" of an ISO 8601 date, as gnuplot reads time; none for
-// a date of another form, which the picture leaves out.
-std::optional<std::string> picture_time(const std::string& date)
+// The seconds since 1970 of an ISO 8601 date in UTC, "2026-12-01T10:00:00Z",
+// as zorm run writes it; none for a date of another form, which the picture
+// leaves out.
+std::optional<double> picture_time(const std::string& date)
 {
     static constexpr std::string_view form = "dddd-dd-ddTdd:dd:dd";
     if (date.size() < form.size())
@@ -22,7 +30,10 @@ std::optional<std::string> picture_time(const std::string& date)
     for (std::size_t i = 0; i < form.size(); ++i)
         if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(date[i])) : date[i] != form[i])
             return std::nullopt;
-    return date.substr(0, form.size());
+    std::tm utc{};
+    if (::strptime(date.substr(0, form.size()).c_str(), "%Y-%m-%dT%H:%M:%S", &utc) == nullptr)
+        return std::nullopt;
+    return static_cast<double>(::timegm(&utc));
 }
 
 std::string point_text(const ProgramPoint& point)
@@ -31,46 +42,76 @@ std::string point_text(const ProgramPoint& point)
     std::string text = "  #" + std::to_string(point.id) + "  " + point.date + "  ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs) + "\n";
-    text += "median " + whole_figure(*figures.sample.median) + " net QUIPs";
+    text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS";
     if (figures.sample.count > 1)
-        text += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
+        text += ", spread " + percent_figure(*figures.spread_percent);
     return text + ", " + std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs\n";
 }
 
 } // namespace
 
-std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture)
+std::vector<std::string> trend_conditions(Store& store, const std::vector<ProgramPoint>& points)
 {
-    // The header's memory axis gives way to time.
-    std::string script = script_header(picture) + "unset logscale x\n";
+    std::set<std::string> caps;
+    for (const ProgramPoint& point : points) {
+        const Checked<std::optional<StoredDocument>> found = store.find(point.id);
+        if (!found.value || !*found.value)
+            continue;
+        const Checked<LoadedResult> loaded =
+            read_result_json((*found.value)->document, std::string("#").append(std::to_string(point.id)));
+        if (!loaded.value)
+            continue;
+        const std::optional<std::int64_t> cap = loaded.value->result.settings.memory_bytes;
+        caps.insert(cap ? byte_count_text(static_cast<std::uint64_t>(*cap)) : "none");
+    }
+    if (caps.size() > 1)
+        return {"memory caps differ: " + joined({caps.begin(), caps.end()}, ", ")};
+    if (caps.size() == 1 && *caps.begin() != "none")
+        return {"memory capped at " + *caps.begin()};
+    return {};
+}
+
+std::string trend_picture_script(const std::vector<ProgramPoint>& history, const Picture& picture,
+                                 const std::vector<std::string>& conditions)
+{
     const std::string program = history.empty() ? std::string() : history.front().figures.program;
-    script += "set title " + gnuplot_quoted(program + ": median net QUIPS over time, per host") + "\n" +
-              "set xdata time\nset timefmt '%Y-%m-%dT%H:%M:%S'\nset format x '%Y-%m-%d'\n"
-              "set xlabel 'date of the result (UTC)'\n"
-              "set ylabel 'net QUIPS: median, with the range of the runs'\nset format y '%.0s %c'\n"
-              "set key outside right top box\n";
+    // Each host's points, hosts in the order they first come.
     std::vector<std::string> hosts;
-    std::string blocks;
+    std::vector<std::string> rows;
+    std::vector<double> times;
+    std::vector<double> values;
     for (const ProgramPoint& point : history) {
-        const std::optional<std::string> time = picture_time(point.date);
+        const std::optional<double> time = picture_time(point.date);
         const ProgramSummary& figures = point.figures;
         if (!time || !figures.sample.median)
             continue;
-        if (hosts.empty() || hosts.back() != point.host) {
-            if (!hosts.empty())
-                blocks += "EOD\n";
-            blocks += "$host" + std::to_string(hosts.size()) + " << EOD\n";
+        const auto host = static_cast<std::size_t>(std::find(hosts.begin(), hosts.end(), point.host) - hosts.begin());
+        if (host == hosts.size()) {
             hosts.push_back(point.host);
+            rows.emplace_back();
         }
-        blocks += *time + " " + gnuplot_number(*figures.sample.median) + " " + gnuplot_number(*figures.sample.min) +
-                  " " + gnuplot_number(*figures.sample.max) + "\n";
+        rows[host] += gnuplot_number(*time) + " " + gnuplot_number(*figures.sample.median) + " " +
+                      gnuplot_number(*figures.sample.min) + " " + gnuplot_number(*figures.sample.max) + "\n";
+        times.push_back(*time);
+        values.insert(values.end(), {*figures.sample.min, *figures.sample.max});
     }
+    std::string blocks;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        blocks += "$host" + std::to_string(i) + " << EOD\n" + rows[i] + "EOD\n";
+    std::string script =
+        script_header(picture) +
+        title_command(program + ": median net QUIPS over time, per host",
+                      {PictureSource{"", "", "", "", {}, conditions}}) +
+        axis_commands(time_axis(times), 'x') +
+        axis_commands(value_axis(values, {true, false}, "net QUIPS: median, with the range of the runs"), 'y') +
+        "set key outside right top box\n";
     if (hosts.empty())
-        return script + "unset xdata\nplot 1/0 title 'no result with a counted run'\n";
-    script += blocks + "EOD\nplot";
+        return script + "plot 1/0 title 'no result with a counted run'\n";
+    script += blocks + "plot";
     for (std::size_t i = 0; i < hosts.size(); ++i)
         script += (i == 0 ? " $host" : ", \\\n     $host") + std::to_string(i) +
-                  " using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 title " + gnuplot_quoted(hosts[i]);
+                  " using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 linecolor rgb '" + family_colour(i, 0, 1) +
+                  "' title " + gnuplot_quoted(hosts[i]);
     return script + "\n";
 }
 
@@ -100,7 +141,8 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         outcome.text = "no result of " + request.program + (request.host.empty() ? "" : " on " + request.host) +
                        " in the archive\n";
     if (!request.picture.empty()) {
-        if (const Problem problem = draw_with_gnuplot(trend_picture_script(points, picture), picture.output_path);
+        if (const Problem problem = draw_with_gnuplot(
+                trend_picture_script(points, picture, trend_conditions(*opened.value, points)), picture.output_path);
             !problem.empty()) {
             outcome.messages += "zorm archive trend: " + problem + "\n";
             outcome.exit_status = exit_failed;

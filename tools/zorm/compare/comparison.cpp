@@ -81,6 +81,8 @@ struct Item {
     DifferenceKind kind;
     std::string name;
     std::string text;
+    std::string label; // for people; the name where empty
+    std::string shown; // the text as people read it; the text itself where empty
 };
 
 // The context fields that describe the programs' build, and the one that
@@ -102,13 +104,20 @@ std::vector<Item> items_of(const Result& result)
 {
     const RunSettings& settings = result.settings;
     std::vector<Item> items = {
-        {DifferenceKind::settings, "memory cap",
+        {DifferenceKind::settings,
+         "memory cap",
          settings.memory_bytes ? format_bytes(static_cast<double>(*settings.memory_bytes)) + " (" +
                                      std::to_string(*settings.memory_bytes) + " bytes)"
-                               : "none"},
-        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)"},
-        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat)},
-        {DifferenceKind::settings, "programs folder", settings.programs_dir.value_or("zorm's own folder, then PATH")},
+                               : "none",
+         {},
+         settings.memory_bytes ? byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes)) : "none"},
+        {DifferenceKind::settings, "pinning", settings.cpu ? "pinned to one CPU" : "unpinned (--cpu none)", {}, {}},
+        {DifferenceKind::settings, "repeat", std::to_string(settings.repeat), "runs per program", {}},
+        {DifferenceKind::settings,
+         "programs folder",
+         settings.programs_dir.value_or("zorm's own folder, then PATH"),
+         {},
+         {}},
     };
     for (const std::string_view program : program_names) {
         const std::vector<const RunRecord*> runs = runs_of(result, program);
@@ -119,17 +128,18 @@ std::vector<Item> items_of(const Result& result)
             binaries.push_back(binary_text(*run));
             ends.push_back(sweep_end_text(*run));
         }
-        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries)});
-        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends)});
+        items.push_back({DifferenceKind::binary, std::string(program), distinct_texts(binaries), {}, {}});
+        items.push_back({DifferenceKind::sweep, std::string(program), distinct_texts(ends), {}, {}});
     }
-    items.push_back({DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision});
-    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host});
+    items.push_back(
+        {DifferenceKind::build, "zorm", result.tool.version + ", revision " + result.tool.revision, {}, {}});
+    items.push_back({DifferenceKind::machine, field_name(&Result::host), result.host, {}, {}});
     for (const ContextField& field : context_fields(result.context))
-        items.push_back({kind_of(field), field.name, field.text});
+        items.push_back({kind_of(field), field.name, field.text, field.label, field.shown});
     for (const Finding& finding : result.environment)
-        items.push_back({DifferenceKind::environment, finding.check, finding.finding});
+        items.push_back({DifferenceKind::environment, finding.check, finding.finding, {}, {}});
     if (settings.cpu)
-        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu)});
+        items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu), {}, {}});
     return items;
 }
 
@@ -142,9 +152,11 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
                 return difference.kind == item.kind && difference.name == item.name;
             });
             if (row == rows.end())
-                row =
-                    rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)")});
+                row = rows.insert(rows.end(), {item.kind, item.name, std::vector<std::string>(results.size(), "(none)"),
+                                               item.label.empty() ? item.name : item.label,
+                                               std::vector<std::string>(results.size(), "(none)")});
             row->values[r] = item.text;
+            row->shown[r] = item.shown.empty() ? item.text : item.shown;
         }
     }
     std::erase_if(rows, [](const Difference& row) {

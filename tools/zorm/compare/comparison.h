@@ -38,8 +38,10 @@ enum class DifferenceKind { settings, binary, build, sweep, machine, environment
 
 struct Difference {
     DifferenceKind kind = DifferenceKind::machine;
-    std::string name;
-    std::vector<std::string> values; // one per result; "(none)" where a result lacks it
+    std::string name;                // as result.json names it, for machines
+    std::vector<std::string> values; // one per result, as recorded; "(none)" where a result lacks it
+    std::string label;               // for people: "logical CPUs"
+    std::vector<std::string> shown;  // the values as people read them: "23.5 GiB"
 };
 
 struct Comparison {

@@ -10,7 +10,7 @@ namespace {
 
 std::string optional_figure(const std::optional<double>& figure)
 {
-    return figure ? whole_figure(*figure) : std::string();
+    return figure ? prefixed_figure(*figure) : std::string();
 }
 
 // How sure a verdict is, as compare's text says it: the Hodges-Lehmann
@@ -22,9 +22,9 @@ TableRow confidence_cells(const ResultFigures& result, const ComparisonCriteria&
     const SampleComparison& comparison = *result.comparison;
     const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
     return {ratio_text(comparison.ratio.ratio),
-            interval ? ratio_text(interval->low) + " to " + ratio_text(interval->high)
+            interval ? ratio_interval_text(*interval, criteria)
                      : "no " + percent_text(1.0 - criteria.alpha) + " interval",
-            significant_figure(comparison.test.p, 2)};
+            p_figure(comparison.test.p)};
 }
 
 TableRow markdown_row(const std::string& name, const ResultFigures& result, const ComparisonCriteria& criteria)
@@ -33,8 +33,8 @@ TableRow markdown_row(const std::string& name, const ResultFigures& result, cons
     TableRow row = {name,
                     result.present ? optional_figure(sample.median) : "not run",
                     std::to_string(sample.count) + " of " + std::to_string(result.figures.runs),
-                    sample.count > 1 ? whole_figure(*sample.min) + " to " + whole_figure(*sample.max) : "",
-                    result.ratio ? decimal_figure(*result.ratio, 3) : "",
+                    sample.count > 1 ? prefixed_figure(*sample.min) + " to " + prefixed_figure(*sample.max) : "",
+                    result.ratio ? ratio_text(*result.ratio) : "",
                     result.comparison ? verdict_label(result, criteria) : ""};
     const TableRow confidence = confidence_cells(result, criteria);
     row.insert(row.end(), confidence.begin(), confidence.end());

@@ -1,6 +1,6 @@
 #include "tools/zorm/compare/comparison_text.h"
 
-#include "tools/common/text.h"
+#include <algorithm>
 
 namespace zorm {
 
@@ -13,53 +13,44 @@ std::string range_text(const ResultFigures& result)
         return "not run in this result";
     if (!figures.sample.median)
         return "no counted run (" + std::to_string(figures.runs) + " runs)";
-    std::string text = whole_figure(*figures.sample.median) + " net QUIPs, median of " +
+    std::string text = prefixed_figure(*figures.sample.median) + " net QUIPS, median of " +
                        std::to_string(figures.sample.count) + " counted of " + std::to_string(figures.runs) + " runs";
     if (figures.sample.count > 1)
-        text += " (" + whole_figure(*figures.sample.min) + " to " + whole_figure(*figures.sample.max) + ")";
+        text += " (" + prefixed_figure(*figures.sample.min) + " to " + prefixed_figure(*figures.sample.max) + ")";
     return text;
 }
 
-// The lines under a result's row that say how sure its verdict is.
+// The lines under a result's row that say how sure its verdict is, and for
+// an inconclusive one what would settle it.
 std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first,
                              const ComparisonCriteria& criteria)
 {
     const SampleComparison& comparison = *result.comparison;
     if (comparison.verdict == Verdict::not_comparable)
         return {};
-    const std::string level = percent_text(1.0 - criteria.alpha);
     std::string text = "     ratio " + ratio_text(comparison.ratio.ratio);
     if (comparison.ratio.interval)
-        text += ", " + level + " interval " + ratio_text(comparison.ratio.interval->low) + " to " +
-                ratio_text(comparison.ratio.interval->high);
+        text += ", interval " + ratio_interval_text(*comparison.ratio.interval, criteria);
     else
-        text += ", no " + level + " interval";
+        text += ", no " + percent_text(1.0 - criteria.alpha) + " interval";
     text += " from " + std::to_string(result.figures.sample.count) + " against " + std::to_string(first.sample.count) +
-            " runs; p = " + significant_figure(comparison.test.p, 2) +
+            " runs; " + p_value_text(comparison.test.p) +
             (comparison.test.exact ? " (exact Mann-Whitney U)\n" : " (Mann-Whitney U, normal approximation)\n");
     if (comparison.verdict != Verdict::inconclusive)
         return text;
-    text += "     p < " + significant_figure(criteria.alpha) + " needs at least " +
-            std::to_string(comparison.runs_to_reach_alpha) + " runs per side; ";
-    if (!comparison.difference_in_sight)
-        return text + "no difference larger than " + percent_text(criteria.threshold) +
-               " is in sight: the interval holds 1 and lies within ±" +
-               percent_text(thresholds_in_sight * criteria.threshold) + "\n";
-    if (!comparison.runs_to_resolve)
-        return text + "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n";
-    const std::string runs = std::to_string(*comparison.runs_to_resolve);
-    if (*comparison.runs_to_resolve >= most_runs_estimated)
-        return text + "a difference this close to the threshold needs " + runs + " or more runs per side to resolve\n";
-    return text + "about " + runs + " runs per side would resolve a difference of this size (zorm run --repeat " +
-           runs + ")\n";
+    const std::vector<std::string> advice =
+        advice_phrases(runs_advice(comparison, first.sample.count, result.figures.sample.count), criteria);
+    return advice.empty() ? text : text + "     " + joined(advice, "; ") + "\n";
+}
+
+// "at the runs' spread of 5.7 % (standard deviation) and the 5 % threshold".
+std::string resting_on(const RunsAdvice& advice, const ComparisonCriteria& criteria)
+{
+    return "at the observed spread of " + percent_figure(*advice.log_spread * 100.0) +
+           " (standard deviation) and the " + percent_text(criteria.threshold) + " threshold";
 }
 
 } // namespace
-
-std::string percent_text(double fraction)
-{
-    return significant_figure(fraction * 100.0) + " %";
-}
 
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
 {
@@ -71,11 +62,17 @@ std::string ratio_text(double ratio)
     return decimal_figure(ratio, 4);
 }
 
+std::string ratio_interval_text(const ConfidenceInterval& interval, const ComparisonCriteria& criteria)
+{
+    return ratio_text(interval.low) + " to " + ratio_text(interval.high) + " (" +
+           confidence_text(interval.confidence, 1.0 - criteria.alpha) + ")";
+}
+
 std::string criteria_text(const ComparisonCriteria& criteria)
 {
-    return "Each against A: faster or slower only when p < " + significant_figure(criteria.alpha) + " and the whole " +
-           percent_text(1.0 - criteria.alpha) + " interval of the ratio lies beyond ±" +
-           percent_text(criteria.threshold);
+    return "Each against A: faster or slower only when p < " + significant_figure(criteria.alpha) +
+           " and the whole interval of the ratio (at least " + percent_text(1.0 - criteria.alpha) +
+           " confidence) lies beyond ±" + percent_text(criteria.threshold);
 }
 
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
@@ -88,6 +85,60 @@ std::string verdict_label(const SampleComparison& comparison, const ComparisonCr
     if (comparison.verdict == Verdict::not_comparable)
         return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
     return std::string(verdict_name(comparison.verdict));
+}
+
+RunsAdvice runs_advice(const SampleComparison& comparison, int first_count, int second_count)
+{
+    RunsAdvice advice;
+    advice.fewest = std::min(first_count, second_count);
+    advice.to_reach_alpha = comparison.runs_to_reach_alpha;
+    advice.to_resolve = comparison.runs_to_resolve;
+    advice.log_spread = comparison.log_spread;
+    advice.difference_in_sight = comparison.difference_in_sight;
+    return advice;
+}
+
+std::vector<std::string> advice_phrases(const RunsAdvice& advice, const ComparisonCriteria& criteria)
+{
+    std::vector<std::string> phrases;
+    if (advice.fewest < advice.to_reach_alpha)
+        phrases.push_back("p < " + significant_figure(criteria.alpha) + " needs at least " +
+                          std::to_string(advice.to_reach_alpha) + " " + advice.unit);
+    if (!advice.difference_in_sight) {
+        phrases.push_back("no difference larger than " + percent_text(criteria.threshold) +
+                          " is in sight: the interval holds 1 and lies within ±" +
+                          percent_text(thresholds_in_sight * criteria.threshold));
+    } else if (!advice.to_resolve || !advice.log_spread) {
+        phrases.push_back("the spread, and so the " + advice.unit +
+                          " a difference of this size needs, is unknown from single runs");
+    } else if (*advice.to_resolve >= most_runs_estimated) {
+        phrases.push_back("a difference this close to the threshold needs " + std::to_string(*advice.to_resolve) +
+                          " or more " + advice.unit + " to resolve, " + resting_on(advice, criteria));
+    } else if (*advice.to_resolve > advice.fewest) {
+        const std::string count = std::to_string(*advice.to_resolve);
+        phrases.push_back("about " + count + " " + advice.unit + " would resolve a difference of this size, " +
+                          resting_on(advice, criteria) + " (" + advice.more + " " + count + ")");
+    }
+    return phrases;
+}
+
+std::string runs_needed_cell(const RunsAdvice& advice, const ComparisonCriteria& criteria)
+{
+    std::vector<std::string> parts;
+    if (advice.fewest < advice.to_reach_alpha)
+        parts.push_back("at least " + std::to_string(advice.to_reach_alpha) + " " + advice.unit + " for p < " +
+                        significant_figure(criteria.alpha));
+    if (!advice.difference_in_sight)
+        parts.push_back("none more: no difference larger than " + percent_text(criteria.threshold) + " in sight");
+    else if (!advice.to_resolve || !advice.log_spread)
+        parts.push_back("unknown: single runs show no spread");
+    else if (*advice.to_resolve > advice.fewest)
+        parts.push_back((*advice.to_resolve >= most_runs_estimated
+                             ? std::to_string(*advice.to_resolve) + " or more "
+                             : "about " + std::to_string(*advice.to_resolve) + " ") +
+                        advice.unit + " (spread " + percent_figure(*advice.log_spread * 100.0) + ", threshold " +
+                        percent_text(criteria.threshold) + ")");
+    return parts.empty() ? "–" : joined(parts, "; ");
 }
 
 std::string comparison_text(const std::vector<LoadedResult>& results, const Comparison& comparison)
@@ -103,7 +154,7 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
             const ResultFigures& result = program.results[r];
             text += "  " + result_name(r) + "  " + range_text(result);
             if (result.ratio)
-                text += ", " + decimal_figure(*result.ratio, 3) + " × A";
+                text += ", " + ratio_text(*result.ratio) + " × A";
             if (result.comparison)
                 text += ": " + verdict_label(result, comparison.criteria) + "\n" +
                         confidence_lines(result, program.results.front().figures, comparison.criteria);
@@ -113,9 +164,9 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
     }
     text += comparison.differences.empty() ? "\nNothing else differs.\n" : "\nWhat differs, most likely cause first:\n";
     for (const Difference& row : comparison.differences) {
-        text += "  " + std::string(difference_kind_name(row.kind)) + ": " + shown_text(row.name) + "\n";
-        for (std::size_t r = 0; r < row.values.size(); ++r)
-            text += "    " + result_name(r) + ": " + shown_text(row.values[r]) + "\n";
+        text += "  " + std::string(difference_kind_name(row.kind)) + ": " + shown_text(row.label) + "\n";
+        for (std::size_t r = 0; r < row.shown.size(); ++r)
+            text += "    " + result_name(r) + ": " + shown_text(row.shown[r]) + "\n";
     }
     return text;
 }

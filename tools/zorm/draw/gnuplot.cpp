@@ -4,7 +4,6 @@
 #include "tools/common/text.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,37 +23,12 @@ Checked<PictureFormat> picture_format_of(const std::string& path)
     return {.problem = path + ": the picture's name must end in .png or .svg"};
 }
 
-namespace {
-
-// The memory axis in the binary units zorm prints bytes in: a labelled tic
-// at every 32nd power of two (1 KiB, 32 KiB, 1 MiB, ...; where caches
-// commonly end), a minor one at each power of two between, from 1 B to
-// 1024 TiB; gnuplot draws those within the range plotted.
-std::string memory_tics()
-{
-    constexpr int labelled_every = 5;
-    constexpr int highest_power = 50;
-    std::string tics = "set xtics (";
-    for (int power = 0; power <= highest_power; ++power) {
-        const std::uint64_t bytes = std::uint64_t{1} << power;
-        const bool labelled = power % labelled_every == 0;
-        tics += (power == 0 ? "" : ", ") + (labelled ? gnuplot_quoted(whole_bytes_text(bytes)) : std::string("''")) +
-                " " + std::to_string(bytes) + (labelled ? "" : " 1");
-    }
-    return tics + ")\n";
-}
-
-} // namespace
-
 std::string script_header(const Picture& picture)
 {
     const char* terminal = picture.format == PictureFormat::svg ? "svg" : "pngcairo";
     // Without "set output" gnuplot writes the picture to its standard output.
     return "set terminal " + std::string(terminal) + " size " + std::to_string(picture.width) + "," +
-           std::to_string(picture.height) +
-           " noenhanced font 'sans,10'\n"
-           "set logscale x 2\n" +
-           memory_tics() + "set grid\n";
+           std::to_string(picture.height) + " noenhanced font 'sans,10'\nset grid\n";
 }
 
 std::string gnuplot_number(double value)

@@ -27,7 +27,7 @@ struct Picture {
 };
 
 // What every zorm picture sets first: the terminal for its format and size,
-// and the memory axis, logarithmic, in bytes with binary units.
+// and the grid; its axes follow (axes.h).
 std::string script_header(const Picture& picture);
 
 // A number as gnuplot reads it back exactly.

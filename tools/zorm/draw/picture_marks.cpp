@@ -1,70 +1,33 @@
 #include "tools/zorm/draw/picture_marks.h"
 
+#include "tools/common/text.h"
+
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace zorm {
 
 namespace {
 
-constexpr double kibibyte = 1024.0;
-
-// "32 KiB", "1 MiB", "1536 KiB": the largest binary unit that divides the size.
-std::string binary_size_text(double bytes)
-{
-    const char* const units[] = {"B", "KiB", "MiB", "GiB"};
-    int unit = 0;
-    auto whole = static_cast<std::uint64_t>(bytes);
-    while (unit < 3 && whole >= 1024 && whole % 1024 == 0) {
-        whole /= 1024;
-        ++unit;
-    }
-    return std::to_string(whole) + " " + units[unit];
-}
-
-std::string cache_name(const CacheInfo& cache)
-{
-    std::string name = "L";
-    name += std::to_string(cache.level);
-    if (cache.level == 1 && cache.type == "Data")
-        name += 'd';
-    return name;
-}
-
 // What is known of a source, its parts joined by ", "; a part the machine did
-// not tell ("unknown") is left out.
+// not tell ("unknown") is left out. Its conditions follow after "; ".
 std::string source_line(const PictureSource& source)
 {
     std::string line;
     for (const std::string* part : {&source.host, &source.processor, &source.date})
         if (!part->empty() && *part != "unknown")
             line += (line.empty() ? "" : ", ") + *part;
-    if (source.name.empty() || line.empty())
+    const std::string conditions = joined(source.conditions, ", ");
+    if (!conditions.empty())
+        line += (line.empty() ? "" : "; ") + conditions;
+    // Sources named by their hosts need no name beside them.
+    if (source.name.empty() || line.empty() || source.name == source.host)
         return line;
     return source.name + ": " + line;
 }
 
 } // namespace
-
-std::optional<double> cache_size_bytes(std::string_view size)
-{
-    std::uint64_t count = 0;
-    const char* end = size.data() + size.size();
-    const auto [after, error] = std::from_chars(size.data(), end, count);
-    if (error != std::errc() || count == 0)
-        return std::nullopt;
-    const std::string_view unit(after, static_cast<std::size_t>(end - after));
-    if (unit == "K")
-        return static_cast<double>(count) * kibibyte;
-    if (unit == "M")
-        return static_cast<double>(count) * kibibyte * kibibyte;
-    if (unit == "G")
-        return static_cast<double>(count) * kibibyte * kibibyte * kibibyte;
-    if (unit.empty())
-        return static_cast<double>(count);
-    return std::nullopt;
-}
 
 std::vector<CacheMark> cache_marks(const std::vector<CacheInfo>& caches)
 {
@@ -73,14 +36,25 @@ std::vector<CacheMark> cache_marks(const std::vector<CacheInfo>& caches)
         const std::optional<double> bytes = cache_size_bytes(cache.size);
         if (cache.type == "Instruction" || !bytes)
             continue;
-        marks.push_back({cache_name(cache) + " " + binary_size_text(*bytes), *bytes});
+        marks.push_back({cache_label(cache), *bytes});
     }
     return marks;
 }
 
+std::vector<std::string> run_conditions(const Result& result)
+{
+    std::vector<std::string> conditions;
+    if (result.settings.memory_bytes)
+        conditions.push_back("memory capped at " +
+                             byte_count_text(static_cast<std::uint64_t>(*result.settings.memory_bytes)));
+    return conditions;
+}
+
 PictureSource picture_source(const Result& result, std::string name)
 {
-    return {std::move(name), result.host, result.context.processor, result.date, cache_marks(result.context.caches)};
+    return {
+        std::move(name),       result.host, result.context.processor, result.date, cache_marks(result.context.caches),
+        run_conditions(result)};
 }
 
 std::string title_command(std::string_view subject, const std::vector<PictureSource>& sources)
@@ -122,26 +96,61 @@ std::string cache_mark_commands(const std::vector<PictureSource>& sources)
     return commands;
 }
 
-std::string legend_command(const Picture& picture)
+Axis memory_axis_of(const std::vector<double>& memory, const std::vector<PictureSource>& sources)
 {
-    constexpr int narrowest_for_legend_below = 640;
-    return picture.width >= narrowest_for_legend_below ? "set key below box height 1\n"
-                                                       : "set key top right box opaque\n";
-}
-
-std::string memory_range_command(const std::vector<double>& memory, const std::vector<PictureSource>& sources)
-{
-    std::vector<double> positions;
-    std::copy_if(memory.begin(), memory.end(), std::back_inserter(positions), [](double bytes) { return bytes > 0.0; });
+    std::vector<double> positions = memory;
     for (const PictureSource& source : sources)
         for (const CacheMark& cache : source.caches)
             positions.push_back(cache.bytes);
-    if (positions.empty())
-        return "set xrange [1:10]\n";
-    const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
-    // A margin of a fifth of a decade on each side keeps the end points and
-    // the outermost marks off the frame.
-    return "set xrange [" + gnuplot_number(*low / 1.6) + ":" + gnuplot_number(*high * 1.6) + "]\n";
+    return memory_axis(positions);
+}
+
+namespace {
+
+// gnuplot's 10-point sans font, as its SVG and PNG terminals lay out a
+// legend: a character's mean width, an entry's height, and the room of an
+// entry's line sample and the gaps about it.
+constexpr double character_pixels = 6.5;
+constexpr double entry_pixels = 15.5;
+constexpr double sample_pixels = 70.0;
+// The box about a legend and its gap from the axis take about this many entries' height.
+constexpr double box_entries = 2.0;
+// The title lines, tic labels and axis titles about a plot, in pixels.
+constexpr double frame_pixels = 120.0;
+// A legend is folded where it would take more than this share.
+constexpr double largest_legend_share = 0.2;
+constexpr int narrowest_for_legend_below = 640;
+
+// The share a legend of that many entries of the longest title would take:
+// under the plot, of the picture's height the plot has; inside it, of the
+// plot's area.
+double legend_share(const Picture& picture, int plot_height, std::size_t entries, std::size_t longest)
+{
+    const double width = picture.width;
+    const double entry_width = static_cast<double>(longest) * character_pixels + sample_pixels;
+    const double count = static_cast<double>(entries);
+    if (picture.width >= narrowest_for_legend_below) {
+        const double columns = std::max(1.0, std::floor((width - sample_pixels) / entry_width));
+        return (std::ceil(count / columns) + box_entries) * entry_pixels / std::max(1, plot_height);
+    }
+    const double box = std::min(entry_width, width) * (count + box_entries) * entry_pixels;
+    return box / std::max(1.0, (width - frame_pixels) * (plot_height - frame_pixels));
+}
+
+} // namespace
+
+Legend legend_layout(const Picture& picture, int plot_height, const std::vector<std::string>& titles,
+                     std::size_t families)
+{
+    std::size_t longest = 0;
+    for (const std::string& title : titles)
+        longest = std::max(longest, title.size());
+    Legend legend;
+    legend.command =
+        picture.width >= narrowest_for_legend_below ? "set key below box height 1\n" : "set key top right box opaque\n";
+    legend.folded =
+        families < titles.size() && legend_share(picture, plot_height, titles.size(), longest) > largest_legend_share;
+    return legend;
 }
 
 } // namespace zorm

@@ -66,10 +66,17 @@ void read_results_curve(Report& command, const std::string& path, const std::str
         reading.some_left_out = true;
         return;
     }
-    Curve curve{results.label, net_quips(results.lines), results.lines};
+    Curve curve{results.label, net_quips(results.lines), results.lines, NetFigure::recomputed, false, {}};
     std::optional<std::size_t> machine;
     if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
-        curve.memory_limited = run->loaded.result.runs[run->run].console.memory_limited;
+        // The run's own figure, as every other view of it shows it.
+        const RunRecord& record = run->loaded.result.runs[run->run];
+        curve.memory_limited = record.console.memory_limited;
+        curve.family = record.program;
+        if (record.console.net_quips) {
+            curve.net_quips = *record.console.net_quips;
+            curve.figure = NetFigure::final_line;
+        }
         machine = machine_index(reading, run->loaded);
     }
     reading.curves.push_back(curve);
@@ -87,15 +94,13 @@ void read_result_curves(Report& command, const std::string& path, const std::str
         return;
     }
     for (const RunRecord& run : loaded.value->result.runs) {
-        const std::string label = run.program + " run " + std::to_string(run.run);
         if (run.lines.empty()) {
-            report(command,
-                   shown_text(path) + ": " + shown_text(label) + " holds no data line: the run ended early; left out");
+            report(command, shown_text(path) + ": " + shown_text(run.program + " run " + std::to_string(run.run)) +
+                                " holds no data line: the run ended early; left out");
             reading.some_left_out = true;
             continue;
         }
-        reading.curves.push_back(
-            {label, net_quips(run.lines), run.lines, NetFigure::recomputed, run.console.memory_limited});
+        reading.curves.push_back(run_curve(run));
         reading.sources.push_back(reading.results.size());
         reading.machine_of.push_back(machine_index(reading, *loaded.value));
     }
@@ -114,7 +119,9 @@ void name_sources(CurveReading& reading)
     for (std::size_t i = 0; i < reading.curves.size(); ++i)
         if (reading.sources[i]) {
             const LoadedResult& source = reading.results[*reading.sources[i]];
-            reading.curves[i].label += " (" + (hosts_differ ? source.result.host : source.path) + ")";
+            const std::string named_by = " (" + (hosts_differ ? source.result.host : source.path) + ")";
+            reading.curves[i].label += named_by;
+            reading.curves[i].family += named_by;
         }
 }
 
@@ -168,6 +175,16 @@ CommandOutcome usage_fault(const char* command, const std::string& message, cons
 
 } // namespace
 
+FilesPlot files_plot(const std::vector<std::string>& paths, const Picture& picture)
+{
+    Report told{"plot", {}};
+    const CurveReading reading = read_curves(told, paths);
+    FilesPlot plot{{}, told.lines, reading.some_left_out};
+    if (!reading.input_bad && !reading.curves.empty())
+        plot.script = plot_script(reading.curves, picture, picture_sources(reading));
+    return plot;
+}
+
 Checked<PictureSize> parse_picture_size(const std::string& text)
 {
     const Problem refusal = "--size wants WIDTHxHEIGHT in pixels, 16 to 20000 each, not \"" + text + "\"";
@@ -208,16 +225,15 @@ CommandOutcome plot_command(const PlotRequest& request)
         return {exit_failed, {}, told.lines};
     }
 
-    const CurveReading reading = read_curves(told, request.paths);
-    if (reading.input_bad || reading.curves.empty())
+    const FilesPlot plot = files_plot(request.paths, picture);
+    told.lines += plot.messages;
+    if (plot.script.empty())
         return {exit_failed, {}, told.lines};
-    if (const Problem problem =
-            draw_with_gnuplot(plot_script(reading.curves, picture, picture_sources(reading)), picture.output_path);
-        !problem.empty()) {
+    if (const Problem problem = draw_with_gnuplot(plot.script, picture.output_path); !problem.empty()) {
         report(told, problem);
         return {exit_not_drawn, {}, told.lines};
     }
-    return {reading.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
+    return {plot.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
 }
 
 CommandOutcome net_command(const std::vector<std::string>& paths)
@@ -230,9 +246,10 @@ CommandOutcome net_command(const std::vector<std::string>& paths)
         return {exit_failed, {}, told.lines};
     CommandOutcome outcome{reading.some_left_out ? exit_some_left_out : exit_done, {}, told.lines};
     for (const Curve& curve : reading.curves) {
+        // Recomputed from the lines whatever the curve shows: that is what net tells.
         char figures[1024]; // room for two of the largest doubles in full
-        std::snprintf(figures, sizeof figures, ": %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
-                      curve.net_quips, net_quips_rounding_bound(curve.lines));
+        std::snprintf(figures, sizeof figures, ": %lf net QUIPS (+/- %.0lf from the file's rounding)\n",
+                      net_quips(curve.lines), net_quips_rounding_bound(curve.lines));
         outcome.text += shown_text(curve.label) + figures;
     }
     return outcome;

@@ -25,6 +25,16 @@ struct PictureSize {
 // WIDTHxHEIGHT, each 16 to 20000 pixels.
 Checked<PictureSize> parse_picture_size(const std::string& text);
 
+// The script zorm plot hands gnuplot for the files named, and what it told
+// of them on the way (one line each, "zorm plot: ..."); no script when a
+// file was bad or none held a data line.
+struct FilesPlot {
+    std::string script;
+    std::string messages;
+    bool some_left_out = false; // files or runs holding no data line, left out
+};
+FilesPlot files_plot(const std::vector<std::string>& paths, const Picture& picture);
+
 CommandOutcome plot_command(const PlotRequest& request);
 CommandOutcome net_command(const std::vector<std::string>& paths);
 

@@ -6,16 +6,6 @@ namespace zorm {
 
 namespace {
 
-std::string net_quips_text(double quips)
-{
-    return whole_figure(quips);
-}
-
-std::string spread_text(double percent)
-{
-    return significant_figure(percent, 2) + " %";
-}
-
 std::string seconds_text(double seconds)
 {
     return decimal_figure(seconds, 1) + " s";
@@ -24,7 +14,7 @@ std::string seconds_text(double seconds)
 std::string interval_text(const SampleSummary& sample)
 {
     if (sample.median_interval)
-        return net_quips_text(sample.median_interval->low) + " to " + net_quips_text(sample.median_interval->high);
+        return prefixed_figure(sample.median_interval->low) + " to " + prefixed_figure(sample.median_interval->high);
     if (sample.count == 0)
         return {};
     return "needs " + std::to_string(sample.median_interval_count) + " runs";
@@ -33,7 +23,7 @@ std::string interval_text(const SampleSummary& sample)
 // "95 % interval of the median", at the level the summaries compute it.
 std::string interval_label()
 {
-    return significant_figure(median_interval_level * 100.0) + " % interval of the median";
+    return level_text(median_interval_level) + " interval of the median";
 }
 
 TableRow summary_row(const ExportRows& rows, const SummaryRow& row)
@@ -42,9 +32,9 @@ TableRow summary_row(const ExportRows& rows, const SummaryRow& row)
     const SampleSummary& sample = summary.sample;
     return {rows.results[row.result].name, summary.program,
             std::to_string(sample.count) + " of " + std::to_string(summary.runs),
-            sample.median ? net_quips_text(*sample.median) : std::string(), interval_text(sample),
+            sample.median ? prefixed_figure(*sample.median) : std::string(), interval_text(sample),
             // One run has no spread.
-            sample.count > 1 && summary.spread_percent ? spread_text(*summary.spread_percent) : std::string(),
+            sample.count > 1 && summary.spread_percent ? percent_figure(*summary.spread_percent) : std::string(),
             seconds_text(summary.wall_seconds), format_bytes(static_cast<double>(summary.peak_rss_bytes)),
             joined(summary.notes, ", ")};
 }
@@ -73,7 +63,7 @@ TableRow run_row(const ExportRows& rows, const RunRow& row)
             run.program,
             std::to_string(run.run),
             outcome_name(run.outcome),
-            run.console.net_quips ? net_quips_text(*run.console.net_quips) : std::string(),
+            run.console.net_quips ? prefixed_figure(*run.console.net_quips) : std::string(),
             seconds_text(run.wall_seconds),
             format_bytes(static_cast<double>(run.peak_rss_bytes)),
             run.cpu ? std::to_string(*run.cpu) : std::string("unpinned"),

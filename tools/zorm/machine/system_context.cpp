@@ -179,8 +179,11 @@ std::string system_text(const Result& result)
 {
     const Context& c = result.context;
     std::string caches;
-    for (const CacheInfo& cache : c.caches)
-        caches += "  L" + std::to_string(cache.level) + " " + cache.type + ": " + cache.size + "\n";
+    for (const CacheInfo& cache : c.caches) {
+        const std::optional<double> bytes = cache_size_bytes(cache.size);
+        caches += "  L" + std::to_string(cache.level) + " " + cache.type + ": " +
+                  (bytes ? whole_bytes_text(static_cast<std::uint64_t>(*bytes)) : cache.size) + "\n";
+    }
     return "Date:        " + result.date + "\nHost:        " + result.host + "\n\nProcessor:   " + c.processor +
            "\nClock:       " + c.clock + "\nProcessors:  " + std::to_string(c.logical_cpus) + " online; sockets " +
            std::to_string(c.sockets) + ", cores per socket " + std::to_string(c.cores_per_socket) +

@@ -67,16 +67,6 @@ DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
     return {svg, {}};
 }
 
-// The runs of a program that have data lines, as curves.
-std::vector<Curve> program_curves(const Result& result, const std::string& program)
-{
-    std::vector<Curve> curves;
-    for (const RunRecord& run : result.runs)
-        if (run.program == program && !run.lines.empty())
-            curves.push_back(run_curve(run));
-    return curves;
-}
-
 ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Comparison& comparison)
 {
     ReportPictures pictures;
@@ -87,14 +77,14 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
         const PictureSource source = picture_source(result, results.size() > 1 ? result_name(r) : "");
         std::vector<ProgramPicture> programs;
         for (const std::string& program : result.settings.programs) {
-            const std::vector<Curve> curves = program_curves(result, program);
+            const std::vector<Curve> curves = result_curves(result, program);
             if (curves.empty())
                 continue;
             const Picture picture{"", PictureFormat::svg, picture_width, picture_height};
             ProgramPicture drawn_program{
                 program,
                 std::any_of(curves.begin(), curves.end(), [](const Curve& curve) { return curve.memory_limited; }),
-                draw_svg(plot_script(curves, picture, {source}), next_prefix())};
+                draw_svg(result_picture_script(result, picture, source, program), next_prefix())};
             programs.push_back(drawn_program);
         }
         pictures.programs.push_back(programs);
@@ -134,23 +124,31 @@ std::string report_title(const std::vector<LoadedResult>& results)
     return "ZORM comparison of " + std::to_string(results.size()) + " results: " + joined(hosts, ", ");
 }
 
-// The figures of a program's runs as the tables show them.
+// The interval of a program's median as the tables show it: "1.000 G –
+// 1.001 G (96.9 %)", with the confidence it reaches.
+std::string median_interval_cell(const SampleSummary& sample)
+{
+    if (sample.median_interval)
+        return prefixed_figure(sample.median_interval->low) + " – " + prefixed_figure(sample.median_interval->high) +
+               " (" + level_text(sample.median_interval->confidence) + ")";
+    if (sample.count == 0)
+        return "–";
+    return "needs " + std::to_string(sample.median_interval_count) + " counted runs";
+}
+
+// The figures of a program's runs as the tables show them; a single run
+// has no spread.
 Object summary_cells(const ProgramSummary& figures)
 {
-    Object cells{{"program", figures.program},
-                 {"median", figures.sample.median ? whole_figure(*figures.sample.median) : "none"},
-                 {"spread", figures.spread_percent ? decimal_figure(*figures.spread_percent, 2) + " %" : "–"},
-                 {"range", figures.sample.count > 1
-                               ? whole_figure(*figures.sample.min) + " – " + whole_figure(*figures.sample.max)
-                               : "–"},
-                 {"interval", figures.sample.median_interval
-                                  ? whole_figure(figures.sample.median_interval->low) + " – " +
-                                        whole_figure(figures.sample.median_interval->high)
-                              : figures.sample.count == 0
-                                  ? "–"
-                                  : "needs " + std::to_string(figures.sample.median_interval_count) + " counted runs"},
-                 {"counted", std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs)},
-                 {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
+    const SampleSummary& sample = figures.sample;
+    Object cells{
+        {"program", figures.program},
+        {"median", sample.median ? prefixed_figure(*sample.median) : "none"},
+        {"spread", sample.count > 1 && figures.spread_percent ? percent_figure(*figures.spread_percent) : "–"},
+        {"range", sample.count > 1 ? prefixed_figure(*sample.min) + " – " + prefixed_figure(*sample.max) : "–"},
+        {"interval", median_interval_cell(sample)},
+        {"counted", std::to_string(sample.count) + " of " + std::to_string(figures.runs)},
+        {"notes", figures.notes.empty() ? "–" : joined(figures.notes, ", ")}};
     return cells;
 }
 
@@ -158,8 +156,19 @@ List text_rows(const std::vector<ContextField>& fields)
 {
     List rows;
     for (const ContextField& field : fields)
-        rows.push_back(Object{{"name", field.label}, {"text", field.text}});
+        rows.push_back(Object{{"name", field.label}, {"text", field.shown}});
     return rows;
+}
+
+// What held the runs, as the headline says it: "4 runs per program, memory
+// capped at 512 MiB, pinned to CPU 5".
+std::string run_conditions_text(const RunSettings& settings)
+{
+    return std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program, " +
+           (settings.memory_bytes
+                ? "memory capped at " + byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes))
+                : std::string("no memory cap")) +
+           ", " + (settings.cpu ? "pinned to CPU " + std::to_string(*settings.cpu) : std::string("unpinned"));
 }
 
 std::string run_label(const RunRecord& run)
@@ -266,6 +275,7 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
                 {"date", result.date},
                 {"tool_version", result.tool.version},
                 {"tool_revision", result.tool.revision},
+                {"conditions", run_conditions_text(result.settings)},
                 {"interrupted", result.interrupted}};
     if (!name.empty())
         view["name"] = name;
@@ -285,12 +295,13 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
     view["pictures"] = picture_views;
     add_verification(view, result, verification);
 
-    std::vector<ContextField> context = {{field_name(&Result::host), field_label(&Result::host), result.host},
-                                         {field_name(&Result::date), field_label(&Result::date), result.date}};
+    std::vector<ContextField> context = {
+        {field_name(&Result::host), field_label(&Result::host), result.host, result.host},
+        {field_name(&Result::date), field_label(&Result::date), result.date, result.date}};
     for (const ContextField& field : context_fields(result.context))
         context.push_back(field);
-    context.push_back(
-        {"zorm", "zorm", result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision});
+    const std::string tool = result.tool.name + " " + result.tool.version + ", revision " + result.tool.revision;
+    context.push_back({"zorm", "zorm", tool, tool});
     view["context"] = text_rows(context);
     view["settings"] = text_rows(settings_fields(result.settings));
     List findings;
@@ -325,21 +336,16 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     if (comparison.verdict == Verdict::not_comparable)
         return row;
     row["ratio"] = ratio_text(comparison.ratio_of_medians);
+    const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
     row["estimate"] = ratio_text(comparison.ratio.ratio) +
-                      (comparison.ratio.interval ? " (" + ratio_text(comparison.ratio.interval->low) + " – " +
-                                                       ratio_text(comparison.ratio.interval->high) + ")"
-                                                 : " (no interval: too few runs)");
-    row["p"] = significant_figure(comparison.test.p, 2) + (comparison.test.exact ? "" : " (normal approximation)");
-    if (comparison.verdict == Verdict::inconclusive) {
-        if (!comparison.difference_in_sight)
-            row["runs_needed"] = "none: no difference larger than " + percent_text(criteria.threshold) + " in sight";
-        else if (!comparison.runs_to_resolve)
-            row["runs_needed"] = "unknown: one run per side shows no spread";
-        else if (*comparison.runs_to_resolve >= most_runs_estimated)
-            row["runs_needed"] = std::to_string(*comparison.runs_to_resolve) + " or more per side";
-        else
-            row["runs_needed"] = "about " + std::to_string(*comparison.runs_to_resolve) + " per side";
-    }
+                      (interval ? " (" + ratio_text(interval->low) + " – " + ratio_text(interval->high) + ", " +
+                                      level_text(interval->confidence) + ")"
+                                : " (no interval: too few runs)");
+    row["p"] = p_figure(comparison.test.p) + (comparison.test.exact ? "" : " (normal approximation)");
+    if (comparison.verdict == Verdict::inconclusive)
+        row["runs_needed"] = runs_needed_cell(
+            runs_advice(comparison, program.results.front().figures.sample.count, result.figures.sample.count),
+            criteria);
     return row;
 }
 
@@ -364,7 +370,7 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     Object view{{"results", named},
                 {"rows", rows},
                 {"verdict_rule", criteria_text(comparison.criteria) + "."},
-                {"interval_level", percent_text(1.0 - comparison.criteria.alpha)},
+                {"interval_level", "at least " + percent_text(1.0 - comparison.criteria.alpha)},
                 {"caches", joined(caches, "; ")}};
     add_picture(view, picture);
     if (!comparison.differences.empty()) {
@@ -374,10 +380,10 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
         List difference_rows;
         for (const Difference& difference : comparison.differences) {
             List values;
-            for (const std::string& value : difference.values)
+            for (const std::string& value : difference.shown)
                 values.push_back(value);
             difference_rows.push_back(Object{{"kind", std::string(difference_kind_name(difference.kind))},
-                                             {"name", difference.name},
+                                             {"name", difference.label},
                                              {"values", values}});
         }
         view["differences"] = Object{{"names", names}, {"rows", difference_rows}};
@@ -442,13 +448,10 @@ Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Co
         return draw_with_gnuplot(
             comparison_picture_script(results, comparison, Picture{path, format, picture_width, comparison_height}),
             path);
-    std::vector<Curve> curves;
-    for (const RunRecord& run : results.front().result.runs)
-        if (!run.lines.empty())
-            curves.push_back(run_curve(run));
-    return draw_with_gnuplot(plot_script(curves, Picture{path, format, picture_width, picture_height},
-                                         {picture_source(results.front().result)}),
-                             path);
+    const Result& result = results.front().result;
+    return draw_with_gnuplot(
+        result_picture_script(result, Picture{path, format, picture_width, picture_height}, picture_source(result)),
+        path);
 }
 
 } // namespace

@@ -18,10 +18,15 @@ namespace zorm {
 // files were written, which read as their defaults from a file without them.
 enum class Presence { required, added };
 
+// How a field's value is shown to people where it is not shown as recorded:
+// a count of bytes in binary units ("23.5 GiB").
+enum class Shown { as_recorded, bytes };
+
 // One field of a record: its name in result.json, the member that holds it,
 // for a whole number the least value the reader accepts (the largest is what
-// the member's type holds), whether older files may lack it, and the label
-// it is shown under to people where that is not its name.
+// the member's type holds), whether older files may lack it, the label it is
+// shown under to people where that is not its name, and how its value is
+// shown to them.
 template <typename Record, typename Value>
 struct Field {
     const char* name;
@@ -29,6 +34,7 @@ struct Field {
     std::int64_t lowest = 0;
     Presence presence = Presence::required;
     const char* label = nullptr;
+    Shown shown = Shown::as_recorded;
 
     template <typename Held>
     constexpr auto& in(Held& record) const
@@ -38,8 +44,8 @@ struct Field {
 };
 
 template <typename Record, typename Value>
-Field(const char*, Value Record::*, std::int64_t = 0, Presence = Presence::required, const char* = nullptr)
-    -> Field<Record, Value>;
+Field(const char*, Value Record::*, std::int64_t = 0, Presence = Presence::required, const char* = nullptr,
+      Shown = Shown::as_recorded) -> Field<Record, Value>;
 
 // A field that result.json lists among a record's own, held by a record
 // inside it: a run's console findings, a program's sample summary.
@@ -51,6 +57,7 @@ struct PartField {
     std::int64_t lowest = 0;
     Presence presence = Presence::required;
     const char* label = nullptr;
+    Shown shown = Shown::as_recorded;
 
     template <typename Held>
     constexpr auto& in(Held& record) const
@@ -61,7 +68,7 @@ struct PartField {
 
 template <typename Record, typename Part, typename Value>
 PartField(const char*, Part Record::*, Value Part::*, std::int64_t = 0, Presence = Presence::required,
-          const char* = nullptr) -> PartField<Record, Part, Value>;
+          const char* = nullptr, Shown = Shown::as_recorded) -> PartField<Record, Part, Value>;
 
 // The schema is read, and a file of another one refused, before any other field.
 inline constexpr const char* schema_name = "schema";
@@ -74,9 +81,13 @@ constexpr auto describe(std::type_identity<ToolInfo>)
 
 constexpr auto describe(std::type_identity<RunSettings>)
 {
-    return std::tuple{Field{"programs", &RunSettings::programs}, Field{"repeat", &RunSettings::repeat, 1},
-                      Field{"cpu", &RunSettings::cpu}, Field{"memory_bytes", &RunSettings::memory_bytes},
-                      Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added}};
+    constexpr auto required = Presence::required;
+    return std::tuple{
+        Field{"programs", &RunSettings::programs},
+        Field{"repeat", &RunSettings::repeat, 1, required, "runs per program"},
+        Field{"cpu", &RunSettings::cpu, 0, required, "CPU the runs were pinned to"},
+        Field{"memory_bytes", &RunSettings::memory_bytes, 0, required, "memory cap", Shown::bytes},
+        Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added, "programs folder (--programs-dir)"}};
 }
 
 constexpr auto describe(std::type_identity<CacheInfo>)
@@ -87,22 +98,24 @@ constexpr auto describe(std::type_identity<CacheInfo>)
 
 constexpr auto describe(std::type_identity<Context>)
 {
+    constexpr auto required = Presence::required;
+    constexpr auto added = Presence::added;
     return std::tuple{Field{"processor", &Context::processor},
-                      Field{"flags", &Context::flags, 0, Presence::added},
+                      Field{"flags", &Context::flags, 0, added, "processor flags"},
                       Field{"clock", &Context::clock},
-                      Field{"logical_cpus", &Context::logical_cpus},
+                      Field{"logical_cpus", &Context::logical_cpus, 0, required, "logical CPUs"},
                       Field{"sockets", &Context::sockets},
-                      Field{"cores_per_socket", &Context::cores_per_socket},
-                      Field{"threads_per_core", &Context::threads_per_core},
-                      Field{"caches_of_cpu", &Context::caches_of_cpu, 0, Presence::added},
+                      Field{"cores_per_socket", &Context::cores_per_socket, 0, required, "cores per socket"},
+                      Field{"threads_per_core", &Context::threads_per_core, 0, required, "threads per core"},
+                      Field{"caches_of_cpu", &Context::caches_of_cpu, 0, added, "CPU whose caches are listed"},
                       Field{"caches", &Context::caches},
-                      Field{"memory_bytes", &Context::memory_bytes},
-                      Field{"os", &Context::os},
+                      Field{"memory_bytes", &Context::memory_bytes, 0, required, "memory", Shown::bytes},
+                      Field{"os", &Context::os, 0, required, "operating system"},
                       Field{"kernel", &Context::kernel},
                       Field{"compiler", &Context::compiler},
-                      Field{"compiler_version", &Context::compiler_version},
-                      Field{"build_type", &Context::build_type},
-                      Field{"compile_flags", &Context::compile_flags}};
+                      Field{"compiler_version", &Context::compiler_version, 0, required, "compiler version"},
+                      Field{"build_type", &Context::build_type, 0, required, "build type"},
+                      Field{"compile_flags", &Context::compile_flags, 0, required, "compile flags"}};
 }
 
 constexpr auto describe(std::type_identity<Finding>)

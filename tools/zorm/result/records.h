@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -169,5 +170,13 @@ struct Result {
 };
 
 const char* outcome_name(Outcome outcome);
+
+// A cache size as the kernel shows it in sysfs, a whole number with K, M or G
+// for KiB, MiB or GiB ("32K", "1024K"): its bytes, none when it is no such size.
+std::optional<double> cache_size_bytes(std::string_view size);
+
+// A cache as people name it, its level, kind and size: "L1d 48 KiB", "L1i
+// 32 KiB", "L2 1 MiB" (unified); a size of another form as it was read.
+std::string cache_label(const CacheInfo& cache);
 
 } // namespace zorm

@@ -128,13 +128,53 @@ std::string result_to_json_text(const Result& result)
 
 namespace {
 
+// A value of the context or the settings as people read it.
+std::string people_text(const std::string& text, Shown)
+{
+    // A field an older file lacks reads as empty.
+    return text.empty() ? "not recorded" : text;
+}
+
+std::string people_text(std::int64_t count, Shown shown)
+{
+    return shown == Shown::bytes && count >= 0 ? byte_count_text(static_cast<std::uint64_t>(count))
+                                               : std::to_string(count);
+}
+
+std::string people_text(int count, Shown)
+{
+    return std::to_string(count);
+}
+
+std::string people_text(const std::vector<std::string>& texts, Shown)
+{
+    return joined(texts, ", ");
+}
+
+std::string people_text(const std::vector<CacheInfo>& caches, Shown)
+{
+    std::vector<std::string> labels;
+    labels.reserve(caches.size());
+    for (const CacheInfo& cache : caches)
+        labels.push_back(cache_label(cache));
+    return labels.empty() ? "none known" : joined(labels, ", ");
+}
+
+template <typename Value>
+std::string people_text(const std::optional<Value>& value, Shown shown)
+{
+    return value ? people_text(*value, shown) : "none";
+}
+
 template <Described Record>
 std::vector<ContextField> fields_of(const Record& record)
 {
     std::vector<ContextField> fields;
     std::apply(
         [&](const auto&... field) {
-            (fields.push_back({field.name, label_of(field), one_line(json_of(field.in(record)))}), ...);
+            (fields.push_back({field.name, label_of(field), one_line(json_of(field.in(record))),
+                               people_text(field.in(record), field.shown)}),
+             ...);
         },
         describe(std::type_identity<Record>{}));
     return fields;

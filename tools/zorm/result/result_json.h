@@ -20,12 +20,15 @@ namespace zorm {
 std::string result_to_json_text(const Result& result);
 
 // The context's fields under their names in result.json, each as one line of
-// text ("caches": "1 Data 32K, 3 Unified 32768K"), for setting contexts side
-// by side, and with the label a table for people shows them under.
+// text as recorded ("caches": "1 Data 32K, 3 Unified 32768K"), for setting
+// contexts side by side, and as people read it, under the label a table for
+// people shows it under ("caches": "L1d 32 KiB, L3 32 MiB"; "memory":
+// "23.5 GiB").
 struct ContextField {
     std::string name;
     std::string label;
     std::string text;
+    std::string shown;
 };
 std::vector<ContextField> context_fields(const Context& context);
 // The settings so, a value that was not set as "none".

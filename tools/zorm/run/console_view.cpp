@@ -26,16 +26,16 @@ void erase_status(ConsoleView& view)
     view.status.clear();
 }
 
-// The status within the terminal's width, so that the terminal never wraps
-// it and a carriage return goes back to its start.
-std::string fitted(const ConsoleView& view, const std::string& text)
+// The status within the terminal's width, short of its last column, so that
+// the terminal never wraps it and a carriage return goes back to its start.
+std::string fitted(const ConsoleView& view, const StatusLine& status)
 {
-    return text.substr(0, view.settings.width > 1 ? view.settings.width - 1 : 1);
+    return fitted_status_text(status, view.settings.width > 1 ? view.settings.width - 1 : 1);
 }
 
 void draw_status(ConsoleView& view, const std::string& text)
 {
-    view.status = fitted(view, text);
+    view.status = text;
     write_all(view.fd, view.status);
 }
 
@@ -98,7 +98,7 @@ void show_status(ConsoleView& view, const StatusLine& status)
     if (view.settings.quiet)
         return;
     if (view.settings.terminal) {
-        const std::string text = fitted(view, status_text(status));
+        const std::string text = fitted(view, status);
         if (text != view.status) {
             erase_status(view);
             draw_status(view, text);

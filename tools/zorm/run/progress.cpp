@@ -12,7 +12,7 @@ namespace zorm {
 
 std::string figure_text(const std::optional<double>& net_quips)
 {
-    return net_quips ? six_decimal_figure(*net_quips) : "-";
+    return net_quips ? prefixed_figure(*net_quips) : "-";
 }
 
 std::string run_ending(const RunRecord& record, int repeat)
@@ -25,7 +25,7 @@ std::string run_ending(const RunRecord& record, int repeat)
         line += " (exit status " + std::to_string(*record.exit_status) + ")";
     line += ": " + decimal_figure(record.wall_seconds, 1) + " s, peak " +
             format_bytes(static_cast<double>(record.peak_rss_bytes));
-    line += record.console.net_quips ? ", " + figure_text(record.console.net_quips) + " net QUIPs" : ", no net figure";
+    line += record.console.net_quips ? ", " + figure_text(record.console.net_quips) + " net QUIPS" : ", no net figure";
     return line;
 }
 
@@ -53,7 +53,7 @@ std::string estimate_text(const StatusLine& status, const char* this_run_word)
     return text;
 }
 
-std::string phase_text(const StatusLine& status)
+std::string phase_text(const StatusLine& status, bool short_form)
 {
     const RunProgress& progress = status.progress;
     switch (progress.phase) {
@@ -62,34 +62,109 @@ std::string phase_text(const StatusLine& status)
     case RunPhase::calibrating:
         return "calibrating";
     case RunPhase::sweeping:
-        return "size " + std::to_string(progress.sizes_timed) + " of ~" +
+        return "size " + std::to_string(progress.sizes_timed) + (short_form ? "/~" : " of ~") +
                std::to_string(std::max(status.expected_sizes, progress.sizes_timed));
     case RunPhase::second_pass:
-        return "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
+        return short_form ? std::string("second pass")
+                          : "second pass after " + std::to_string(progress.sizes_timed) + " sizes";
     }
     return {};
 }
 
-// "analyzer-f64: 5 counted runs, median 824249250, mean 824000000 ± 1200000
-// (CV 0.15 %), 822000000 to 826000000; 95 % interval of the median: needs 6 runs"
+// The parts of a status line, each as the line tells it in full and in
+// short, from the least useful to the most: how long the run has gone on,
+// where it stands, which run it is and of which program, the time left in
+// it, and last the time left in all (the run's own where no other follows).
+struct StatusParts {
+    std::string program;
+    std::string run; // "run 2 of 3", short "2/3"
+    std::string run_short;
+    std::string phase;
+    std::string phase_short;
+    std::string elapsed;     // "0:01:12 in"
+    std::string estimate;    // "; estimate 0:01:30 left, 0:04:00+ in all", as status_text has it
+    std::string left_short;  // "~0:01:30 left"; empty where the total is this run's
+    std::string total_short; // "~0:04:00+ in all", "~0:01:30 left", "no estimate yet"
+    bool estimated = true;   // false: no time is known, and where the run stands outlasts saying so
+};
+
+StatusParts status_parts(const StatusLine& status)
+{
+    const TimeLeft& left = status.left;
+    StatusParts parts{status.program,
+                      "run " + std::to_string(status.run) + " of " + std::to_string(status.repeat),
+                      std::to_string(status.run) + "/" + std::to_string(status.repeat),
+                      phase_text(status, false),
+                      phase_text(status, true),
+                      elapsed_text(status.elapsed) + " in",
+                      estimate_text(status, "left"),
+                      {},
+                      {},
+                      left.this_run || (status.runs_after && left.all > 0.0)};
+    const std::string this_run =
+        left.this_run ? std::string("~").append(elapsed_text(*left.this_run)) + " left" : "no estimate yet";
+    if (status.runs_after && (left.this_run || left.all > 0.0)) {
+        parts.left_short = left.this_run ? this_run : std::string();
+        parts.total_short = std::string("~").append(elapsed_text(left.all)) + (left.all_known ? "" : "+") + " in all";
+    } else {
+        parts.total_short = this_run;
+    }
+    return parts;
+}
+
+// The status line in the given form: 0 in full, each further one leaving out
+// or shortening the next least useful part; past the last, the total alone
+// (where the run stands, without any estimate).
+std::string status_form(const StatusParts& parts, int form)
+{
+    const std::string left = parts.left_short.empty() ? parts.total_short : parts.left_short + ", " + parts.total_short;
+    const std::string& last = parts.estimated ? parts.total_short : parts.phase_short;
+    switch (form) {
+    case 0:
+        return parts.program + " " + parts.run + ": " + parts.phase + ", " + parts.elapsed + parts.estimate;
+    case 1:
+        return parts.program + " " + parts.run + ": " + parts.phase + parts.estimate;
+    case 2:
+        return parts.program + " " + parts.run_short + ": " + parts.phase_short + "; " + left;
+    case 3:
+        return parts.program + " " + parts.run_short + ": " + parts.phase_short +
+               (parts.estimated ? "; " + parts.total_short : std::string());
+    case 4:
+        return parts.program + " " + parts.run_short + ": " + last;
+    case 5:
+        return parts.program + ": " + last;
+    default:
+        return last;
+    }
+}
+
+constexpr int status_forms = 7;
+
+// "analyzer-f64: 5 counted runs, median 824.2 M, mean 824.0 M ± 1.200 M (CV
+// 0.15 %), 822.0 M to 826.0 M; interval of the median: needs 6 runs"; a
+// single run shows its figure alone.
 std::string statistics_line(const ProgramSummary& summary)
 {
-    std::string line = summary.program + ": " + std::to_string(summary.sample.count) +
-                       (summary.sample.count == 1 ? " counted run" : " counted runs");
-    if (!summary.sample.median)
+    const SampleSummary& sample = summary.sample;
+    std::string line =
+        summary.program + ": " + std::to_string(sample.count) + (sample.count == 1 ? " counted run" : " counted runs");
+    if (!sample.median)
         return line;
-    line += ", median " + whole_figure(*summary.sample.median) + ", mean " + whole_figure(*summary.sample.mean);
-    if (summary.sample.standard_deviation)
-        line += " ± " + whole_figure(*summary.sample.standard_deviation);
-    if (summary.sample.coefficient_of_variation)
-        line += " (CV " + decimal_figure(*summary.sample.coefficient_of_variation * 100.0, 2) + " %)";
-    if (summary.sample.count > 1)
-        line += ", " + whole_figure(*summary.sample.min) + " to " + whole_figure(*summary.sample.max);
-    line += "; 95 % interval of the median: ";
-    if (summary.sample.median_interval)
-        return line + whole_figure(summary.sample.median_interval->low) + " to " +
-               whole_figure(summary.sample.median_interval->high);
-    return line + "needs " + std::to_string(summary.sample.median_interval_count) + " runs";
+    line += ", median " + prefixed_figure(*sample.median);
+    if (sample.count > 1) {
+        line += ", mean " + prefixed_figure(*sample.mean);
+        if (sample.standard_deviation)
+            line += " ± " + prefixed_figure(*sample.standard_deviation);
+        if (sample.coefficient_of_variation)
+            line += " (CV " + percent_figure(*sample.coefficient_of_variation * 100.0) + ")";
+        line += ", " + prefixed_figure(*sample.min) + " to " + prefixed_figure(*sample.max);
+    }
+    line += "; interval of the median: ";
+    if (sample.median_interval)
+        return line + prefixed_figure(sample.median_interval->low) + " to " +
+               prefixed_figure(sample.median_interval->high) + " (" +
+               confidence_text(sample.median_interval->confidence, median_interval_level) + ")";
+    return line + "needs " + std::to_string(sample.median_interval_count) + " runs";
 }
 
 } // namespace
@@ -104,8 +179,16 @@ std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 
 std::string status_text(const StatusLine& status)
 {
-    return status.program + " run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) + ": " +
-           phase_text(status) + ", " + elapsed_text(status.elapsed) + " in" + estimate_text(status, "left");
+    return status_form(status_parts(status), 0);
+}
+
+std::string fitted_status_text(const StatusLine& status, std::size_t width)
+{
+    const StatusParts parts = status_parts(status);
+    for (int form = 0; form < status_forms; ++form)
+        if (std::string text = status_form(parts, form); text.size() <= width)
+            return text;
+    return status_form(parts, status_forms - 1).substr(0, width);
 }
 
 std::string summary_text(const std::vector<ProgramSummary>& programs)
@@ -115,7 +198,9 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
                   "spread", "wall time", "peak", "notes");
     std::string text = row;
     for (const ProgramSummary& summary : programs) {
-        const std::string spread = summary.spread_percent ? decimal_figure(*summary.spread_percent, 2) + " %" : "-";
+        // A single run has no spread.
+        const std::string spread =
+            summary.sample.count > 1 && summary.spread_percent ? percent_figure(*summary.spread_percent) : "-";
         const std::string wall = decimal_figure(summary.wall_seconds, 1) + " s";
         std::string notes;
         for (const std::string& note : summary.notes)

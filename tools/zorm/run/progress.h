@@ -5,6 +5,7 @@
 #include "tools/zorm/result/records.h"
 #include "tools/zorm/run/estimate.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace zorm {
 // A net figure as the programs print it, "-" without one.
 std::string figure_text(const std::optional<double>& net_quips);
 
-// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, ... net QUIPs"
+// "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, 824.2 M net QUIPS"
 std::string run_ending(const RunRecord& record, int repeat);
 
 // "0:02:31"
@@ -40,6 +41,13 @@ std::string run_beginning(const StatusLine& status, double elapsed_in_all);
 
 // "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"
 std::string status_text(const StatusLine& status);
+
+// The same within width characters, the least useful parts left out or
+// shortened first: the time the run has gone on, then the long words
+// ("analyzer-f64 2/3: size 31/~77; ~0:01:30 left, ~0:04:00+ in all"), the
+// time left in this run, where it stands, which run it is, the program; the
+// time left in all stays longest ("~0:04:00+ in all").
+std::string fitted_status_text(const StatusLine& status, std::size_t width);
 
 // The summary at the end: per program its runs, median, spread, wall time,
 // peak and notes; the statistics of its counted runs; and, while a program

@@ -114,11 +114,7 @@ bool write_result(const std::string& out, Result& result, RunObserver& observer)
 // gnuplot it is only left out.
 bool draw_runs(const std::string& out, const Result& result, RunObserver& observer)
 {
-    std::vector<Curve> curves;
-    for (const RunRecord& run : result.runs)
-        if (!run.lines.empty())
-            curves.push_back(run_curve(run));
-    if (curves.empty()) {
+    if (result_curves(result).empty()) {
         observer.line("no run wrote a data line: no picture drawn");
         return true;
     }
@@ -128,7 +124,8 @@ bool draw_runs(const std::string& out, const Result& result, RunObserver& observ
     Problem problem = format.problem;
     if (format.value) {
         picture.format = *format.value;
-        problem = draw_with_gnuplot(plot_script(curves, picture, {picture_source(result)}), picture.output_path);
+        problem =
+            draw_with_gnuplot(result_picture_script(result, picture, picture_source(result)), picture.output_path);
     }
     if (!problem.empty())
         observer.line("no picture drawn: " + problem + " (the runs are complete)");

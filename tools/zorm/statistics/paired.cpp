@@ -146,9 +146,10 @@ PairedComparison compare_paired(const std::vector<double>& first, const std::vec
     comparison.test = counted.test;
     std::vector<double> ratios = log_ratios(first, second);
     std::sort(ratios.begin(), ratios.end());
-    if (const std::optional<double> deviation = spread_of(ratios).deviation)
-        comparison.blocks_to_resolve = runs_to_resolve(*deviation, std::log(comparison.ratio.ratio), criteria,
-                                                       comparison.blocks_to_reach_alpha, 1);
+    comparison.log_spread = spread_of(ratios).deviation;
+    if (comparison.log_spread)
+        comparison.blocks_to_resolve = runs_to_resolve(*comparison.log_spread, std::log(comparison.ratio.ratio),
+                                                       criteria, comparison.blocks_to_reach_alpha, 1);
     comparison.same_figures = first == second;
     comparison.verdict = verdict_of(comparison.same_figures, comparison.ratio.interval,
                                     below(counted.tail, alpha, criteria.alpha), criteria);

@@ -316,9 +316,10 @@ SampleComparison compare_samples(const std::vector<double>& first, const std::ve
     comparison.ratio = ratio_estimate(first, second, alpha, criteria.alpha);
     const CountedRankTest counted = counted_mann_whitney(first, second);
     comparison.test = counted.test;
-    if (const std::optional<double> deviation = pooled_log_deviation(first, second))
-        comparison.runs_to_resolve =
-            runs_to_resolve(*deviation, std::log(comparison.ratio.ratio), criteria, comparison.runs_to_reach_alpha, 2);
+    comparison.log_spread = pooled_log_deviation(first, second);
+    if (comparison.log_spread)
+        comparison.runs_to_resolve = runs_to_resolve(*comparison.log_spread, std::log(comparison.ratio.ratio), criteria,
+                                                     comparison.runs_to_reach_alpha, 2);
     comparison.same_figures = sorted(first) == sorted(second);
     comparison.verdict = verdict_of(comparison.same_figures, comparison.ratio.interval,
                                     below(counted.tail, alpha, criteria.alpha), criteria);

@@ -135,6 +135,9 @@ struct SampleComparison {
     // of the threshold, or clear inside it) with resolving_power. None when no
     // side has two figures.
     std::optional<int> runs_to_resolve;
+    // The spread that estimate comes from: the pooled standard deviation of
+    // the log figures, about the runs' relative spread. None as for it.
+    std::optional<double> log_spread;
     // False when the interval holds 1 and lies within 1 ± thresholds_in_sight
     // thresholds: then an inconclusive verdict is better told as "no
     // difference larger than the threshold in sight" than by runs_to_resolve.
@@ -193,7 +196,8 @@ struct PairedComparison {
     // the blocks that would resolve a difference of the observed size with
     // resolving_power. None below two blocks.
     std::optional<int> blocks_to_resolve;
-    bool difference_in_sight = true; // as in SampleComparison
+    std::optional<double> log_spread; // the standard deviation of the log ratios that estimate comes from
+    bool difference_in_sight = true;  // as in SampleComparison
 };
 
 // The verdict rule, alpha and threshold of compare_samples. Not comparable

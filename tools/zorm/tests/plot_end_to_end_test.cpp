@@ -63,7 +63,7 @@ TEST_P(EndToEnd, NetQuipsOfTheFileMatchesTheFinalLine)
     const ProgramRun net = run_program({ZORM, "net", "RESULTS"}, folder.path);
     ASSERT_EQ(net.exit_status, 0) << net.err;
     char expected[96];
-    std::snprintf(expected, sizeof expected, "%s: %lf net QUIPs (+/- ", folder.path.filename().c_str(), file_figure);
+    std::snprintf(expected, sizeof expected, "%s: %lf net QUIPS (+/- ", folder.path.filename().c_str(), file_figure);
     EXPECT_TRUE(net.out.starts_with(expected)) << net.out;
 }
 

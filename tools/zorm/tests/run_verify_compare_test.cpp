@@ -46,8 +46,8 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
     EXPECT_EQ(verify.err, "");
     for (const std::string& result : {a, b})
-        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1000552487 "
-                                           "net QUIPs, spread 0.00%; analyzer-i16 0 of 3 runs counted; that is, the "
+        EXPECT_NE(verify.out.find(result + "/result.json: valid: analyzer-f64 3 of 3 runs counted, median 1.001 G "
+                                           "net QUIPS, spread 0.0 %; analyzer-i16 0 of 3 runs counted; that is, the "
                                            "real kernel's values in a consistent file: the times themselves cannot "
                                            "be checked offline\n"),
                   std::string::npos)
@@ -55,17 +55,18 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     EXPECT_NE(verify.out.find(a + "/result.json:runs[4]: analyzer-i16 ended too small: no data line to check\n"),
               std::string::npos)
         << verify.out;
-    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, net "),
+    EXPECT_NE(verify.out.find(a + "/analyzer-f64/2/RESULTS: valid: analyzer-f64, 62 sizes from 2 to 1952110, 1.001 G "
+                                  "net QUIPS; "),
               std::string::npos)
         << verify.out;
 
     // The same run three times on both sides: the very same figures.
     const ProgramRun compare = run_program(zorm_command({"compare", a, b}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
-    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
-                               "1000552487)\n  B  1000552487 net QUIPs, median of 3 counted of 3 runs (1000552487 to "
-                               "1000552487), 1.000 × A: no difference: the same figures on both sides\n     ratio "
-                               "1.0000, no 95 % interval from 3 against 3 runs; p = 1 (exact Mann-Whitney U)\n"),
+    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to "
+                               "1.001 G)\n  B  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to 1.001 G), "
+                               "1.0000 × A: no difference: the same figures on both sides\n     ratio 1.0000, no 95 % "
+                               "interval from 3 against 3 runs; p = 1 (exact Mann-Whitney U)\n"),
               std::string::npos)
         << compare.out;
     EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): not "
@@ -104,8 +105,8 @@ TEST(ZormRunVerifyCompare, FailedRunsVerifyAsRecorded)
 
     const ProgramRun verify = run_program(zorm_command({"verify", out}), folder.path);
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
-    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1000552487 net "
-                                    "QUIPs, spread 0.00%; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
+    EXPECT_NE(verify.out.find(out + "/result.json: valid: analyzer-f64 1 of 1 runs counted, median 1.001 G net "
+                                    "QUIPS; analyzer-i32 0 of 1 runs counted; analyzer-f32 0 of 1 runs "
                                     "counted; analyzer-i16 0 of 1 runs counted; that is, "),
               std::string::npos)
         << verify.out;
@@ -157,8 +158,8 @@ TEST(ZormRunVerifyCompare, DifferentMemoryCapsAreNamedWithTheirStopSizes)
     const ProgramRun compare = run_program(zorm_command({"compare", "a", "b"}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.err;
     const std::size_t caps =
-        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB (314572800 "
-                         "bytes)\n    B: 200 MiB (209715200 bytes)\n");
+        compare.out.find("What differs, most likely cause first:\n  settings: memory cap\n    A: 300 MiB\n    B: "
+                         "200 MiB\n");
     const std::size_t stops = compare.out.find("  sweep: analyzer-f64\n    A: memory limited at 300 subintervals, "
                                                "largest size 4\n    B: memory limited at 200 subintervals, largest "
                                                "size 4\n");

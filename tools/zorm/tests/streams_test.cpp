@@ -35,7 +35,7 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          run,
          "analyzer-i32=crash",
          1,
-         {"program         runs   median net QUIPS", "analyzer-f64     1/1        2760.000000"},
+         {"program         runs   median net QUIPS", "analyzer-f64     1/1            2.760 k        -"},
          {"zorm run: analyzer-f64, run 1 of 1, unpinned, ~", "Stand-in for analyzer-f64\n",
           "Finished with 2760.000000 net", "zorm run: analyzer-f64 run 1 of 1 completed: ",
           "zorm run: analyzer-i32 run 1 of 1 failed (signal 6", "zorm run: failed: analyzer-i32 run 1\n"}},

@@ -196,9 +196,10 @@ std::string summary_of(const Result& result)
         summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
                    std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.sample.median)
-            summary += ", median " + whole_figure(*figures.sample.median) + " net QUIPs";
-        if (figures.spread_percent)
-            summary += ", spread " + decimal_figure(*figures.spread_percent, 2) + "%";
+            summary += ", median " + prefixed_figure(*figures.sample.median) + " net QUIPS";
+        // A single run has no spread.
+        if (figures.sample.count > 1 && figures.spread_percent)
+            summary += ", spread " + percent_figure(*figures.spread_percent);
     }
     return summary.empty() ? "no run" : summary;
 }
@@ -225,7 +226,7 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
                     not_valid_before_kernel(path, describe_lines(data, {}), before_kernel.size())};
 
     const LinesVerdict verdict = check_lines_with_kernel(data, reference);
-    const std::string what = describe_lines(data, verdict) + ", net " + whole_figure(verdict.net_quips) + " QUIPs";
+    const std::string what = describe_lines(data, verdict) + ", " + prefixed_figure(verdict.net_quips) + " net QUIPS";
     std::vector<std::string> faults = verdict.faults;
     if (options.require_all && !verdict.unchecked.empty())
         faults.push_back(unchecked_fault(path, verdict));

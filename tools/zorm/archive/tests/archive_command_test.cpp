@@ -118,7 +118,7 @@ TEST(ArchiveCommand, ShowsOneResult)
     EXPECT_EQ(lines[4], "processor:  Example CPU @ 3.0GHz");
     EXPECT_EQ(lines[5], "build:      g++ (Debian 12.2.0-14) 12.2.0, Release, -O3");
     EXPECT_EQ(lines[7], "tags:       baseline, nightly");
-    EXPECT_EQ(lines[8], "analyzer-f64: median 101 net QUIPs, 3 counted of 3 runs (100 to 103, spread 2.97%)");
+    EXPECT_EQ(lines[8], "analyzer-f64: median 101.0 net QUIPS, 3 counted of 3 runs (100.0 to 103.0, spread 3.0 %)");
 }
 
 TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
@@ -138,15 +138,15 @@ TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
     const CommandOutcome all = archive_trend(archive, {"analyzer-f64", "", ""});
     EXPECT_EQ(all.exit_status, 0);
     EXPECT_EQ(all.text, "analyzer-f64 on alpha:\n"
-                        "  #2  2026-11-02T10:00:00Z  median 100 net QUIPs, spread 0.00%, 3 of 3 runs\n"
-                        "  #3  2026-12-02T10:00:00Z  median 95 net QUIPs, spread 10.53%, 3 of 3 runs\n"
+                        "  #2  2026-11-02T10:00:00Z  median 100.0 net QUIPS, spread 0.0 %, 3 of 3 runs\n"
+                        "  #3  2026-12-02T10:00:00Z  median 95.00 net QUIPS, spread 11 %, 3 of 3 runs\n"
                         "analyzer-f64 on beta:\n"
-                        "  #1  2026-11-01T10:00:00Z  median 210 net QUIPs, spread 9.52%, 3 of 3 runs\n"
+                        "  #1  2026-11-01T10:00:00Z  median 210.0 net QUIPS, spread 9.5 %, 3 of 3 runs\n"
                         "analyzer-f64 on gamma:\n"
-                        "  #4  last tuesday  median 7 net QUIPs, 1 of 1 runs\n");
+                        "  #4  last tuesday  median 7.000 net QUIPS, 1 of 1 runs\n");
     EXPECT_EQ(archive_trend(archive, {"analyzer-f64", "beta", ""}).text,
               "analyzer-f64 on beta:\n"
-              "  #1  2026-11-01T10:00:00Z  median 210 net QUIPs, spread 9.52%, 3 of 3 runs\n");
+              "  #1  2026-11-01T10:00:00Z  median 210.0 net QUIPS, spread 9.5 %, 3 of 3 runs\n");
     EXPECT_EQ(archive_trend(archive, {"analyzer-i32", "", ""}).text, "no result of analyzer-i32 in the archive\n");
 
     // Each host one series of median and range; a date gnuplot cannot read is
@@ -156,12 +156,16 @@ TEST(ArchiveCommand, TrendListsEachHostsHistoryAndDrawsIt)
     const std::string script = trend_picture_script(*opened.value->history("analyzer-f64", "").value,
                                                     Picture{"trend.svg", PictureFormat::svg, 1024, 768});
     EXPECT_NE(script.find("set terminal svg"), std::string::npos);
-    EXPECT_NE(script.find("$host0 << EOD\n2026-11-02T10:00:00 100 100 100\n2026-12-02T10:00:00 95 90 100\nEOD\n"
-                          "$host1 << EOD\n2026-11-01T10:00:00 210 200 220\nEOD\n"),
+    // Times in seconds since 1970, UTC.
+    EXPECT_NE(script.find("$host0 << EOD\n1793613600 100 100 100\n1796205600 95 90 100\nEOD\n"
+                          "$host1 << EOD\n1793527200 210 200 220\nEOD\n"),
               std::string::npos)
         << script;
-    EXPECT_NE(script.find("$host1 using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 title 'beta'\n"),
+    EXPECT_NE(script.find("$host1 using 1:2:3:4 with yerrorlines pointtype 7 pointsize 0.6 linecolor rgb '#d62728' "
+                          "title 'beta'\n"),
               std::string::npos)
+        << script;
+    EXPECT_NE(script.find("set xtics ('2026-11-02' 1793577600, '2026-11-09' 1794182400, "), std::string::npos)
         << script;
     EXPECT_EQ(script.find("gamma"), std::string::npos);
 }
@@ -241,12 +245,12 @@ TEST(ArchiveCommand, HostsPrintsTheFleetAndTheHostThatIsOff)
     const CommandOutcome outcome = archive_hosts(archive, "");
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.text,
-              "analyzer-f64 on Example CPU @ 3.0GHz: fleet median 1000 net QUIPs of 4 hosts, spread 0.22%; off "
-              "beyond 1.00%\n"
-              "  n0  #2  2026-12-01T00:00:00Z  1000 net QUIPs  ratio 1.000\n"
-              "  n1  #4  2026-12-01T00:00:00Z  1001 net QUIPs  ratio 1.000\n"
-              "  n2  #6  2026-12-01T00:00:00Z  900 net QUIPs  ratio 0.900  OFF: 10.0% slower than the fleet\n"
-              "  n3  #8  2026-12-01T00:00:00Z  1003 net QUIPs  ratio 1.002\n"
+              "analyzer-f64 on Example CPU @ 3.0GHz: fleet median 1.000 k net QUIPS of 4 hosts, spread 0.22 %; off "
+              "beyond 1.0 %\n"
+              "  n0  #2  2026-12-01T00:00:00Z  1.000 k net QUIPS  ratio 0.9995\n"
+              "  n1  #4  2026-12-01T00:00:00Z  1.001 k net QUIPS  ratio 1.0005\n"
+              "  n2  #6  2026-12-01T00:00:00Z  900.0 net QUIPS  ratio 0.8996  OFF: 10 % slower than the fleet\n"
+              "  n3  #8  2026-12-01T00:00:00Z  1.003 k net QUIPS  ratio 1.0025\n"
               "1 host is off\n");
     EXPECT_EQ(archive_hosts(archive, "analyzer-i16").text, "no result in the archive of analyzer-i16\n");
 }

@@ -6,7 +6,7 @@
 #include "tools/zorm/compare/comparison_text.h"
 
 #include "harness/files.h"
-#include "harness/golden_files.h"
+#include "harness/golden_file.h"
 #include "harness/run_program.h"
 
 #include <algorithm>
@@ -63,33 +63,46 @@ TEST(CompareVerdict, SaysHowSureItIs)
          {1000, 1002, 1004},
          {1100, 1102, 1104},
          Verdict::inconclusive,
-         "1.100 × A: inconclusive\n     ratio 1.0998, no 95 % interval from 3 against 3 runs; p = 0.1 (exact "
+         "1.0998 × A: inconclusive\n     ratio 1.0998, no 95 % interval from 3 against 3 runs; p = 0.1 (exact "
          "Mann-Whitney U)\n     p < 0.05 needs at least 4 runs per side; about 4 runs per side would resolve a "
-         "difference of this size (zorm run --repeat 4)\n"},
+         "difference of this size, at the observed spread of 0.19 % (standard deviation) and the 1 % threshold (zorm "
+         "run --repeat 4)\n"},
         {"separated 5 vs 5, faster",
          five,
          {1100, 1102, 1104, 1106, 1108},
          Verdict::faster,
-         "1.100 × A: faster\n     ratio 1.0996, 95 % interval 1.0934 to 1.1058 from 5 against 5 runs; p = 0.0079 "
-         "(exact Mann-Whitney U)\n"},
-        {"separated 5 vs 5, slower", five, {900, 902, 904, 906, 908}, Verdict::slower, "0.900 × A: slower\n"},
+         "1.0996 × A: faster\n     ratio 1.0996, interval 1.0934 to 1.1058 (96.8 % confidence, 95 % asked for) from "
+         "5 against 5 runs; p = 0.0079 (exact Mann-Whitney U)\n"},
+        {"separated 5 vs 5, slower", five, {900, 902, 904, 906, 908}, Verdict::slower, "0.9004 × A: slower\n"},
         {"overlapping within the threshold",
          five,
          {1001, 1003, 1005, 1007, 1009},
          Verdict::no_difference,
-         "1.001 × A: no difference larger than 1 %\n     ratio 1.0010, 95 % interval 0.9950 to 1.0070 from 5 against 5 "
-         "runs; p = 0.69 (exact Mann-Whitney U)\n"},
+         "1.0010 × A: no difference larger than 1 %\n     ratio 1.0010, interval 0.9950 to 1.0070 (96.8 % confidence, "
+         "95 % asked for) from 5 against 5 runs; p = 0.69 (exact Mann-Whitney U)\n"},
         {"a build against itself, the estimate wandering about the threshold",
          {1000, 1012, 995, 1020, 1003, 990},
          {1008, 997, 1015, 992, 1010, 1001},
          Verdict::inconclusive,
-         "p < 0.05 needs at least 4 runs per side; no difference larger than 1 % is in sight: the interval holds 1 "
-         "and lies within ±3 %\n"},
+         "p = 0.94 (exact Mann-Whitney U)\n     no difference larger than 1 % is in sight: the interval holds 1 and "
+         "lies within ±3 %\n"},
         {"one run each",
          {1000},
          {1100},
          Verdict::inconclusive,
-         "with one run per side the spread, and so the runs a difference of this size needs, is unknown\n"},
+         "p < 0.05 needs at least 4 runs per side; the spread, and so the runs per side a difference of this size "
+         "needs, is unknown from single runs\n"},
+        {"four runs each, the estimate more",
+         {1000, 1010, 1005, 1015},
+         {1020, 1035, 1025, 1012},
+         Verdict::inconclusive,
+         "p = 0.057 (exact Mann-Whitney U)\n     about 46 runs per side would resolve a difference of this size, at the "
+         "observed spread of 0.80 % (standard deviation) and the 1 % threshold (zorm run --repeat 46)\n"},
+        {"more runs than the estimate asks",
+         {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1001},
+         {1010, 1014, 1009, 1013, 1011, 1012, 1015, 1010, 1012, 1013, 1011, 1016},
+         Verdict::inconclusive,
+         "p < 0.0001 (exact Mann-Whitney U)\n\nWhat differs"},
     };
     for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +113,55 @@ TEST(CompareVerdict, SaysHowSureItIs)
         EXPECT_EQ(against_first(comparison).comparison->verdict, c.verdict);
         const std::string text = comparison_text(results, comparison);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        // Only a side with fewer runs than the test can work with is told so.
+        EXPECT_EQ(text.find("needs at least 4 runs per side") != std::string::npos, c.a.size() < 4 || c.b.size() < 4)
+            << text;
+    }
+}
+
+// The runs that would resolve a difference are advised from the spread and
+// threshold they come from, and not once the runs are as many.
+TEST(CompareVerdict, RunsAdviceAddsUp)
+{
+    struct AdviceCase {
+        const char* name;
+        RunsAdvice advice;
+        std::vector<std::string> phrases;
+        const char* cell;
+    };
+    const ComparisonCriteria five_percent{0.05, 0.05};
+    const AdviceCase cases[] = {
+        {"too few runs for the test",
+         {3, 4, 4, 0.006, true},
+         {"p < 0.05 needs at least 4 runs per side",
+          "about 4 runs per side would resolve a difference of this size, at the observed spread of 0.60 % (standard "
+          "deviation) and the 5 % threshold (zorm run --repeat 4)"},
+         "at least 4 runs per side for p < 0.05; about 4 runs per side (spread 0.60 %, threshold 5 %)"},
+        {"the price of a threshold at the spread",
+         {4, 4, 98, 0.057, true},
+         {"about 98 runs per side would resolve a difference of this size, at the observed spread of 5.7 % (standard "
+          "deviation) and the 5 % threshold (zorm run --repeat 98)"},
+         "about 98 runs per side (spread 5.7 %, threshold 5 %)"},
+        {"runs enough by the estimate", {12, 4, 9, 0.01, true}, {}, "–"},
+        {"beyond estimating",
+         {6, 4, most_runs_estimated, 0.02, true},
+         {"a difference this close to the threshold needs 10000 or more runs per side to resolve, at the observed "
+          "spread of 2.0 % (standard deviation) and the 5 % threshold"},
+         "10000 or more runs per side (spread 2.0 %, threshold 5 %)"},
+        {"nothing in sight",
+         {6, 4, 50, 0.01, false},
+         {"no difference larger than 5 % is in sight: the interval holds 1 and lies within ±15 %"},
+         "none more: no difference larger than 5 % in sight"},
+        {"single runs",
+         {1, 4, std::nullopt, std::nullopt, true},
+         {"p < 0.05 needs at least 4 runs per side",
+          "the spread, and so the runs per side a difference of this size needs, is unknown from single runs"},
+         "at least 4 runs per side for p < 0.05; unknown: single runs show no spread"},
+    };
+    for (const AdviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(advice_phrases(c.advice, five_percent), c.phrases);
+        EXPECT_EQ(runs_needed_cell(c.advice, five_percent), c.cell);
     }
 }
 
@@ -110,14 +172,16 @@ TEST(CompareVerdict, AlphaAndThresholdAreStatedAndApplied)
     const Comparison strict = compare_results(results, {0.05, 0.05});
     EXPECT_EQ(against_first(strict).comparison->verdict, Verdict::no_difference);
     const std::string text = comparison_text(results, strict);
-    EXPECT_NE(text.find("faster or slower only when p < 0.05 and the whole 95 % interval of the ratio lies beyond "
-                        "±5 %\n"),
+    EXPECT_NE(text.find("faster or slower only when p < 0.05 and the whole interval of the ratio (at least 95 % "
+                        "confidence) lies beyond ±5 %\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("no difference larger than 5 %"), std::string::npos) << text;
     const Comparison loose = compare_results(results, {0.1, 0.01});
     EXPECT_EQ(against_first(loose).comparison->verdict, Verdict::faster);
-    EXPECT_NE(comparison_text(results, loose).find("90 % interval"), std::string::npos);
+    const std::string loose_text = comparison_text(results, loose);
+    EXPECT_NE(loose_text.find("(at least 90 % confidence)"), std::string::npos) << loose_text;
+    EXPECT_NE(loose_text.find("(90.5 % confidence, 90 % asked for)"), std::string::npos) << loose_text;
 }
 
 TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
@@ -139,12 +203,12 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
     EXPECT_DOUBLE_EQ(against_first(comparison, 1).comparison->test.p, 1.0);
     const std::string text = comparison_text(results, comparison);
     const std::string expected[] = {
-        "analyzer-i64\n  A  not run in this result\n  B  700 net QUIPs, median of 1 counted of 1 runs: not comparable: "
-        "not run in A\n",
-        "  B  1000 net QUIPs, median of 1 counted of 1 runs, 1.000 × A: no difference: the same figures on both sides\n"
-        "     ratio 1.0000, no 95 % interval from 1 against 1 runs; p = 1 (exact Mann-Whitney U)\n",
-        "analyzer-i32\n  A  300 net QUIPs, median of 2 counted of 2 runs (300 to 301)\n  B  no counted run (1 runs): not "
-        "comparable: B has no counted run (1 runs, too small)\n",
+        "analyzer-i64\n  A  not run in this result\n  B  700.0 net QUIPS, median of 1 counted of 1 runs: not "
+        "comparable: not run in A\n",
+        "  B  1.000 k net QUIPS, median of 1 counted of 1 runs, 1.0000 × A: no difference: the same figures on both "
+        "sides\n     ratio 1.0000, no 95 % interval from 1 against 1 runs; p = 1 (exact Mann-Whitney U)\n",
+        "analyzer-i32\n  A  300.5 net QUIPS, median of 2 counted of 2 runs (300.0 to 301.0)\n  B  no counted run (1 "
+        "runs): not comparable: B has no counted run (1 runs, too small)\n",
     };
     for (const std::string& part : expected)
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
@@ -177,9 +241,10 @@ TEST(CompareDifferences, NamesTheLikelyCauseFirst)
     EXPECT_EQ(names, (std::vector<std::string>{"settings: memory cap", "binary: analyzer-f64", "sweep: analyzer-f64",
                                                "machine: host", "environment: frequency", "incidental: pinned CPU"}));
     const std::string text = comparison_text(results, comparison);
-    EXPECT_NE(text.find("  settings: memory cap\n    A: 300 MiB (314572800 bytes)\n    B: 200 MiB (209715200 bytes)\n"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("  settings: memory cap\n    A: 300 MiB\n    B: 200 MiB\n"), std::string::npos) << text;
+    // Machines read the values as recorded.
+    EXPECT_EQ(comparison.differences.front().values,
+              (std::vector<std::string>{"300 MiB (314572800 bytes)", "200 MiB (209715200 bytes)"}));
     EXPECT_NE(text.find("  binary: analyzer-f64\n    A: SHA-256 aa (zorm's build)\n    B: SHA-256 bb (not zorm's "
                         "build)\n"),
               std::string::npos)
@@ -197,12 +262,12 @@ TEST(CompareFiles, GivesEachVerdictAndTheContextThatDiffers)
     const CommandOutcome outcome = compare_files({fixtures + "/compare/a", b}, {});
     EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
     const std::string expected_rows[] = {
-        "analyzer-i64\n  A  705000000 net QUIPs, median of 3 counted of 3 runs (700000000 to 710000000)\n"
-        "  B  712000000 net QUIPs, median of 3 counted of 3 runs (702000000 to 720000000), 1.010 × A: inconclusive\n",
-        "analyzer-f64\n  A  805000000 net QUIPs, median of 3 counted of 3 runs (800000000 to 810000000)\n"
-        "  B  885000000 net QUIPs, median of 3 counted of 3 runs (880000000 to 890000000), 1.099 × A: inconclusive\n",
-        "analyzer-i32\n  A  300500000 net QUIPs, median of 2 counted of 3 runs (300000000 to 301000000)\n"
-        "  B  311000000 net QUIPs, median of 3 counted of 3 runs (310000000 to 312000000), 1.035 × A: inconclusive\n",
+        "analyzer-i64\n  A  705.0 M net QUIPS, median of 3 counted of 3 runs (700.0 M to 710.0 M)\n"
+        "  B  712.0 M net QUIPS, median of 3 counted of 3 runs (702.0 M to 720.0 M), 1.0099 × A: inconclusive\n",
+        "analyzer-f64\n  A  805.0 M net QUIPS, median of 3 counted of 3 runs (800.0 M to 810.0 M)\n"
+        "  B  885.0 M net QUIPS, median of 3 counted of 3 runs (880.0 M to 890.0 M), 1.0994 × A: inconclusive\n",
+        "analyzer-i32\n  A  300.5 M net QUIPS, median of 2 counted of 3 runs (300.0 M to 301.0 M)\n"
+        "  B  311.0 M net QUIPS, median of 3 counted of 3 runs (310.0 M to 312.0 M), 1.0349 × A: inconclusive\n",
         "What differs, most likely cause first:\n  sweep: analyzer-i32\n    A: largest size 4 (2 runs); failed, no "
         "data line (1 run)\n    B: largest size 4\n  machine: host\n    A: alpha\n    B: beta\n  machine: processor\n"
         "    A: Example CPU A @ 3.0GHz\n    B: Example CPU B @ 3.5GHz\n",
@@ -263,7 +328,7 @@ TEST(CompareFiles, EachFormatWritesItsGoldenFile)
     };
     for (const auto& [name, text] : forms) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(text, golden_text(golden / name, text));
+        EXPECT_EQ(golden_mismatch(text, golden / name), "");
     }
     const std::vector<LoadedResult> as_named = read_result_files({a, b}).results;
     const Comparison of_named = compare_results(as_named, {});

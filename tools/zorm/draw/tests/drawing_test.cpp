@@ -24,7 +24,7 @@ const std::string alpha_fixture = std::string(ZORM_FIXTURES) + "/compare/a/resul
 const std::string beta_fixture = std::string(ZORM_FIXTURES) + "/compare/b/result.json";
 
 // The curves' names in zorm net's lines, "analyzer-f64 run 1" of
-// "analyzer-f64 run 1: 1000552486.755593 net QUIPs (...)".
+// "analyzer-f64 run 1: 1000552486.755593 net QUIPS (...)".
 std::vector<std::string> net_labels(const std::string& out)
 {
     std::vector<std::string> labels;
@@ -102,19 +102,26 @@ TEST(PictureFormat, OnlyPngAndSvgNamesAreDrawn)
 TEST(PlotScript, OneCurvePerFileTitledWithNameAndNetQuips)
 {
     const std::vector<Curve> curves = {
-        {"analyzer-f64", 2750.4, {{0.004, 2000.0, 8.0, 100, 8400}, {0.001, 1000.0, 1.0, 2, 168}}},
-        {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2, 88}}},
+        {"analyzer-f64",
+         2750.4,
+         {{0.004, 2000.0, 8.0, 100, 8400}, {0.001, 1000.0, 1.0, 2, 168}},
+         NetFigure::recomputed,
+         false,
+         {}},
+        {"x'\nsystem('id')", 1.0, {{0.5, 1.0, 0.5, 2, 88}}, NetFigure::recomputed, false, {}},
     };
     const std::string script = plot_script(curves, Picture{"q.svg", PictureFormat::svg, 640, 480}, {});
     EXPECT_NE(script.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
     EXPECT_NE(script.find("set logscale x 2\n"), std::string::npos);
     // Memory in the binary units zorm prints bytes in.
-    EXPECT_NE(script.find("'1 KiB' 1024, '' 2048 1,"), std::string::npos) << script;
-    EXPECT_NE(script.find("'32 MiB' 33554432,"), std::string::npos) << script;
+    EXPECT_NE(script.find("set xtics ('64 B' 64, '128 B' 128, '256 B' 256, '512 B' 512, '1 KiB' 1024, "),
+              std::string::npos)
+        << script;
     EXPECT_NE(script.find("$curve0 << EOD\n8400 2000\n168 1000\nEOD\n"), std::string::npos);
     EXPECT_NE(script.find("$curve1 << EOD\n88 1\nEOD\n"), std::string::npos);
-    EXPECT_NE(script.find("title 'analyzer-f64: 2750 net QUIPS (recomputed from the data lines)'"), std::string::npos);
-    EXPECT_NE(script.find("title 'x''\\nsystem(''id''): 1 net QUIPS (recomputed from the data lines)'\n"),
+    EXPECT_NE(script.find("title 'analyzer-f64: 2.750 k net QUIPS (recomputed from the data lines)'"),
+              std::string::npos);
+    EXPECT_NE(script.find("title 'x''\\nsystem(''id''): 1.000 net QUIPS (recomputed from the data lines)'\n"),
               std::string::npos);
     EXPECT_NE(script.find("set title 'QUIPS against memory'\n"), std::string::npos) << "no machine to name";
     EXPECT_EQ(script.find("set arrow"), std::string::npos) << "no caches to mark";
@@ -227,7 +234,7 @@ TEST(ZormPlot, NetPrintsOneLinePerFile)
         const Checked<ResultsFile> results = parse_results(path, read_file(path));
         ASSERT_TRUE(results.value) << results.problem;
         char line[160];
-        std::snprintf(line, sizeof line, "%s: %lf net QUIPs (+/- %.0lf from the file's rounding)\n",
+        std::snprintf(line, sizeof line, "%s: %lf net QUIPS (+/- %.0lf from the file's rounding)\n",
                       results.value->label.c_str(), net_quips(results.value->lines),
                       net_quips_rounding_bound(results.value->lines));
         expected += line;
@@ -374,8 +381,10 @@ TEST(ZormNetAndPlot, ReadZormRunsResultsAndNameTheRuns)
     const ProgramRun drawn = run_plot({"-o", "hosts.svg", alpha_fixture, beta_fixture}, folder);
     EXPECT_EQ(drawn.exit_status, 4) << drawn.err;
     const std::string svg = read_file(folder.path / "hosts.svg");
-    EXPECT_NE(svg.find("analyzer-f64 run 1 (alpha): "), std::string::npos);
-    EXPECT_NE(svg.find("analyzer-i32 run 3 (beta): "), std::string::npos);
+    // Seventeen runs fold into a legend entry per program and host.
+    EXPECT_NE(svg.find("analyzer-f64 (alpha): 3 runs, "), std::string::npos);
+    EXPECT_NE(svg.find("analyzer-i32 (beta): 3 runs, "), std::string::npos);
+    EXPECT_EQ(svg.find("analyzer-f64 run 1 (alpha): "), std::string::npos);
 
     write_file(folder.path / "broken/result.json", "{\n  \"schema\": 1,\n  oops\n}\n");
     const ProgramRun broken = run_plot({"--net", "broken", result_fixture}, folder);

@@ -32,7 +32,8 @@ Curve three_sizes(const std::string& label, bool memory_limited)
             2750.0,
             {{0.004, 2000.0, 8.0, 2000, 168000}, {0.002, 3000.0, 6.0, 200, 16800}, {0.001, 1000.0, 1.0, 2, 168}},
             NetFigure::final_line,
-            memory_limited};
+            memory_limited,
+            {}};
 }
 
 const std::vector<CacheInfo> epyc_caches = {
@@ -80,12 +81,12 @@ TEST(PlotScript, MarksTheContextsCachesAndNamesTheMachine)
     EXPECT_NE(script.find("set label 'L1d 32 KiB' at 32768, graph 0.03"), std::string::npos) << script;
     EXPECT_NE(script.find("set label 'L2 1 MiB' at 1048576, graph 0.03"), std::string::npos) << script;
     EXPECT_NE(script.find("set title 'QUIPS against memory' . \"\\n\" . 'bench-host, Example CPU @ 3.0GHz, "
-                          "2026-12-22T22:17:00Z'\n"),
+                          "2026-12-22T22:17:00Z; memory capped at 191 MiB'\n"),
               std::string::npos)
         << script;
     // The axis reaches past the largest cache though the curve ends below it.
     EXPECT_NE(script.find("set xrange [105:1677721.6000000001]\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("title 'analyzer-f64 run 1: 2750 net QUIPS (final line)'"), std::string::npos);
+    EXPECT_NE(script.find("title 'analyzer-f64 run 1: 2.750 k net QUIPS'"), std::string::npos);
 }
 
 TEST(PlotScript, MarksEachMemoryLimitedRunsLastPoint)
@@ -125,8 +126,12 @@ TEST(PlotScript, CachesEverySourceSharesAreMarkedOnceTheOthersNamed)
         SCOPED_TRACE(c.name);
         std::vector<PictureSource> sources;
         for (std::size_t i = 0; i < c.caches.size(); ++i)
-            sources.push_back({c.caches.size() == 1 ? "" : std::string(1, static_cast<char>('A' + i)), "host", "cpu",
-                               "date", cache_marks(c.caches[i])});
+            sources.push_back({c.caches.size() == 1 ? "" : std::string(1, static_cast<char>('A' + i)),
+                               "host",
+                               "cpu",
+                               "date",
+                               cache_marks(c.caches[i]),
+                               {}});
         const std::string commands = cache_mark_commands(sources);
         EXPECT_EQ(arrow_positions(commands), c.positions);
         std::vector<std::string> labels;
@@ -137,25 +142,60 @@ TEST(PlotScript, CachesEverySourceSharesAreMarkedOnceTheOthersNamed)
     }
 }
 
+// The legend stands under the plot, or inside a narrow one, and folds to an
+// entry per family where an entry per curve would take a fifth of the plot.
+TEST(Legend, FoldsWhereItWouldTakeAFifthOfThePlot)
+{
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::size_t curves;
+        std::size_t families;
+        const char* command;
+        bool folded;
+    };
+    const Picture wide{"q.png", PictureFormat::png, 1024, 768};
+    const Picture narrow{"q.png", PictureFormat::png, 480, 360};
+    const Case cases[] = {
+        {"8 runs of two results", wide, 8, 2, "set key below box height 1\n", false},
+        {"20 runs of five programs", wide, 20, 5, "set key below box height 1\n", true},
+        {"20 runs of twenty families", wide, 20, 20, "set key below box height 1\n", false},
+        {"two programs in a narrow picture", narrow, 2, 2, "set key top right box opaque\n", false},
+        {"six runs in a narrow picture", narrow, 6, 2, "set key top right box opaque\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> titles(c.curves, "analyzer-f64 run 1 (alpha): 1.840 G net QUIPS");
+        const Legend legend = legend_layout(c.picture, c.picture.height, titles, c.families);
+        EXPECT_EQ(legend.command, c.command);
+        EXPECT_EQ(legend.folded, c.folded);
+    }
+}
+
 // A host or processor name is text in the title, whatever it holds.
 TEST(PlotScript, TitleQuotesWhatTheMachineSaid)
 {
-    const PictureSource source{"", "it's\nme", "<b>cpu</b>", "unknown", {}};
+    const PictureSource source{"", "it's\nme", "<b>cpu</b>", "unknown", {}, {}};
     EXPECT_EQ(title_command("QUIPS", {source}), "set title 'QUIPS' . \"\\n\" . 'it''s\\nme, <b>cpu</b>'\n");
-    EXPECT_EQ(title_command("QUIPS", {PictureSource{"A", "unknown", "", "", {}}}), "set title 'QUIPS'\n");
+    EXPECT_EQ(title_command("QUIPS", {PictureSource{"A", "unknown", "", "", {}, {}}}), "set title 'QUIPS'\n");
+    // What held the runs follows the machine, also where nothing else is known of it.
+    EXPECT_EQ(title_command("QUIPS", {PictureSource{"A", "alpha", "", "", {}, {"memory capped at 512 MiB"}},
+                                      PictureSource{"B", "", "", "", {}, {"memory capped at 1 GiB"}}}),
+              "set title 'QUIPS' . \"\\n\" . 'A: alpha; memory capped at 512 MiB' . \"\\n\" . 'B: memory capped at 1 "
+              "GiB'\n");
 }
 
 // gnuplot draws the marks: the SVG holds each cache's label, and every
 // line of the mark lies at one horizontal position.
 TEST(PlotScript, DrawnSvgHoldsTheCacheMarks)
 {
-    PictureSource source{"", "bench-host", "Example CPU", "2026-12-22T22:17:00Z", cache_marks(epyc_caches)};
+    PictureSource source{"", "bench-host", "Example CPU", "2026-12-22T22:17:00Z", cache_marks(epyc_caches), {}};
     const Checked<std::string> svg = picture_from_gnuplot(
         plot_script({three_sizes("analyzer-f64 run 1", true)}, Picture{"", PictureFormat::svg, 800, 500}, {source}));
     ASSERT_TRUE(svg.value) << svg.problem;
     for (const char* text :
          {">L1d 32 KiB<", ">L2 512 KiB<", ">L3 16 MiB<", ">bench-host, Example CPU, 2026-12-22T22:17:00Z<",
-          ">memory limited: the sweep ended here<", ">analyzer-f64 run 1: 2750 net QUIPS (final line)<"})
+          ">memory limited: the sweep ended here<", ">analyzer-f64 run 1: 2.750 k net QUIPS<"})
         EXPECT_NE(svg.value->find(text), std::string::npos) << text;
 }
 

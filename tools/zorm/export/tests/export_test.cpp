@@ -2,12 +2,12 @@
 // (tests/golden/): two results made to order, with a host that spreadsheets
 // and Markdown would take for markup of their own, seven runs of one
 // program (enough for the median's interval), a failed run, a memory-limited
-// one and a single run (harness/golden_files.h tells how to write them anew).
+// one and a single run (harness/golden_file.h tells how to write them anew).
 #include "tools/zorm/export/export_command.h"
 #include "tools/zorm/export/exporters.h"
 
 #include "harness/files.h"
-#include "harness/golden_files.h"
+#include "harness/golden_file.h"
 #include "harness/synthetic_results.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ LoadedResult second_result()
 void expect_golden(const std::string& name, const std::string& text)
 {
     SCOPED_TRACE(name);
-    EXPECT_EQ(text, golden_text(golden / name, text));
+    EXPECT_EQ(golden_mismatch(text, golden / name), "");
 }
 
 } // namespace

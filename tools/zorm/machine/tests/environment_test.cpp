@@ -281,4 +281,19 @@ TEST(SystemContext, FieldsFromFixedTexts)
     EXPECT_EQ(context.cores_per_socket, 4);
 }
 
+// system.txt is for people: cache sizes and memory in binary units, as
+// zorm writes every byte count, where the kernel writes "48K".
+TEST(SystemText, SizesInBinaryUnits)
+{
+    Result result;
+    result.context.caches = {
+        {1, "Data", "48K"}, {1, "Instruction", "32K"}, {2, "Unified", "1024K"}, {3, "Unified", "x"}};
+    result.context.memory_bytes = 25270329344;
+    const std::string text = system_text(result);
+    for (const char* line : {"\n  L1 Data: 48 KiB\n", "\n  L1 Instruction: 32 KiB\n", "\n  L2 Unified: 1 MiB\n",
+                             "\n  L3 Unified: x\n", "\nMemory:      23.5 GiB (25270329344 bytes)\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+    EXPECT_EQ(text.find("48K"), std::string::npos) << text;
+}
+
 } // namespace zorm

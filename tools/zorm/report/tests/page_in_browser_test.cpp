@@ -165,12 +165,12 @@ TEST_F(ReportInBrowser, PagesRenderWholeWithoutTheNetwork)
         {"one result",
          {fixture_result},
          2000,
-         {"1000906355", "needs 6 counted runs", "1165223102", "bench-host", "L1d 32 KiB", "L2 1 MiB",
+         {"1.001 G", "needs 6 counted runs", "1.165 G", "bench-host", "L1d 32 KiB", "L2 1 MiB",
           "memory limited: the sweep ended here", "Valid: every run"}},
         {"a comparison",
          {compare_a, compare_b},
          5000,
-         {"885000000", "1.0994", "inconclusive", "about 4 per side", "alpha", "beta", "L2 512 KiB"}},
+         {"885.0 M", "1.0994", "inconclusive", "about 4 runs per side", "alpha", "beta", "L2 512 KiB"}},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);

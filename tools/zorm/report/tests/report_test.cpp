@@ -2,6 +2,7 @@
 #include "tools/zorm/report/report.h"
 
 #include "harness/files.h"
+#include "harness/golden_file.h"
 #include "harness/run_program.h"
 #include "tests/support/emulation.h"
 #include "tools/zorm/report/tests/report_fixtures.h"
@@ -94,16 +95,17 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
     const Case cases[] = {
         {"one result",
          {fixture_result},
-         1,
-         {"| analyzer-f64 | 1000906355 | needs 6 counted runs | 0.07 % | 1000552487 – 1001260223 | 2 of 2 | memory "
-          "limited, disturbed (2 re-timings) |"}},
+         3,
+         {"| analyzer-f64 | 1.001 G | needs 6 counted runs | 0.071 % | 1.001 G – 1.001 G | 2 of 2 | memory limited, "
+          "disturbed (2 re-timings) |",
+          "| analyzer-i64 | 1.165 G | needs 6 counted runs | – | – | 1 of 1 | memory limited |"}},
         {"a comparison",
          {compare_a, compare_b},
-         3,
-         {"| analyzer-f64 | B | 885000000 | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive "
-          "| about 4 per side |",
-          "| analyzer-i64 | A | 705000000 | 3 of 3 | – | – | – | – | – |"}},
-        {"a host and notes with markup", {hostile, fixture_result}, 3, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
+         7,
+         {"| analyzer-f64 | B | 885.0 M | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive | "
+          "at least 4 runs per side for p \\< 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %) |",
+          "| analyzer-i64 | A | 705.0 M | 3 of 3 | – | – | – | – | – |"}},
+        {"a host and notes with markup", {hostile, fixture_result}, 7, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +120,33 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
     }
 }
 
+// The Markdown of one result and of a comparison, as people paste them: the
+// headline with what held the runs, the settings and the machine in people's
+// words, the comparison with its advice.
+TEST(ReportMarkdown, ReadsAsItsGoldenFiles)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{fixture_result}, "one_result.md"},
+        {{compare_a, compare_b}, "comparison.md"},
+    };
+    for (const auto& [results, golden] : cases) {
+        SCOPED_TRACE(golden);
+        CommandOutcome outcome = report_files(results, {.output = {}, .markdown = true, .made_by = "zorm test"});
+        // The fixtures' paths are the tree's, wherever it lies.
+        for (std::size_t at = outcome.text.find(ZORM_FIXTURES); at != std::string::npos;
+             at = outcome.text.find(ZORM_FIXTURES))
+            outcome.text.replace(at, std::string(ZORM_FIXTURES).size(), "FIXTURES");
+        EXPECT_EQ(golden_mismatch(outcome.text, std::string(GOLDEN_FILES) + "/" + golden), "");
+    }
+    const CommandOutcome one = report_files({fixture_result}, {.output = {}, .markdown = true, .made_by = {}});
+    for (const char* text : {"; 2 runs per program, memory capped at 191 MiB, pinned to CPU 5. ",
+                             "| logical CPUs | 15 |", "| memory | 23.3 GiB |", "| caches | L1d 32 KiB, L2 1 MiB |",
+                             "| memory cap | 191 MiB |", "| runs per program | 2 |"})
+        EXPECT_NE(one.text.find(text), std::string::npos) << text << "\n---\n" << one.text;
+    for (const char* raw : {"logical_cpus", "memory_bytes", "536870912", "25000000000", "32K"})
+        EXPECT_EQ(one.text.find(raw), std::string::npos) << raw;
+}
+
 // Six runs a side: the headline gives the median's interval and the
 // comparison a decisive verdict with the ratio's interval.
 TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
@@ -127,12 +156,12 @@ TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
     const std::string b6 = write_six_runs(compare_b, folder.path / "b");
     const CommandOutcome outcome = report_files({a6, b6}, {.output = {}, .markdown = true, .made_by = {}});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.messages;
-    expect_tables_parse(outcome.text, 3);
+    expect_tables_parse(outcome.text, 7);
     const std::regex headline(
-        R"(\| analyzer-f64 \| 805000500 \| 800000000 – 810001000 \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
+        R"(\| analyzer-f64 \| 805.0 M \| 800.0 M – 810.0 M \(96\.9 %\) \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, headline)) << outcome.text;
     const std::regex verdict(
-        R"(\| analyzer-f64 \| B \| 885000500 \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}\) \| 0\.0022 \| faster \| – \|)");
+        R"(\| analyzer-f64 \| B \| 885.0 M \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}, 9\d\.\d %\) \| 0\.0022 \| faster \| – \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, verdict)) << outcome.text;
 }
 
@@ -171,8 +200,10 @@ TEST(ReportPage, OneResultInTheIssuesOrder)
     }
     EXPECT_EQ(page.find("id=\"comparison\""), std::string::npos);
     for (const char* text :
-         {"1000906355", "1000552487 – 1001260223", "2 of 2", "memory limited", "L1d 32 KiB, L2 1 MiB",
-          "Valid: every run", "performance on every CPU", "Finished with 1000552486.755593 net QUIPs", "0.0357142857"})
+         {"1.001 G", "1.001 G – 1.001 G", "2 of 2", "memory limited", "L1d 32 KiB, L2 1 MiB",
+          "<p class=\"conditions\">2 runs per program, memory capped at 191 MiB, pinned to CPU 5.</p>",
+          "<tr><th>logical CPUs</th><td>15</td></tr>", "<tr><th>memory</th><td>23.3 GiB</td></tr>", "Valid: every run",
+          "performance on every CPU", "Finished with 1000552486.755593 net QUIPs", "0.0357142857"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     // One picture per program, each inline with ids of its own.
     const std::vector<std::string> lines = lines_of(page);
@@ -198,7 +229,8 @@ TEST(ReportPage, SeveralResultsAddTheComparison)
     EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"),
               page.find("<section class=\"result\" id=\"result-B\">"));
     for (const char* text :
-         {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>", "<td>about 4 per side</td>",
+         {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>",
+          "<td>at least 4 runs per side for p &lt; 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %)</td>",
           "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
           "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
@@ -274,7 +306,7 @@ TEST(ReportFiles, AnUnreadableResultLeavesTheOthersReported)
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.messages.find("broken/result.json:1: not a result.json: not JSON"), std::string::npos)
         << outcome.messages;
-    EXPECT_NE(read_file(page).find("1000906355"), std::string::npos);
+    EXPECT_NE(read_file(page).find("1.001 G"), std::string::npos);
 }
 
 // Without gnuplot the page is still written, saying why its pictures are missing.
@@ -291,7 +323,7 @@ TEST(ReportFiles, WithoutGnuplotThePageSaysWhyItHasNoPictures)
     const std::string page = read_file(folder.path / "report.html");
     EXPECT_NE(page.find("The picture of analyzer-f64 could not be drawn: gnuplot not found"), std::string::npos);
     EXPECT_EQ(page.find("<svg"), std::string::npos);
-    EXPECT_NE(page.find("1000906355"), std::string::npos);
+    EXPECT_NE(page.find("1.001 G"), std::string::npos);
 }
 
 } // namespace zorm

@@ -1,5 +1,6 @@
 // result.json: what the writer writes the reader reads back unchanged, and
 // the reader names the first field that is missing or of the wrong type.
+#include "harness/golden_file.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
@@ -268,14 +269,29 @@ TEST(ResultJson, FieldNamesComeFromTheTables)
     static_assert(std::string_view(field_name(&ProgramSummary::sample, &SampleSummary::median_interval_count)) ==
                   "median_interval_runs");
     static_assert(std::string_view(field_label(&Result::host)) == "host");
-    // Shown to people under their labels, today their names.
-    for (const ContextField& field : context_fields(result_with_every_field_set().context))
-        EXPECT_EQ(field.label, field.name);
+    static_assert(std::string_view(field_label(&Context::logical_cpus)) == "logical CPUs");
     const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
     ASSERT_EQ(settings.size(), 5u);
     EXPECT_EQ(settings[1].name, "repeat");
     EXPECT_EQ(settings[1].text, "3");
     EXPECT_EQ(settings[3].text, "1073741824");
+    EXPECT_EQ(settings[3].shown, "1 GiB");
+}
+
+// People read the context and the settings under labels that are phrases,
+// with sizes in binary units and caches by level; the file keeps its names
+// and values (above).
+TEST(ResultJson, TablesForPeopleShowLabelsAndReadableValues)
+{
+    const Result result = result_with_every_field_set();
+    std::string table;
+    for (const auto& fields : {context_fields(result.context), settings_fields(result.settings)})
+        for (const ContextField& field : fields)
+            table += field.name + " | " + field.label + " | " + field.shown + "\n";
+    EXPECT_EQ(golden_mismatch(table, std::string(GOLDEN_FILES) + "/people_labels.txt"), "");
+    for (const auto& fields : {context_fields(result.context), settings_fields(result.settings)})
+        for (const ContextField& field : fields)
+            EXPECT_EQ(field.label.find('_'), std::string::npos) << field.label;
 }
 
 // The fields added to schema 1 after its first files: a file without them

@@ -35,8 +35,8 @@ TEST(RunSummary, GivesTheStatisticsAndHowToGetAComparableResult)
     runs.push_back(small);
     const std::string text = summary_text(summarize_programs(runs, {"analyzer-f64", "analyzer-i16"}));
     // By hand: mean 1000, standard deviation sqrt(200 / 2) = 10, CV 1 %.
-    EXPECT_NE(text.find("  analyzer-f64: 3 counted runs, median 1000, mean 1000 ± 10 (CV 1.00 %), 990 to 1010; 95 % "
-                        "interval of the median: needs 6 runs\n  analyzer-i16: 0 counted runs\n"),
+    EXPECT_NE(text.find("  analyzer-f64: 3 counted runs, median 1.000 k, mean 1.000 k ± 10.00 (CV 1.0 %), 990.0 to "
+                        "1.010 k; interval of the median: needs 6 runs\n  analyzer-i16: 0 counted runs\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("each side needs at least 4 counted runs per program: with fewer, no difference can reach p < "
@@ -45,11 +45,25 @@ TEST(RunSummary, GivesTheStatisticsAndHowToGetAComparableResult)
         << text;
 }
 
+// A single run shows its figure and no spread, as no spread is there.
+TEST(RunSummary, ASingleRunShowsNoSpread)
+{
+    const std::string text =
+        summary_text(summarize_programs(completed_runs("analyzer-f64", {1840238812.136888}), {"analyzer-f64"}));
+    EXPECT_NE(text.find("analyzer-f64     1/1            1.840 G        -"), std::string::npos) << text;
+    EXPECT_NE(text.find("  analyzer-f64: 1 counted run, median 1.840 G; interval of the median: needs 6 runs\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find('%'), std::string::npos) << text;
+}
+
 TEST(RunSummary, EnoughRunsNeedNoAdviceAndSixGiveTheMediansInterval)
 {
     const std::string text = summary_text(
         summarize_programs(completed_runs("analyzer-f64", {1000, 1001, 1002, 1003, 1004, 1005}), {"analyzer-f64"}));
-    EXPECT_NE(text.find("; 95 % interval of the median: 1000 to 1005\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("; interval of the median: 1.000 k to 1.005 k (96.9 % confidence, 95 % asked for)\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("--repeat"), std::string::npos) << text;
 }
 

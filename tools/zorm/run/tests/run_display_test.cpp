@@ -140,6 +140,63 @@ TEST(ZormRunDisplay, ElsewhereTheStatusComesAsPlainLines)
     EXPECT_NE(run.out.find("analyzer-i16     2/2"), std::string::npos) << run.out;
 }
 
+// Every status line a terminal shows: the text each carriage return takes
+// back to the start of its line, all but the blanks that erase it.
+std::vector<std::string> status_lines(const std::string& terminal)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < terminal.size(); ++at) {
+        if (terminal[at] == '\n') {
+            start = at + 1;
+        } else if (terminal[at] == '\r') {
+            const std::string text = terminal.substr(start, at - start);
+            if (text.find_first_not_of(' ') != std::string::npos)
+                lines.push_back(text);
+            start = at + 1;
+        }
+    }
+    return lines;
+}
+
+// On a terminal of 40, 60 and 80 columns the status line fits, short of the
+// last column, losing the least useful parts first: the time left in all
+// stays.
+TEST(ZormRunDisplay, TheStatusLineFitsTheTerminalsWidth)
+{
+    struct Case {
+        unsigned short columns;
+        const char* somewhere; // in some status line
+        const char* nowhere;   // in none
+    };
+    for (const Case c : {Case{40, " in all", " of 3"}, Case{60, " in all", " in; "}, Case{80, " in; ", "\n"}}) {
+        SCOPED_TRACE(c.columns);
+        ScratchFolder folder;
+        RunOptions options;
+        options.console_on_terminal = true;
+        options.errors_on_terminal = true;
+        options.terminal_columns = c.columns;
+        const ProgramRun run = run_standins(folder, {"analyzer-i16", "--repeat", "3"}, "analyzer-i16=sweep", options);
+        ASSERT_EQ(run.exit_status, 0) << run.out;
+        const std::vector<std::string> lines = status_lines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.out;
+        bool second_run_shown = false;
+        bool somewhere = false;
+        for (const std::string& line : lines) {
+            EXPECT_LT(line.size(), c.columns) << line;
+            EXPECT_EQ(line.find(c.nowhere), std::string::npos) << line;
+            somewhere = somewhere || line.find(c.somewhere) != std::string::npos;
+            // The second run knows the first's time: its total is shown at every width.
+            if (line.starts_with("analyzer-i16 2/3") || line.starts_with("analyzer-i16 run 2 of 3")) {
+                second_run_shown = true;
+                EXPECT_NE(line.find(" in all"), std::string::npos) << line;
+            }
+        }
+        EXPECT_TRUE(second_run_shown) << run.out;
+        EXPECT_TRUE(somewhere) << c.somewhere << "\n" << run.out;
+    }
+}
+
 TEST(ZormRunDisplay, TheBannerAndProbeOnceAProgramAndQuietWithoutConsoles)
 {
     const std::vector<std::string> programs = {"analyzer-f64", "analyzer-i32"};

@@ -143,6 +143,35 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
     EXPECT_EQ(status_text(status).substr(0, 48), "analyzer-i16 run 1 of 1: second pass after 20 si");
 }
 
+// Within a width the line loses its least useful parts first: the time the
+// run has gone on, the long words, the time left in this run, where it
+// stands, which run; the time left in all stays longest.
+TEST(StatusText, FitsAWidthLosingTheLeastUsefulPartsFirst)
+{
+    const StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    const std::pair<std::size_t, const char*> cases[] = {
+        {100, "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"},
+        {79, "analyzer-f64 run 2 of 3: size 31 of ~77; estimate 0:01:30 left, 0:04:00+ in all"},
+        {62, "analyzer-f64 2/3: size 31/~77; ~0:01:30 left, ~0:04:00+ in all"},
+        {59, "analyzer-f64 2/3: size 31/~77; ~0:04:00+ in all"},
+        {39, "analyzer-f64 2/3: ~0:04:00+ in all"},
+        {33, "analyzer-f64: ~0:04:00+ in all"},
+        {20, "~0:04:00+ in all"},
+        {10, "~0:04:00+ "},
+    };
+    for (const auto& [width, text] : cases)
+        EXPECT_EQ(fitted_status_text(status, width), text) << width;
+    // The last run's own time left is its total; without any estimate, where
+    // it stands outlasts saying that there is none.
+    StatusLine last = status;
+    last.runs_after = false;
+    EXPECT_EQ(fitted_status_text(last, 39), "analyzer-f64 2/3: ~0:01:30 left");
+    last.left = {std::nullopt, 0.0, false};
+    EXPECT_EQ(fitted_status_text(last, 50), "analyzer-f64 2/3: size 31/~77; no estimate yet");
+    EXPECT_EQ(fitted_status_text(last, 39), "analyzer-f64 2/3: size 31/~77");
+    EXPECT_EQ(fitted_status_text(last, 12), "size 31/~77");
+}
+
 namespace {
 
 // What the view wrote, from a file in place of standard error.
@@ -181,23 +210,23 @@ TEST(ConsoleView, OnATerminalTheStatusIsOneLineRewrittenUnderTheConsole)
     CapturedView captured({false, true, 40});
     ConsoleView& view = captured.view;
     show_status(view, sweeping(1));
-    const std::string status = "analyzer-f64 run 1 of 1: size 1 of ~77, "; // within 39 columns
-    const std::string first = status.substr(0, 39);
+    // Within 39 columns, shortened; with no estimate yet, where it stands is all.
+    const std::string first = "analyzer-f64 1/1: size 1/~77";
     EXPECT_EQ(captured.taken(), first);
-    const std::string erase = "\r" + std::string(39, ' ') + "\r";
+    const std::string erase = std::string("\r").append(first.size(), ' ') + "\r";
     // Unchanged, it is not drawn again; changed, it is rewritten in place.
     show_status(view, sweeping(1));
     EXPECT_EQ(captured.taken(), "");
     show_status(view, sweeping(2));
-    const std::string second = "analyzer-f64 run 1 of 1: size 2 of ~77, 0";
-    EXPECT_EQ(captured.taken(), erase + second.substr(0, 39));
+    const std::string second = "analyzer-f64 1/1: size 2/~77";
+    EXPECT_EQ(captured.taken(), erase + second);
     // The console comes above it, a line once it is whole.
     show_console(view, "Grid: 2 wide");
     EXPECT_EQ(captured.taken(), "");
     show_console(view, " by 2 high.\n..");
-    EXPECT_EQ(captured.taken(), erase + "Grid: 2 wide by 2 high.\n" + second.substr(0, 39));
+    EXPECT_EQ(captured.taken(), erase + "Grid: 2 wide by 2 high.\n" + second);
     show_line(view, "check: something");
-    EXPECT_EQ(captured.taken(), erase + "zorm run: check: something\n" + second.substr(0, 39));
+    EXPECT_EQ(captured.taken(), erase + "zorm run: check: something\n" + second);
     // At the run's end the status goes and the rest of the console is shown.
     end_console(view);
     EXPECT_EQ(captured.taken(), erase + "..\n");

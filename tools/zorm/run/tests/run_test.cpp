@@ -189,7 +189,7 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
     EXPECT_EQ(result.programs[3].sample.count, 0);
     EXPECT_EQ(result.programs[3].spread_percent, std::nullopt);
 
-    EXPECT_NE(run.out.find("analyzer-f64     2/2        2765.000000   0.36 %"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("analyzer-f64     2/2            2.765 k   0.36 %"), std::string::npos) << run.out;
 }
 
 struct StopCase {

@@ -5,6 +5,7 @@
 #include "driver/results_format.h"
 #include "harness/files.h"
 #include "harness/run_program.h"
+#include "tools/common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,9 @@ struct RealFile {
 TEST(VerifyResults, RealRunsAreValid)
 {
     const RealFile files[] = {
-        {"analyzer-f64", "analyzer-f64, 62 sizes from 2 to 1952110, net ", "1000552486.755593"},
-        {"analyzer-i64", "analyzer-i64, 62 sizes from 2 to 1952110, net ", "1165223101.688783"},
-        {"analyzer-f64-csv-crlf", "analyzer-f64, 62 sizes from 2 to 1952110, net ", "1001260223.170192"},
+        {"analyzer-f64", "analyzer-f64, 62 sizes from 2 to 1952110, ", "1000552486.755593"},
+        {"analyzer-i64", "analyzer-i64, 62 sizes from 2 to 1952110, ", "1165223101.688783"},
+        {"analyzer-f64-csv-crlf", "analyzer-f64, 62 sizes from 2 to 1952110, ", "1001260223.170192"},
     };
     for (const RealFile& file : files) {
         const std::string path = fixtures + "/" + file.folder + "/RESULTS";
@@ -88,11 +89,14 @@ TEST(VerifyResults, RealRunsAreValid)
         const std::string start = path + ": valid: " + file.verdict;
         ASSERT_EQ(outcome.text.substr(0, start.size()), start) << outcome.text;
         // The lines carry fewer digits than the program held: the figure
-        // recomputed from them lies within their rounding of the printed one.
+        // recomputed from them lies within their rounding of the printed one,
+        // far below the four digits the verdict gives it.
         const Checked<ResultsFile> results = parse_results(path, read_file(path));
         ASSERT_TRUE(results.value) << results.problem;
-        const double recomputed = std::stod(outcome.text.substr(start.size()));
-        EXPECT_NEAR(recomputed, std::stod(file.console), net_quips_rounding_bound(results.value->lines) + 0.5)
+        EXPECT_NEAR(net_quips(results.value->lines), std::stod(file.console),
+                    net_quips_rounding_bound(results.value->lines) + 0.5);
+        EXPECT_EQ(outcome.text.substr(start.size(), outcome.text.find(';') - start.size()),
+                  prefixed_figure(std::stod(file.console)) + " net QUIPS")
             << outcome.text;
     }
 }
@@ -271,7 +275,7 @@ TEST(VerifyResults, HalvedTimesWithQuipsToMatchStillVerify)
     const FileVerdict verdict = verify_results(joined(lines));
     EXPECT_EQ(verdict.verdict, Validity::valid) << verdict.text;
     // The valid line says that this is all it proves.
-    EXPECT_NE(verdict.text.find(" QUIPs; that is, the real kernel's values in a consistent file: the times "
+    EXPECT_NE(verdict.text.find(" net QUIPS; that is, the real kernel's values in a consistent file: the times "
                                 "themselves cannot be checked offline\n"),
               std::string::npos)
         << verdict.text;
@@ -296,7 +300,7 @@ TEST(VerifyResults, SizesBeyondTheMemoryAreReportedNotChecked)
                                       "recomputing it needs 481 KiB to 7.45 MiB, more than this machine can give";
     const UncheckedCase cases[] = {
         {results, false, exit_valid_as_far_as_checked,
-         "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, net "},
+         "valid as far as checked: analyzer-f64, 62 sizes from 2 to 1952110, 1.001 G net QUIPS"},
         {results, false, exit_valid_as_far_as_checked, f64_unchecked},
         {results, true, exit_failed, "RESULTS: Quality not checked at 13 sizes"},
         {results, true, exit_failed, "--require-all asks for every size\n"},
@@ -360,8 +364,8 @@ TEST(VerifyResultJson, ValidFileAndFolder)
     for (const std::string& named : {fixtures + "/result/result.json", fixtures + "/result"}) {
         const CommandOutcome outcome = verify_files({named}, {});
         EXPECT_EQ(outcome.exit_status, 0) << outcome.text;
-        EXPECT_NE(outcome.text.find(": valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread "
-                                    "0.07%; analyzer-i64 1 of 1 runs counted"),
+        EXPECT_NE(outcome.text.find(": valid: analyzer-f64 2 of 2 runs counted, median 1.001 G net QUIPS, spread "
+                                    "0.071 %; analyzer-i64 1 of 1 runs counted, median 1.165 G net QUIPS; that is"),
                   std::string::npos)
             << outcome.text;
     }
@@ -627,7 +631,7 @@ TEST(VerifyResultJson, ACrashedRunVerifiesAsRecorded)
 
     const CommandOutcome outcome = verify_files({scratch.path.string()}, {});
     EXPECT_EQ(outcome.exit_status, exit_done) << outcome.text;
-    EXPECT_NE(outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1000906355 net QUIPs, spread 0.07%; "
+    EXPECT_NE(outcome.text.find("valid: analyzer-f64 2 of 2 runs counted, median 1.001 G net QUIPS, spread 0.071 %; "
                                 "analyzer-i64 0 of 1 runs counted; that is, "),
               std::string::npos)
         << outcome.text;
