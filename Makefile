@@ -1,7 +1,8 @@
 # Wraps CMake: `make bench` runs the five programs through zorm, `make test` every test,
 # `make kernel-bench` the kernel's benchmark (arguments in BENCH_ARGS, e.g.
 # BENCH_ARGS="--benchmark_repetitions=5 --benchmark_filter=f64"),
-# `make archive-bench` the archive's, a store of 100,000 runs in $(BUILD)/archive-bench,
+# `make archive-bench` the archive's, on stores of 1,000 to 100,000 runs in $(BUILD)/archive-bench
+# (OTHER_ZORM=path/to/zorm times another zorm, an older build say, beside it),
 # `make verify-bench` zorm verify's, on three results in $(BUILD)/verify-bench (made
 # by zorm run when missing, which takes many minutes and much memory),
 # `make fuzz` runs each fuzzer of zorm's readers for a minute (needs clang++),
@@ -76,7 +77,7 @@ kernel-bench: build
 
 archive-bench: build
 	$(call compile,release,--target archive_bench)
-	'$(BUILD)/release/bench/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench'
+	'$(BUILD)/release/bench/archive_bench' '$(BUILD)/release/zorm' '$(BUILD)/archive-bench' $(if $(OTHER_ZORM),'$(OTHER_ZORM)')
 
 verify-bench: build
 	$(call compile,release,--target verify_bench)

@@ -56,6 +56,37 @@ inline Result synthetic_result(const std::string& host, const std::string& date,
     return result;
 }
 
+// An interleaved result of one program: block i gave a[i] on side A and
+// b[i] on side B, side A's runs first in each block. With same_build both
+// sides ran one executable (an A/A result), else each its own.
+inline Result synthetic_interleaved_result(const std::string& host, const std::string& date, const std::string& program,
+                                           const std::vector<double>& a, const std::vector<double>& b, bool same_build)
+{
+    Result result = synthetic_result(host, date, {{program, {}}});
+    result.settings.repeat = static_cast<int>(a.size());
+    result.settings.interleaved = Interleaving{"/b", SideOrder::alternating, std::nullopt};
+    result.sides = {{Side::a, {"/a"}, false, "", "", "", ""}, {Side::b, {"/b"}, false, "", "", "", ""}};
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        for (const auto& [side, figure] : {std::pair{Side::a, a[i]}, std::pair{Side::b, b[i]}}) {
+            RunRecord run;
+            run.program = program;
+            run.element_type = program.substr(program.find('-') + 1);
+            run.run = static_cast<int>(i) + 1;
+            run.side = side;
+            run.block = run.run;
+            run.folder = run_folder_name(program, run.run, side);
+            run.outcome = Outcome::completed;
+            run.exit_status = 0;
+            run.binary = {(side == Side::a || same_build ? "/a/" : "/b/") + program,
+                          std::string(64, side == Side::a || same_build ? 'a' : 'b'), false};
+            run.console.net_quips = figure;
+            result.runs.push_back(run);
+        }
+    }
+    result.programs = summarize_result(result);
+    return result;
+}
+
 // The result as zorm archive add hands it to the store: its bytes as the
 // writer writes them.
 inline ResultToStore unverified(const Result& result, std::vector<std::string> tags = {})

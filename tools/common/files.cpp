@@ -33,6 +33,11 @@ std::string file_kind(mode_t mode)
     return "not a file";
 }
 
+std::string beyond_read_limit()
+{
+    return "larger than " + whole_bytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
+}
+
 namespace {
 
 std::string cannot(const char* what, const std::string& path, const std::string& reason)
@@ -43,11 +48,6 @@ std::string cannot(const char* what, const std::string& path, const std::string&
 std::string not_regular(const mode_t mode)
 {
     return file_kind(mode) + ", not a regular file";
-}
-
-std::string too_large()
-{
-    return "larger than " + whole_bytes_text(read_limit_bytes) + ", more than any file zorm reads may hold";
 }
 
 } // namespace
@@ -72,7 +72,7 @@ Checked<std::string> read_whole_file(const std::string& path)
     } else if (!S_ISREG(status.st_mode)) {
         read.problem = cannot("read", path, not_regular(status.st_mode));
     } else if (static_cast<std::uintmax_t>(status.st_size) > read_limit_bytes) {
-        read.problem = cannot("read", path, too_large());
+        read.problem = cannot("read", path, beyond_read_limit());
     } else {
         // Files of /proc and /sys say they are empty, and a file may grow
         // while it is read: the limit holds for what is read, too.
@@ -88,7 +88,7 @@ Checked<std::string> read_whole_file(const std::string& path)
                 else if (count == 0)
                     break;
                 else if (text.size() + static_cast<std::size_t>(count) > read_limit_bytes)
-                    read.problem = cannot("read", path, too_large());
+                    read.problem = cannot("read", path, beyond_read_limit());
                 else
                     text.append(buffer.data(), static_cast<std::size_t>(count));
             }
@@ -126,6 +126,19 @@ Problem check_replaceable(const std::string& path)
     if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
         return {};
     return shown_text(path) + ": not replaced: " + not_regular(status.st_mode);
+}
+
+Problem check_not_an_input(const std::string& output, const std::vector<std::string>& inputs)
+{
+    struct stat written {};
+    if (::stat(output.c_str(), &written) != 0)
+        return {};
+    for (const std::string& input : inputs) {
+        struct stat read {};
+        if (::stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+            return shown_text(output) + ": not replaced: it is " + shown_text(input) + ", which the command reads";
+    }
+    return {};
 }
 
 Problem replace_file(const std::string& path, const std::function<Problem(int fd)>& fill)

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace zorm {
 
@@ -20,6 +21,9 @@ namespace zorm {
 // a run writes (a few kB to a few MB), low enough that a hostile file cannot
 // take the machine's memory.
 inline constexpr std::size_t read_limit_bytes = std::size_t{64} << 20;
+
+// Why a file above read_limit_bytes is not read: "larger than 64 MiB, ...".
+std::string beyond_read_limit();
 
 // "a directory", "a FIFO", "a symbolic link", ... for a message.
 std::string file_kind(mode_t mode);
@@ -36,6 +40,13 @@ bool write_all(int fd, std::string_view text);
 // Empty when path is free or a regular file; otherwise why it must not be
 // replaced ("PATH: not replaced: a symbolic link, not a regular file").
 Problem check_replaceable(const std::string& path);
+
+// Empty when the output is none of the files a command reads; otherwise why
+// it must not be written ("OUTPUT: not replaced: it is INPUT, which the
+// command reads"), so that a command never destroys what it was given. Files
+// are told apart by device and inode, whatever names or links lead to them; an
+// output that does not exist yet is none of them.
+Problem check_not_an_input(const std::string& output, const std::vector<std::string>& inputs);
 
 // Replaces path by what fill writes to the descriptor it is given: a
 // temporary file in the same folder, flushed to the disk and renamed into

@@ -87,17 +87,18 @@ std::string wrapped_text(std::string_view text, std::size_t width);
 // in a picture: control characters (NUL, ESC, line breaks, DEL), the C1
 // controls and bytes that are not UTF-8 become escapes ("\n", "\t", "\r",
 // "\x1b"), so that the text stays on its line and cannot move the cursor,
-// change colours or cut the output short. Printable text, UTF-8 included,
-// stays as it is.
+// change colours or cut the output short; so do U+FFFE and U+FFFF, which are
+// no characters. Printable text, UTF-8 included, stays as it is.
 std::string shown_text(std::string_view text);
 
 // The same for a whole output of many lines: its own line breaks stay.
 std::string shown_lines(std::string_view text);
 
-// A text as one cell of a Markdown table: it cannot end the cell or the row,
-// nor start markup (emphasis, links, HTML, code) of its own. Every Markdown
-// table zorm writes (the report, compare's, the exports) escapes its cells
-// with this one rule.
+// A text as one cell of a Markdown table, or where it begins a line: it
+// cannot end the cell or the row, nor start markup (emphasis, links, HTML,
+// code), a link of an address, a mention, a list or a code block of its own.
+// Every Markdown table zorm writes (the report, compare's, the exports)
+// escapes its cells with this one rule.
 std::string markdown_cell(std::string_view text);
 
 } // namespace zorm

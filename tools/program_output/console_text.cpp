@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 namespace zorm {
 
@@ -51,6 +52,22 @@ constexpr std::string_view limit_prefixes[] = {memory_limited_prefix,
                                                forced_time_prefix,
                                                too_small_prefix,
                                                text_before_conversion(nothing_timed_format)};
+
+// A real run's limit lines are always kept: one forced time per size it
+// stores, and one of each other kind.
+static_assert(kept_limit_lines >= sample_capacity + std::size(limit_prefixes) - 1);
+
+// A line as the findings keep it: cut to kept_line_bytes, before a UTF-8
+// character that would not fit whole.
+std::string kept_line(std::string_view line)
+{
+    if (line.size() <= kept_line_bytes)
+        return std::string(line);
+    std::size_t cut = kept_line_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(line.substr(0, cut));
+}
 
 // The final line's figure, when the whole line is exactly what the program
 // prints; a line cut off by a crash has no figure.
@@ -106,13 +123,16 @@ ConsoleFindings read_console(std::string_view console)
         else if (line == text_before_conversion(second_pass_line))
             in_second_pass = true;
         else if (complete_line && text.starts_with(final_prefix)) {
-            findings.final_line = std::string(text);
+            findings.final_line = kept_line(text);
             findings.net_quips = final_figure(text);
         }
         for (const std::string_view prefix : limit_prefixes) {
             if (!text.starts_with(prefix))
                 continue;
-            findings.limit_lines.emplace_back(text);
+            if (findings.limit_lines.size() < kept_limit_lines)
+                findings.limit_lines.push_back(kept_line(text));
+            else
+                ++findings.limit_lines_left_out;
             if (prefix == memory_limited_prefix) {
                 findings.memory_limited = true;
                 findings.memory_limited_at = memory_limited_size(text);

@@ -17,11 +17,21 @@
 
 namespace zorm {
 
+// What the findings keep of a console, so that one that floods (a program
+// printing limit lines without end) cannot make its record larger than
+// zorm reads: at most kept_limit_lines limit lines, more than a real run
+// prints (a forced time at each size it stores, and one line of each other
+// kind), the rest only counted; and of each line kept, at most
+// kept_line_bytes, cut where no UTF-8 character is cut in two.
+inline constexpr std::size_t kept_limit_lines = 256;
+inline constexpr std::size_t kept_line_bytes = 256;
+
 struct ConsoleFindings {
     std::optional<OutputMode> mode;
     std::optional<std::string> final_line;
     std::optional<double> net_quips; // the final line's figure, as printed
     std::vector<std::string> limit_lines;
+    int limit_lines_left_out = 0; // beyond kept_limit_lines
     bool memory_limited = false;
     std::optional<std::int64_t> memory_limited_at; // the size whose arrays could not be had
     bool too_small = false;

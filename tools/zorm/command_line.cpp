@@ -15,11 +15,28 @@ namespace zorm {
 
 namespace {
 
+// No value of zorm's may be empty: an empty one is a variable that a script
+// left unset ("--memory $CAP"), and taking it as no value would run
+// differently from what the script meant (uncapped). check_value asks this
+// before its own check, so that every option refuses an empty value alike.
+std::string empty_value_refusal(std::string_view label, const std::string& value)
+{
+    if (!value.empty())
+        return "";
+    return std::string(label) + ": an empty value; give one" + (label.starts_with('-') ? ", or leave it out" : "");
+}
+
+CLI::Option* refuse_empty_values(const CLI::App& command, CLI::Option* option)
+{
+    return check_value(command, option, [](std::string_view, std::string&) { return std::string(); });
+}
+
 template <typename Value>
 CLI::Option* add_option_described(CLI::App* command, const char* name, Value& value, const char* type_name,
                                   std::string_view description)
 {
-    return command->add_option(name, value, option_description(description))->type_name(type_name);
+    return refuse_empty_values(*command,
+                               command->add_option(name, value, option_description(description))->type_name(type_name));
 }
 
 } // namespace
@@ -117,7 +134,8 @@ std::string reading_limits()
            " each (a FIFO, a device or a folder is refused, naming its kind); a RESULTS file of at most " +
            std::to_string(sample_capacity) + " data lines, as many as a run writes, of at most " +
            std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
-           std::to_string(result_value_limit) + " JSON values.";
+           std::to_string(result_value_limit) + " JSON values, nested at most " + std::to_string(result_depth_limit) +
+           " levels deep.";
 }
 
 std::string unknown_program(std::string_view name)
@@ -154,7 +172,10 @@ CLI::Option* check_value(const CLI::App& command, CLI::Option* option, ValueChec
     // A transform, not a check: CLI11 then reads the value as the check left it.
     return option->transform(CLI::Validator(
         [owner, label, check = std::move(check)](std::string& value) {
-            if (const std::string refusal = check(label, value); !refusal.empty())
+            std::string refusal = empty_value_refusal(label, value);
+            if (refusal.empty())
+                refusal = check(label, value);
+            if (!refusal.empty())
                 throw RefusedValue(*owner, refusal);
             return std::string();
         },

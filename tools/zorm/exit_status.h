@@ -63,9 +63,10 @@ inline constexpr ExitMeaning verify_exit_meanings[] = {
 
 inline constexpr ExitMeaning compare_exit_meanings[] = {
     {exit_done, "compared"},
-    {exit_failed, "a result unreadable or the picture not drawn"},
-    {exit_bad_command_line, "bad command line (fewer than two results, a picture named neither .png nor .svg, "
-                            "an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or more)"},
+    {exit_failed, "a result unreadable, the archive unusable or the picture not drawn"},
+    {exit_bad_command_line, "bad command line (no result, or one that is not interleaved, a picture named neither "
+                            ".png nor .svg, an --alpha outside (0, 1) or a --threshold that is no percentage of 0 or "
+                            "more)"},
 };
 
 inline constexpr ExitMeaning report_exit_meanings[] = {
@@ -81,8 +82,8 @@ inline constexpr ExitMeaning export_exit_meanings[] = {
     {exit_bad_command_line, "bad command line"},
 };
 
-// zorm archive as a whole, and its subcommands: add, check, and the queries
-// (list, show, export, trend, hosts).
+// zorm archive as a whole, and its subcommands: add, check, check-store, and
+// the queries (list, show, export, trend, hosts, floor).
 inline constexpr ExitMeaning archive_exit_meanings[] = {
     {exit_done, "done"},
     {exit_failed, "a result refused or unreadable, a regression found, the archive unusable (not an archive, "
@@ -99,6 +100,12 @@ inline constexpr ExitMeaning archive_add_exit_meanings[] = {
 inline constexpr ExitMeaning archive_check_exit_meanings[] = {
     {exit_done, "no regression found"},
     {exit_failed, "a regression found, or the archive unusable"},
+    {exit_bad_command_line, "bad command line"},
+};
+
+inline constexpr ExitMeaning archive_check_store_exit_meanings[] = {
+    {exit_done, "the archive is sound"},
+    {exit_failed, "the archive damaged, or unusable"},
     {exit_bad_command_line, "bad command line"},
 };
 

@@ -141,13 +141,13 @@ int main(int argc, char** argv)
     std::vector<Command> commands;
     for (const auto registration : registrations)
         commands.push_back(registration(app));
-    const CommandWords words(argv, argv + argc);
-    if (const std::optional<CommandOutcome> answer = answer_of_zorm(app, argc, argv, words)) {
-        write_outcome(*answer);
-        return answer->exit_status; // help and the completion do not yet fail on an unwritable output
-    }
     // A reader that goes away (a closed pipe, a gnuplot that dies early) must
     // not take zorm with it: the write then fails, and says so.
     std::signal(SIGPIPE, SIG_IGN);
+    const CommandWords words(argv, argv + argc);
+    if (const std::optional<CommandOutcome> answer = answer_of_zorm(app, argc, argv, words)) {
+        write_outcome(*answer);
+        return with_output_written(answer->exit_status, named_command_name(app));
+    }
     return run_to_the_end(commands, words, named_command_name(app));
 }

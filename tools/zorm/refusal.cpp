@@ -240,7 +240,8 @@ std::string refusal(const CLI::App& app, const CLI::ParseError& error, const Com
     const Chain chain = named_chain(app);
     const Fault fault = fault_of(chain, error, words);
     const std::string name = command_name(*chain[fault.command]);
-    return name + ": " + fault.what + " (see " + name + " --help)";
+    // The words of the command line it quotes stay on the refusal's one line.
+    return shown_text(name + ": " + fault.what + " (see " + name + " --help)");
 }
 
 } // namespace zorm

@@ -3,7 +3,8 @@
 # connection and checks what came home. The inventory names this machine
 # twice (so that there are two results to compare), a host whose zorm is
 # missing and a host that does not answer: both must be reported while the
-# others still count, and the two results added to the controller's archive. Everything Ansible writes goes into a temporary folder.
+# others still count, and the two results added to the controller's archive,
+# verified once. Everything Ansible writes goes into a temporary folder.
 # Usage: fleet_test.sh PLAYBOOK ZORM
 set -euo pipefail
 playbook=$1
@@ -95,6 +96,13 @@ else
 fi
 archived=$("$zorm" archive --archive "$work/archive.sqlite" list --tag fleet-test) || fail "the archive cannot be listed"
 [[ $(grep -c '^#[12] ' <<< "$archived") -eq 2 ]] || fail "the archive does not hold the two results: $archived"
+# Verified once, on the controller before the add, and recorded so; the
+# whole archive checked once.
+shown=$("$zorm" archive --archive "$work/archive.sqlite" show 1) || fail "the archive cannot show #1"
+grep -qx 'verified:   yes, before it was added (added with --already-verified)' <<< "$shown" ||
+    fail "the archive does not record #1 as verified before it was added: $shown"
+grep -q 'TASK \[zorm_fleet : Check the whole archive for damage\]' "$work/playbook.log" ||
+    fail "the play does not check the archive"
 
 if ((failures > 0)); then
     echo "--- summary.txt"

@@ -178,4 +178,32 @@ TEST(ReplaceFile, AFolderThatCannotHoldItIsNamed)
     EXPECT_EQ(read_file(written), "{}\n");
 }
 
+// An output is refused when it is one of the inputs, under whatever name
+// leads to that file; another file, or one not there yet, is free.
+TEST(CheckNotAnInput, RefusesTheSameFileByWhateverNameLeadsToIt)
+{
+    ScratchFolder folder;
+    const std::string input = (folder.path / "result.json").string();
+    write_file(input, "{}\n");
+    write_file(folder.path / "other.json", "{}\n");
+    std::filesystem::create_symlink(input, folder.path / "link.json");
+    std::filesystem::create_hard_link(input, folder.path / "second-name.json");
+    std::filesystem::create_directories(folder.path / "sub");
+    const std::string at = folder.path.string() + "/";
+    const std::pair<std::string, bool> cases[] = {
+        {input, true},
+        {at + "sub/../result.json", true},
+        {at + "link.json", true},
+        {at + "second-name.json", true},
+        {at + "other.json", false},
+        {at + "missing.json", false},
+    };
+    for (const auto& [output, refused] : cases) {
+        SCOPED_TRACE(output);
+        const Problem problem = check_not_an_input(output, {at + "other-input", input});
+        EXPECT_EQ(problem, refused ? output + ": not replaced: it is " + input + ", which the command reads" : "");
+        EXPECT_EQ(read_file(input), "{}\n");
+    }
+}
+
 } // namespace zorm

@@ -135,6 +135,9 @@ TEST(ShownText, EscapesWhatATerminalWouldObey)
         // Not UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
         {"\xff \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xff \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80 beyond U+10FFFF", "\\xf4\\x90\\x80\\x80 beyond U+10FFFF"},
+        // The two noncharacters XML refuses, beside the characters next to them.
+        {"\xef\xbf\xbd \xef\xbf\xbe \xef\xbf\xbf \xf0\x90\x80\x80",
+         "\xef\xbf\xbd \\xef\\xbf\\xbe \\xef\\xbf\\xbf \xf0\x90\x80\x80"},
     };
     for (const auto& [text, shown] : cases) {
         EXPECT_EQ(shown_text(text), shown) << text;
@@ -195,6 +198,20 @@ TEST(MarkdownCell, NothingEndsTheCellOrStartsMarkup)
         {"back\\slash", "back\\\\slash"},
         {"one\ntwo\rthree\tfour", "one two three four"},
         {"&amp; ~~x~~ # !", "\\&amp; \\~\\~x\\~\\~ \\# \\!"},
+        // Addresses and mentions that GitHub would link.
+        {"see https://example.org or WWW.example.org", "see https&#58;//example.org or &#119;WW.example.org"},
+        {"@user and root@example.org", "@&#8203;user and root@&#8203;example.org"},
+        {"Example CPU @ 3.0GHz", "Example CPU @ 3.0GHz"},
+        // Where a text begins a line: no list item, no code block.
+        {"- item", "\\- item"},
+        {"-", "\\-"},
+        {"--- rule", "\\--- rule"},
+        {"-5 %", "-5 %"},
+        {"1. item", "1\\. item"},
+        {"12) item", "12\\) item"},
+        {"1.099", "1.099"},
+        {"    code", "&#32;   code"},
+        {"\tcode", "&#32;code"},
     };
     for (const auto& [text, cell] : cases)
         EXPECT_EQ(markdown_cell(text), cell) << text;

@@ -52,6 +52,32 @@ TEST(ConsoleText, TooSmallCsvAndCutShortConsoles)
     EXPECT_EQ(read_console("").mode, std::nullopt);
 }
 
+// A console that floods keeps a record of bounded size: the first
+// kept_limit_lines limit lines, each cut short where it is longer than a
+// line any program prints, the others counted.
+TEST(ConsoleText, AFloodOfLimitLinesKeepsABoundedRecord)
+{
+    std::string console = "Using original output mode\n";
+    for (std::size_t i = 0; i < kept_limit_lines + 1000; ++i)
+        console += " Forcing a time for " + std::to_string(i) + " subintervals\n";
+    // A line longer than any kept, a two-byte character across its cut.
+    const std::string long_line =
+        "This run was memory limited at " + std::string(kept_line_bytes - 32, '9') + "\xc3\xa9";
+    console += long_line + "\nFinished with " + std::string(1000, '1') + " net QUIPs\n";
+    const ConsoleFindings found = read_console(console);
+    ASSERT_EQ(found.limit_lines.size(), kept_limit_lines);
+    EXPECT_EQ(found.limit_lines.front(), "Forcing a time for 0 subintervals");
+    EXPECT_EQ(found.limit_lines_left_out, 1001);
+    EXPECT_EQ(found.forced_times, static_cast<int>(kept_limit_lines) + 1000);
+    EXPECT_TRUE(found.memory_limited);
+    ASSERT_TRUE(found.final_line);
+    EXPECT_EQ(found.final_line->size(), kept_line_bytes);
+
+    const ConsoleFindings cut = read_console(long_line + "\n");
+    ASSERT_EQ(cut.limit_lines.size(), 1u);
+    EXPECT_EQ(cut.limit_lines.front(), long_line.substr(0, kept_line_bytes - 1));
+}
+
 TEST(ConsoleText, ARunsProgressFromItsConsoleSoFar)
 {
     const std::string head = "*** The  ZORM  PERFORMANCE ANALYZER ***\n        Version 1.0  June 1994\n....\n"

@@ -5,18 +5,29 @@
 #include "tools/zorm/command_line.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace zorm {
 
 namespace {
 
-const std::string add_prefix = "zorm archive add: ";
+// What each line of a subcommand's messages begins with: "zorm archive add: ".
+std::string subcommand_prefix(std::string_view subcommand)
+{
+    return "zorm archive " + std::string(subcommand) + ": ";
+}
+
+const std::string add_prefix = subcommand_prefix("add");
 
 std::string programs_text(const StoredEntry& entry)
 {
     std::string text;
-    for (const ProgramSummary& program : entry.programs)
-        text += (text.empty() ? "" : " ") + program.program;
+    for (const ProgramSummary& program : entry.programs) {
+        if (!text.empty())
+            text += ' ';
+        text += shown_text(program.program);
+    }
     return text.empty() ? "(no run)" : text;
 }
 
@@ -28,7 +39,7 @@ std::string padded(const std::string& text, std::size_t width)
 // One stored result's figures for one program, for people.
 std::string figures_text(const ProgramSummary& figures)
 {
-    std::string text = figures.program + ": ";
+    std::string text = shown_text(figures.program) + ": ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs);
     text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS, " +
@@ -39,6 +50,18 @@ std::string figures_text(const ProgramSummary& figures)
     return text;
 }
 
+std::string already_archived(const std::string& path, std::int64_t id)
+{
+    return shown_text(path) + ": already archived as #" + std::to_string(id) + "; nothing added\n";
+}
+
+// A result not added: why, on standard error, and exit status 1.
+void not_added(CommandOutcome& outcome, const std::string& why)
+{
+    outcome.messages += add_prefix + why + "\n";
+    outcome.exit_status = exit_failed;
+}
+
 // What add says of one result: its line on standard output, or why it was
 // not stored on standard error.
 void add_one(Store& store, const std::string& named, const AddRequest& request, KernelReference& reference,
@@ -46,35 +69,43 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
 {
     const std::string path = result_path(named);
     const Checked<std::string> document = read_whole_file(path);
-    const Checked<LoadedResult> reading = document.value ? read_result_json(*document.value, path)
-                                                         : Checked<LoadedResult>{std::nullopt, document.problem};
-    if (!reading.value) {
-        outcome.messages += add_prefix + reading.problem + "; not added\n";
-        outcome.exit_status = exit_failed;
+    if (!document.value)
+        return not_added(outcome, document.problem + "; not added");
+    // A result kept already is known by its bytes alone: it is neither read
+    // nor verified again.
+    const Checked<std::optional<std::int64_t>> known = store.stored_as(*document.value);
+    if (!known.value)
+        return not_added(outcome, shown_text(known.problem));
+    if (*known.value) {
+        outcome.text += already_archived(path, **known.value);
         return;
     }
-    if (request.verify) {
+    const Checked<LoadedResult> reading = read_result_json(*document.value, path);
+    if (!reading.value)
+        return not_added(outcome, reading.problem + "; not added");
+    const bool verify = request.verify && !request.already_verified;
+    if (verify) {
         const FileVerdict verdict = verify_result(*reading.value, reference, request.verify_options);
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages += said_by("zorm archive add", verdict.text) + add_prefix + path +
-                                ": refused: not valid (zorm verify tells why above)\n";
-            outcome.exit_status = exit_failed;
-            return;
+            outcome.messages += said_by("zorm archive add", verdict.text);
+            return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
         }
     }
     const Result& result = reading.value->result;
-    const Checked<AddedResult> added = store.add({*document.value, result, request.tags, request.verify});
-    if (!added.value) {
-        outcome.messages += add_prefix + added.problem + "\n";
-        outcome.exit_status = exit_failed;
-        return;
-    }
+    const Checked<AddedResult> added = store.add(
+        {*document.value, result, request.tags, verify || request.already_verified, request.already_verified});
+    if (!added.value)
+        return not_added(outcome, shown_text(added.problem));
     if (!added.value->added) {
-        outcome.text += path + ": already archived as #" + std::to_string(added.value->id) + "; nothing added\n";
+        outcome.text += already_archived(path, added.value->id);
         return;
     }
-    outcome.text += path + ": added as #" + std::to_string(added.value->id) + " (" + result.host + ", " + result.date +
-                    (request.verify ? "" : ", not verified") + ")\n";
+    outcome.text += shown_text(path) + ": added as #" + std::to_string(added.value->id) + " (" +
+                    shown_text(result.host) + ", " + shown_text(result.date) +
+                    (request.already_verified ? ", verified before adding"
+                     : verify                 ? ""
+                                              : ", not verified") +
+                    ")\n";
 }
 
 // The stored result numbered id, or why there is none.
@@ -100,7 +131,16 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
 
 CommandOutcome archive_failure(std::string_view subcommand, const Problem& problem)
 {
-    return {exit_failed, {}, "zorm archive " + std::string(subcommand) + ": " + problem + "\n"};
+    // One line, whatever names of the command line or the store it holds.
+    return {exit_failed, {}, subcommand_prefix(subcommand) + shown_text(problem) + "\n"};
+}
+
+CommandOutcome refused_output(std::string_view subcommand, const std::string& archive, const std::string& output)
+{
+    const std::string store = archive.empty() ? default_archive_path() : archive;
+    if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
+        return {exit_bad_command_line, {}, subcommand_prefix(subcommand) + refused + "\n"};
+    return {};
 }
 
 CommandOutcome archive_add(const std::string& archive, const AddRequest& request)
@@ -116,6 +156,27 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
     return outcome;
 }
 
+CommandOutcome archive_check_store(const std::string& archive)
+{
+    const std::string path = archive.empty() ? default_archive_path() : archive;
+    // As for the queries, an archive not there yet is an empty one, with no
+    // page to be damaged.
+    if (std::error_code error; !std::filesystem::exists(path, error))
+        return {exit_done, shown_text(path) + ": no archive there yet, so nothing to check\n", {}};
+    Checked<Store> opened = open_archive(archive, StoreUse::query);
+    if (!opened.value)
+        return archive_failure("check-store", opened.problem);
+    const Checked<std::vector<std::string>> damage = opened.value->damage();
+    if (!damage.value)
+        return archive_failure("check-store", damage.problem);
+    if (damage.value->empty())
+        return {exit_done, shown_text(path) + ": sound (every page, index and row checked)\n", {}};
+    std::string found = shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
+    for (const std::string& line : *damage.value)
+        found += "  " + shown_text(line) + "\n";
+    return {exit_failed, {}, said_by("zorm archive check-store", found)};
+}
+
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
@@ -129,14 +190,15 @@ CommandOutcome archive_list(const std::string& archive, const EntryFilter& filte
     std::size_t host_width = 0;
     for (const StoredEntry& entry : entries) {
         id_width = std::max(id_width, std::to_string(entry.id).size() + 1);
-        host_width = std::max(host_width, entry.host.size());
+        host_width = std::max(host_width, shown_text(entry.host).size());
     }
     CommandOutcome outcome;
     for (const StoredEntry& entry : entries) {
-        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " + entry.date +
-                           "  " + padded(entry.host, host_width) + "  " + programs_text(entry);
+        std::string line = padded(std::string("#").append(std::to_string(entry.id)), id_width) + "  " +
+                           shown_text(entry.date) + "  " + padded(shown_text(entry.host), host_width) + "  " +
+                           programs_text(entry);
         if (!entry.tags.empty())
-            line += "  [" + joined(entry.tags, ", ") + "]";
+            line += "  [" + shown_text(joined(entry.tags, ", ")) + "]";
         if (!entry.verified)
             line += "  (not verified)";
         outcome.text += line + "\n";
@@ -153,13 +215,17 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
         return archive_failure("show", found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
-    text += "sha256:     " + entry.sha256 + "\n";
-    text += "date:       " + entry.date + " (added " + entry.added + ")\n";
-    text += "host:       " + entry.host + "\n";
-    text += "processor:  " + entry.processor + "\n";
-    text += "build:      " + entry.build + "\n";
-    text += std::string("verified:   ") + (entry.verified ? "yes" : "no (added with --no-verify)") + "\n";
-    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : joined(entry.tags, ", ")) + "\n";
+    text += "sha256:     " + shown_text(entry.sha256) + "\n";
+    text += "date:       " + shown_text(entry.date) + " (added " + shown_text(entry.added) + ")\n";
+    text += "host:       " + shown_text(entry.host) + "\n";
+    text += "processor:  " + shown_text(entry.processor) + "\n";
+    text += "build:      " + shown_text(entry.build) + "\n";
+    text += std::string("verified:   ") +
+            (!entry.verified             ? "no (added with --no-verify)"
+             : entry.verified_before_add ? "yes, before it was added (added with --already-verified)"
+                                         : "yes") +
+            "\n";
+    text += "tags:       " + (entry.tags.empty() ? std::string("(none)") : shown_text(joined(entry.tags, ", "))) + "\n";
     for (const ProgramSummary& program : entry.programs)
         text += figures_text(program) + "\n";
     return {exit_done, text, {}};
@@ -167,6 +233,8 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
+    if (CommandOutcome refused = refused_output("export", archive, output); !refused.messages.empty())
+        return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
         return archive_failure("export", found.problem);

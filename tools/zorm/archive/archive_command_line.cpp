@@ -55,11 +55,6 @@ std::string since_problem(std::string_view label, std::string& value)
     return {};
 }
 
-std::string tag_problem(std::string_view label, std::string& value)
-{
-    return value.empty() ? std::string(label) + ": a tag is not empty" : std::string();
-}
-
 // A whole number in decimal digits, a minus before them for a negative one,
 // from smallest to largest, handed on as CLI11 reads it back.
 ValueCheck whole_number_within(std::int64_t smallest, std::int64_t largest, const char* kind)
@@ -68,7 +63,11 @@ ValueCheck whole_number_within(std::int64_t smallest, std::int64_t largest, cons
         std::int64_t number = 0;
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, number);
-        if (value.empty() || error != std::errc() || stop != end || number < smallest || number > largest)
+        const bool digits_only = stop == end && value.find_first_not_of("-0123456789") == std::string::npos;
+        if (digits_only && (error == std::errc::result_out_of_range || (error == std::errc() && number > largest)))
+            return std::string(label) + " \"" + value + "\" is out of range: " + kind + " from " +
+                   std::to_string(smallest) + " to " + std::to_string(largest);
+        if (error != std::errc() || stop != end || number < smallest || number > largest)
             return std::string(label) + " \"" + value + "\" is not " + kind;
         value = std::to_string(number); // not "010", which CLI11 would read as octal
         return std::string();
@@ -87,25 +86,41 @@ Command register_add(CLI::App& archive, const ArchivePath& path)
 {
     const auto add = std::make_shared<AddRequest>();
     const auto no_verify = std::make_shared<bool>(false);
-    CLI::App* command = add_command(
-        archive, "add", "Verify results and keep them",
-        "Verifies each result as zorm verify does and keeps it, each in a transaction of its own; a result "
-        "whose bytes are kept already is left as it is. A result that is not valid is refused and named, and "
-        "the others are still added.",
-        archive_add_exit_meanings);
+    CLI::App* command =
+        add_command(archive, "add", "Verify results and keep them",
+                    "Verifies each result as zorm verify does and keeps it, each in a transaction of its own; a result "
+                    "whose bytes are kept already is known by them (their SHA-256) and left as it is, neither read nor "
+                    "verified again. A result that is not valid is refused and named, and the others are still added.",
+                    archive_add_exit_meanings);
     add_described_option(command, "results", add->results, "RESULT", "result.json files or the folders holding them")
         ->required();
     // One word per --tag, so that the results after it stay results.
-    check_value(*command,
-                add_described_option(command, "--tag", add->tags, "TAG", "Attach this tag (may be given again)"),
-                tag_problem)
+    add_described_option(command, "--tag", add->tags, "TAG", "Attach this tag (may be given again)")
         ->allow_extra_args(false);
-    add_described_flag(command, "--no-verify", *no_verify,
-                       "Keep the results without verifying them; the archive records that they were not verified");
+    CLI::Option* unverified =
+        add_described_flag(command, "--no-verify", *no_verify,
+                           "Keep the results without verifying them; the archive records that they were not verified");
+    add_described_flag(command, "--already-verified", add->already_verified,
+                       "The results were verified by zorm verify just before (as the fleet's play does): keep them "
+                       "as verified without verifying them again; the archive records that they were verified "
+                       "before they were added")
+        ->excludes(unverified);
     return {command, [path, add, no_verify](const CommandWords&) {
                 add->verify = !*no_verify;
                 return archive_add(*path, *add);
             }};
+}
+
+Command register_check_store(CLI::App& archive, const ArchivePath& path)
+{
+    CLI::App* command = add_command(
+        archive, "check-store", "Check the whole archive file for damage",
+        "Reads every page, index and row of the archive and checks them (SQLite's integrity check), which takes "
+        "time in proportion to the archive's size (a fraction of a second for 100,000 runs). add and the queries "
+        "check only the pages they read, and report the damage they meet there; run this now and then, as the "
+        "fleet's play does once per play.",
+        archive_check_store_exit_meanings);
+    return {command, [path](const CommandWords&) { return archive_check_store(*path); }};
 }
 
 Command register_list(CLI::App& archive, const ArchivePath& path)
@@ -220,6 +235,23 @@ Command register_hosts(CLI::App& archive, const ArchivePath& path)
     return {command, [path, program](const CommandWords&) { return archive_hosts(*path, *program); }};
 }
 
+Command register_floor(CLI::App& archive, const ArchivePath& path)
+{
+    const auto request = std::make_shared<FloorRequest>();
+    CLI::App* command = add_command(
+        archive, "floor", "Each host's noise floor",
+        "Per host, program and settings (memory cap, pinning), how far its results have varied from one to the "
+        "next: the median gap between the two sides of its A/A interleaved results (zorm run --against its own "
+        "programs' folder) where it has at least three, else the median change between its results of one build, "
+        "one after the other; of its 20 newest results. archive check and compare --archive judge with the larger "
+        "of the threshold and this floor.",
+        archive_query_exit_meanings);
+    add_described_option(command, "--host", request->host, "HOST", "Only this host");
+    check_value(*command, add_described_option(command, "--program", request->program, "PROGRAM", "Only this program"),
+                program_problem);
+    return {command, [path, request](const CommandWords&) { return archive_floor(*path, *request); }};
+}
+
 } // namespace
 
 Command register_archive(CLI::App& parent)
@@ -230,13 +262,14 @@ Command register_archive(CLI::App& parent)
         "Keeps results in one SQLite file (--archive FILE, else ZORM_ARCHIVE, else "
         "$XDG_DATA_HOME/zorm/archive.sqlite, else ~/.local/share/zorm/archive.sqlite) and reads them back: "
         "their list, one result, its result.json as it was added, a program's trend per host, each host's newest "
-        "result checked against its history and the fleet's hosts side by side.",
+        "result checked against its history, the fleet's hosts side by side and each host's noise floor; "
+        "check-store checks the file for damage.",
         archive_exit_meanings);
     add_described_option(command, "--archive", *path, "FILE", "The archive to use");
     command->require_subcommand(1);
     std::vector<Command> subcommands;
-    for (const auto registration :
-         {register_add, register_list, register_show, register_export, register_trend, register_check, register_hosts})
+    for (const auto registration : {register_add, register_list, register_show, register_export, register_trend,
+                                    register_check, register_hosts, register_check_store, register_floor})
         subcommands.push_back(registration(*command, path));
     // What a subcommand does not know, such as --archive, is archive's.
     for (const Command& subcommand : subcommands)

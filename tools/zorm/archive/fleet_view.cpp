@@ -67,7 +67,7 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
     CommandOutcome outcome;
     int off = 0;
     for (const FleetGroup& group : fleet_view(*newest.value)) {
-        outcome.text += group.program + " on " + group.processor + ": ";
+        outcome.text += shown_text(group.program) + " on " + shown_text(group.processor) + ": ";
         if (group.hosts.empty()) {
             outcome.text += "no host with a counted run\n";
         } else {
@@ -81,11 +81,12 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
         }
         std::size_t width = 0;
         for (const FleetHost& host : group.hosts)
-            width = std::max(width, host.newest.host.size());
+            width = std::max(width, shown_text(host.newest.host).size());
         for (const FleetHost& host : group.hosts) {
             const ProgramPoint& point = host.newest;
-            std::string line = "  " + point.host + std::string(width - point.host.size(), ' ') + "  #" +
-                               std::to_string(point.id) + "  " + point.date + "  " +
+            const std::string shown_host = shown_text(point.host);
+            std::string line = "  " + shown_host + std::string(width - shown_host.size(), ' ') + "  #" +
+                               std::to_string(point.id) + "  " + shown_text(point.date) + "  " +
                                prefixed_figure(*point.figures.sample.median) + " net QUIPS  ratio " +
                                ratio_text(host.ratio);
             if (host.off) {
@@ -97,10 +98,11 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
             outcome.text += line + "\n";
         }
         for (const std::string& host : group.left_out)
-            outcome.text += "  " + host + "  no counted run in its newest result\n";
+            outcome.text += "  " + shown_text(host) + "  no counted run in its newest result\n";
     }
     if (newest.value->empty())
-        outcome.text = "no result in the archive" + (program.empty() ? std::string() : " of " + program) + "\n";
+        outcome.text =
+            "no result in the archive" + (program.empty() ? std::string() : " of " + shown_text(program)) + "\n";
     else
         outcome.text += std::to_string(off) + (off == 1 ? " host is" : " hosts are") + " off\n";
     return outcome;

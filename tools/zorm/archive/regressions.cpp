@@ -2,11 +2,14 @@
 // baseline from the archive (the results before it of the same host,
 // program and build, or the results with a tag), judged as zorm compare
 // judges two results: the counted runs of the baseline's results together
-// against the newest result's counted runs.
+// against the newest result's counted runs, with the larger of the
+// threshold and the host's noise floor (noise_floor.h).
 #include "tools/zorm/archive/archive_command.h"
 
 #include "tools/common/text.h"
+#include "tools/zorm/archive/noise_floor.h"
 #include "tools/zorm/compare/comparison_text.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +22,28 @@ struct ProgramCheck {
     std::vector<std::int64_t> baseline;         // the baseline's results, newest first
     std::vector<double> baseline_runs;          // their counted runs' figures
     std::optional<SampleComparison> comparison; // none without a baseline or a counted run
+    NoiseFloor floor;                           // of the newest's host, program and settings before it
+    FloorChoice threshold;                      // the larger of --threshold and the floor
 };
+
+// The noise floor of the history before the point, of its host, program
+// and settings, and the threshold the point is judged with.
+Checked<ProgramCheck> with_floor(Store& store, ProgramCheck check, double threshold)
+{
+    const ProgramPoint& point = check.newest;
+    const Checked<std::optional<std::string>> settings = store.settings_of(point.id, point.figures.program);
+    if (!settings.value)
+        return {std::nullopt, settings.problem};
+    if (*settings.value) {
+        const Checked<std::vector<FloorPoint>> history =
+            store.floor_points({point.host, point.figures.program, **settings.value, point.id});
+        if (!history.value)
+            return {std::nullopt, history.problem};
+        check.floor = noise_floor(*history.value);
+    }
+    check.threshold = choose_threshold(threshold, check.floor, point.host);
+    return {std::move(check), {}};
+}
 
 Checked<std::vector<ProgramCheck>> checks_of(Store& store, const CheckRequest& request,
                                              const ComparisonCriteria& criteria)
@@ -34,15 +58,20 @@ Checked<std::vector<ProgramCheck>> checks_of(Store& store, const CheckRequest& r
                                                                 : store.tagged(point, request.baseline_tag);
         if (!baseline.value)
             return {std::nullopt, baseline.problem};
-        ProgramCheck check{std::move(point), {}, {}, std::nullopt};
+        Checked<ProgramCheck> check =
+            with_floor(store, ProgramCheck{std::move(point), {}, {}, std::nullopt, {}, {}}, criteria.threshold);
+        if (!check.value)
+            return {std::nullopt, check.problem};
         for (const ProgramPoint& earlier : *baseline.value) {
-            check.baseline.push_back(earlier.id);
-            check.baseline_runs.insert(check.baseline_runs.end(), earlier.run_figures.begin(),
-                                       earlier.run_figures.end());
+            check.value->baseline.push_back(earlier.id);
+            check.value->baseline_runs.insert(check.value->baseline_runs.end(), earlier.run_figures.begin(),
+                                              earlier.run_figures.end());
         }
-        if (!check.baseline_runs.empty() && !check.newest.run_figures.empty())
-            check.comparison = compare_samples(check.baseline_runs, check.newest.run_figures, criteria);
-        checks.push_back(std::move(check));
+        ComparisonCriteria own = criteria;
+        own.threshold = check.value->threshold.threshold;
+        if (!check.value->baseline_runs.empty() && !check.value->newest.run_figures.empty())
+            check.value->comparison = compare_samples(check.value->baseline_runs, check.value->newest.run_figures, own);
+        checks.push_back(std::move(*check.value));
     }
     return {std::move(checks), {}};
 }
@@ -68,33 +97,35 @@ std::string baseline_text(const ProgramCheck& check, const CheckRequest& request
         std::to_string(check.baseline.size()) + (check.baseline.size() == 1 ? " result" : " results");
     const std::string runs = std::to_string(check.baseline_runs.size()) + " counted runs";
     if (!request.baseline_tag.empty())
-        return results + " tagged " + request.baseline_tag + " (" + runs + ")";
+        return results + " tagged " + shown_text(request.baseline_tag) + " (" + runs + ")";
     return results + " before it of its build (" + runs + ")";
 }
 
 std::string regression_line(const ProgramCheck& check, const CheckRequest& request, const ComparisonCriteria& criteria)
 {
     const ProgramPoint& point = check.newest;
-    std::string line =
-        point.host + " " + point.figures.program + ": #" + std::to_string(point.id) + " of " + point.date;
+    std::string line = shown_text(point.host) + " " + shown_text(point.figures.program) + ": #" +
+                       std::to_string(point.id) + " of " + shown_text(point.date);
     if (point.run_figures.empty())
         return line + ": no counted run to check\n";
     if (check.baseline_runs.empty())
         return line + ": no baseline (" +
                (request.baseline_tag.empty() ? "no earlier result of its build"
-                                             : "no other result tagged " + request.baseline_tag) +
+                                             : "no other result tagged " + shown_text(request.baseline_tag)) +
                ")\n";
     const SampleComparison& comparison = *check.comparison;
     line += " against " + baseline_text(check, request) + ": ratio " + ratio_text(comparison.ratio.ratio);
     if (comparison.ratio.interval)
         line += ", interval " + ratio_interval_text(*comparison.ratio.interval, criteria);
-    line += ", " + p_value_text(comparison.test.p) + ": " + verdict_label(comparison, criteria);
+    ComparisonCriteria own = criteria;
+    own.threshold = check.threshold.threshold;
+    line += ", " + p_value_text(comparison.test.p) + ": " + verdict_label(comparison, own);
     const CheckFinding finding = finding_of(check);
     if (finding == CheckFinding::regression)
         line += "  REGRESSION";
     else if (finding == CheckFinding::improvement)
         line += "  IMPROVEMENT";
-    return line + "\n";
+    return line + "\n  " + check.threshold.said + "\n";
 }
 
 std::string count_text(int count, const char* one, const char* many)
@@ -144,6 +175,12 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
                       {"runs", point.run_figures},
                       {"baseline_results", check.baseline},
                       {"baseline_runs", check.baseline_runs.size()}};
+        entry["threshold_percent"] = 100.0 * check.threshold.threshold;
+        entry["threshold_from"] = check.threshold.floor_used ? "noise floor" : "--threshold";
+        entry["noise_floor"] = check.floor.fraction ? Json{{"percent", 100.0 * *check.floor.fraction},
+                                                           {"basis", floor_basis_text(check.floor)},
+                                                           {"values", check.floor.values}}
+                                                    : Json(nullptr);
         const CheckFinding finding = finding_of(check);
         if (check.comparison) {
             const SampleComparison& comparison = *check.comparison;
@@ -167,8 +204,7 @@ std::string checks_json(const std::vector<ProgramCheck>& checks, const CheckRequ
         document["checks"].push_back(entry);
     }
     document["regressions"] = regressions;
-    // Replacement, not an exception, for text that is not UTF-8: it came from the results.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace

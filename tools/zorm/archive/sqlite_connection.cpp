@@ -1,5 +1,7 @@
 #include "tools/zorm/archive/sqlite_connection.h"
 
+#include <algorithm>
+
 namespace zorm {
 
 Connection::~Connection()
@@ -29,6 +31,13 @@ Statement::Statement(Connection& connection, const char* sql) : connection_(conn
     const int code = sqlite3_prepare_v2(connection.db, sql, -1, &statement_, nullptr);
     if (code != SQLITE_OK)
         fail(connection, code);
+}
+
+Statement::Statement(Connection& connection, const Query& query) : Statement(connection, query.sql.c_str())
+{
+    int index = 0;
+    for (const SqlValue& value : query.values)
+        std::visit([&](const auto& one) { bind(++index, one); }, value);
 }
 
 Statement::~Statement()
@@ -113,6 +122,23 @@ void Statement::check(int code)
 {
     if (code != SQLITE_OK)
         fail(connection_, code);
+}
+
+void add_text(Query& query, std::string_view text, std::vector<SqlValue> values)
+{
+    // Only the store's own SQL comes here, so a miscount is the store's fault.
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '?')) != values.size())
+        throw std::logic_error("a query's text and its values disagree: " + std::string(text));
+    query.sql += text;
+    query.values.insert(query.values.end(), std::make_move_iterator(values.begin()),
+                        std::make_move_iterator(values.end()));
+}
+
+void add_condition(Query& query, std::string_view condition, std::vector<SqlValue> values)
+{
+    query.sql += query.conditioned ? " AND " : " WHERE ";
+    query.conditioned = true;
+    add_text(query, condition, std::move(values));
 }
 
 void execute(Connection& connection, const char* sql)

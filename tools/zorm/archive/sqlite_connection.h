@@ -11,6 +11,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace zorm {
 
@@ -31,11 +35,33 @@ struct StoreError : std::runtime_error {
 // became of it where a user can act on that.
 [[noreturn]] void fail(const Connection& connection, int code);
 
+// A query put together from only the conditions it needs: its SQL, whose
+// values are the anonymous parameters (?) in the order they stand, and those
+// values. A filter left out is then no condition at all, rather than a
+// condition that is always true, which would keep SQLite from its index.
+using SqlValue = std::variant<std::string, std::int64_t>;
+struct Query {
+    // The query's start, to which its conditions and the rest are added.
+    explicit Query(std::string start) : sql(std::move(start)) {}
+
+    std::string sql;
+    std::vector<SqlValue> values;
+    bool conditioned = false; // its WHERE clause begun
+};
+
+// Appends the condition to the query's WHERE clause (" WHERE " first, then
+// " AND "), or any other text (a join, ORDER BY, LIMIT), with the values of
+// its parameters. A text whose count of ? differs from its values' throws.
+void add_condition(Query& query, std::string_view condition, std::vector<SqlValue> values = {});
+void add_text(Query& query, std::string_view text, std::vector<SqlValue> values = {});
+
 // A prepared statement, its values bound by position (?1, ?2, ...), which
 // outside values only ever reach the SQL through.
 class Statement {
 public:
     Statement(Connection& connection, const char* sql);
+    // Prepared with the query's values bound.
+    Statement(Connection& connection, const Query& query);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;

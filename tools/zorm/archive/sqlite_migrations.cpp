@@ -49,6 +49,20 @@ void create_first_layout(Connection& connection)
     )sql");
 }
 
+// The rows a new layout draws from the documents already stored, each
+// result as its document reads.
+void fill_from_documents(Connection& connection, void (*insert)(Connection&, std::int64_t, const Result&))
+{
+    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
+    while (documents.step()) {
+        const Checked<LoadedResult> reading =
+            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
+        if (!reading.value)
+            throw StoreError(reading.problem + "; the archive was left at its older layout");
+        insert(connection, documents.integer(0), reading.value->result);
+    }
+}
+
 // Layout 2: every run's figure, for the statistics of the check, filled in
 // from the documents already stored; and the index its baselines need.
 void add_runs_and_build_index(Connection& connection)
@@ -63,19 +77,31 @@ void add_runs_and_build_index(Connection& connection)
         CREATE INDEX runs_by_result ON runs (result_id, program);
         CREATE INDEX results_by_build ON results (host_id, build, date);
     )sql");
-    Statement documents(connection, "SELECT id, document FROM results ORDER BY id");
-    while (documents.step()) {
-        const Checked<LoadedResult> reading =
-            read_result_json(documents.text(1), connection.path + ": result " + std::to_string(documents.integer(0)));
-        if (!reading.value)
-            throw StoreError(reading.problem + "; the archive was left at its older layout");
-        insert_runs(connection, documents.integer(0), reading.value->result);
-    }
+    fill_from_documents(connection, insert_runs);
+}
+
+// Layout 3: per result and program what the noise floor reads (the
+// settings, the median, an A/A result's ratio of its sides), filled in from
+// the documents already stored.
+void add_floor_points(Connection& connection)
+{
+    execute(connection, R"sql(
+        CREATE TABLE floor_points (
+            result_id INTEGER NOT NULL REFERENCES results (id),
+            program TEXT NOT NULL,
+            settings TEXT NOT NULL,
+            median REAL,
+            same_build_ratio REAL,
+            PRIMARY KEY (result_id, program));
+        CREATE INDEX floor_points_by_program ON floor_points (program, settings, result_id);
+    )sql");
+    fill_from_documents(connection, insert_floor_points);
 }
 
 const std::vector<std::function<void(Connection&)>>& migrations()
 {
-    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index};
+    static const std::vector<std::function<void(Connection&)>> steps = {create_first_layout, add_runs_and_build_index,
+                                                                        add_floor_points};
     return steps;
 }
 
@@ -86,6 +112,8 @@ void insert_runs(Connection& connection, std::int64_t result_id, const Result& r
     Statement insert(connection, "INSERT INTO runs (result_id, program, run, outcome, net_quips) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const RunRecord& run : result.runs) {
+        if (run.side == Side::b)
+            continue;
         insert.bind(1, result_id).bind(2, run.program).bind(3, std::int64_t{run.run});
         insert.bind(4, std::string(outcome_name(run.outcome)));
         // Only a counted run's figure enters the statistics.

@@ -20,6 +20,12 @@ void migrate(Connection& connection);
 
 // The rows of a result's runs, as add writes them for a new result and the
 // migration to layout 2 for the results stored before it.
+// An interleaved result is kept in the history by its side A, the programs
+// zorm took as always; side B's runs stay in its document.
 void insert_runs(Connection& connection, std::int64_t result_id, const Result& result);
+
+// The rows of the noise floor of a result (sqlite_floor.cpp), as add writes
+// them and the migration to layout 3 for the results stored before it.
+void insert_floor_points(Connection& connection, std::int64_t result_id, const Result& result);
 
 } // namespace zorm

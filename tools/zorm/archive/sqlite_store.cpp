@@ -7,6 +7,7 @@
 #include "tools/common/sha256.h"
 #include "tools/zorm/archive/sqlite_connection.h"
 #include "tools/zorm/archive/sqlite_migrations.h"
+#include "tools/zorm/archive/sqlite_queries.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace zorm {
@@ -27,11 +29,29 @@ namespace {
 // for the write lock rather than failing with "database is locked".
 constexpr int busy_timeout_ms = 60000;
 
-std::string integrity_problem(Connection& connection)
+// SQLite's check of every page, index and row of the store: what it found,
+// at most limit lines of it, or nothing when the store is sound.
+std::vector<std::string> integrity_problems(Connection& connection, int limit)
 {
-    Statement check(connection, "PRAGMA integrity_check(1)");
-    const std::string verdict = check.step() ? check.text(0) : "no answer";
-    return verdict == "ok" ? std::string() : verdict;
+    Statement check(connection, "SELECT integrity_check FROM pragma_integrity_check(?1)");
+    check.bind(1, std::int64_t{limit});
+    std::vector<std::string> found;
+    while (check.step()) {
+        // A row may hold several lines, the first naming the schema
+        // ("*** in database main ***"), which is always the store's.
+        const std::string text = check.text(0);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            if (const std::string line = text.substr(start, end - start); line.rfind("*** ", 0) != 0)
+                found.push_back(line);
+            start = end + 1;
+        }
+    }
+    if (found.empty())
+        found.push_back("no answer");
+    if (found.size() == 1 && found.front() == "ok")
+        found.clear();
+    return found;
 }
 
 // WAL lets readers go on while one zorm writes. Switching a new store to it
@@ -127,14 +147,23 @@ void open_connection(Connection& connection, StoreUse use)
     if (application != archive_application_id && !(application == 0 && layout == 0 && empty))
         throw StoreError(connection.path + ": an SQLite database, but not a zorm archive; left as it is");
 
-    const bool writes = use == StoreUse::add || layout < archive_layout;
+    const bool migrates = layout < archive_layout;
+    const bool writes = use == StoreUse::add || migrates;
     if (writes && sqlite3_db_readonly(connection.db, "main") == 1)
         throw StoreError(connection.path + ": cannot be written (read-only); nothing was changed");
-    // A damaged file is never written to: that could spread the damage.
-    if (writes) {
-        const std::string damage = integrity_problem(connection);
+    // SQLite checks each page it reads; this makes it check the sizes of the
+    // page's cells too, at no cost the archive's benchmark can tell, so that
+    // damage met by a query or an add is more often reported as damage.
+    execute(connection, "PRAGMA cell_size_check = ON");
+    // A migration rewrites the whole store, so the whole store is checked
+    // before it: a damaged file is never rewritten, which could spread the
+    // damage. An add touches a few pages, each checked as it is read, and
+    // does not pay for a check of all of them, which grows with the store
+    // (zorm archive check-store makes it).
+    if (migrates) {
+        const std::vector<std::string> damage = integrity_problems(connection, 1);
         if (!damage.empty())
-            throw StoreError(connection.path + ": the archive is damaged (integrity check: " + damage +
+            throw StoreError(connection.path + ": the archive is damaged (integrity check: " + damage.front() +
                              "); left as it is");
     }
     // A new store's pages are 16 KiB: a result.json of a hundred kilobytes
@@ -169,7 +198,13 @@ ProgramSummary summary_row(const Statement& row, int first_column, const std::st
 // hosts h.
 constexpr const char* entry_columns = "r.id, r.sha256, r.date, r.added, h.name, r.processor, r.build, r.verified";
 
-StoredEntry entry_row(Connection& connection, const Statement& row)
+// The verified column: 0 not verified, 1 verified by add, 2 verified just
+// before it was added, by whoever added it (--already-verified), which an
+// older zorm reads as verified too.
+constexpr std::int64_t verified_on_add = 1;
+constexpr std::int64_t verified_before_add = 2;
+
+StoredEntry entry_row(const Statement& row)
 {
     StoredEntry entry;
     entry.id = row.integer(0);
@@ -180,26 +215,41 @@ StoredEntry entry_row(Connection& connection, const Statement& row)
     entry.processor = row.text(5);
     entry.build = row.text(6);
     entry.verified = row.integer(7) != 0;
-    Statement tags(connection, "SELECT name FROM tags WHERE result_id = ?1 ORDER BY name");
-    tags.bind(1, entry.id);
-    while (tags.step())
-        entry.tags.push_back(tags.text(0));
-    Statement figures(connection, "SELECT program, runs, counted_runs, median, minimum, maximum, spread_percent "
-                                  "FROM figures WHERE result_id = ?1 ORDER BY rowid");
-    figures.bind(1, entry.id);
-    while (figures.step())
-        entry.programs.push_back(summary_row(figures, 1, figures.text(0)));
+    entry.verified_before_add = row.integer(7) == verified_before_add;
     return entry;
 }
 
-// A query of points: the columns point_row reads, from results r, hosts h and
-// figures f, then the rest of the query.
-std::string point_query(const char* rest)
+void read_figures(Statement& figures, StoredEntry& entry)
 {
-    return std::string("SELECT r.id, r.date, h.name, r.processor, r.build, f.program, f.runs, f.counted_runs, "
-                       "f.median, f.minimum, f.maximum, f.spread_percent "
-                       "FROM figures f JOIN results r ON r.id = f.result_id JOIN hosts h ON h.id = r.host_id ") +
-           rest;
+    figures.bind(1, entry.id);
+    while (figures.step())
+        entry.programs.push_back(summary_row(figures, 1, figures.text(0)));
+    figures.reset();
+}
+
+// The tags of the entries, each entry's by name. The tags are kept by name,
+// so they are read once for all the entries, in that order, rather than
+// searched once per entry.
+void read_tags(Connection& connection, std::vector<StoredEntry>& entries)
+{
+    if (entries.empty())
+        return;
+    std::unordered_map<std::int64_t, StoredEntry*> by_id;
+    for (StoredEntry& entry : entries)
+        by_id.emplace(entry.id, &entry);
+    Statement tags(connection, tags_sql);
+    while (tags.step())
+        if (const auto found = by_id.find(tags.integer(0)); found != by_id.end())
+            found->second->tags.push_back(tags.text(1));
+}
+
+// A query of points: the columns point_row reads, from results r, hosts h and
+// figures f.
+std::string point_columns()
+{
+    return "SELECT r.id, r.date, h.name, r.processor, r.build, f.program, f.runs, f.counted_runs, "
+           "f.median, f.minimum, f.maximum, f.spread_percent "
+           "FROM figures f JOIN results r ON r.id = f.result_id JOIN hosts h ON h.id = r.host_id";
 }
 
 ProgramPoint point_row(const Statement& row)
@@ -217,8 +267,7 @@ ProgramPoint point_row(const Statement& row)
 std::vector<ProgramPoint> points_with_runs(Connection& connection, Statement& rows)
 {
     std::vector<ProgramPoint> points;
-    Statement runs(connection, "SELECT net_quips FROM runs WHERE result_id = ?1 AND program = ?2 "
-                               "AND net_quips IS NOT NULL ORDER BY rowid");
+    Statement runs(connection, point_runs_sql);
     while (rows.step()) {
         ProgramPoint point = point_row(rows);
         runs.bind(1, point.id).bind(2, point.figures.program);
@@ -242,6 +291,81 @@ Checked<Value> checked(Step&& step)
 }
 
 } // namespace
+
+Query entries_query(const EntryFilter& filter)
+{
+    Query query(std::string("SELECT ") + entry_columns + " FROM results r JOIN hosts h ON h.id = r.host_id");
+    if (!filter.host.empty())
+        add_condition(query, "h.name = ?", {filter.host});
+    if (!filter.program.empty())
+        add_condition(query, "r.id IN (SELECT result_id FROM figures WHERE program = ?)", {filter.program});
+    if (!filter.since.empty())
+        add_condition(query, "r.date >= ?", {filter.since});
+    if (!filter.tag.empty())
+        add_condition(query, "r.id IN (SELECT result_id FROM tags WHERE name = ?)", {filter.tag});
+    add_text(query, " ORDER BY r.date, r.id");
+    return query;
+}
+
+const char* const figures_sql = "SELECT program, runs, counted_runs, median, minimum, maximum, spread_percent "
+                                "FROM figures WHERE result_id = ?1 ORDER BY rowid";
+
+const char* const tags_sql = "SELECT result_id, name FROM tags ORDER BY name, result_id";
+
+Query history_query(const std::string& program, const std::string& host)
+{
+    Query query(point_columns());
+    add_condition(query, "f.program = ?", {program});
+    if (!host.empty())
+        add_condition(query, "h.name = ?", {host});
+    add_text(query, " ORDER BY h.name, r.date, r.id");
+    return query;
+}
+
+Query hosts_query(const std::string& host)
+{
+    Query query("SELECT id FROM hosts");
+    if (!host.empty())
+        add_condition(query, "name = ?", {host});
+    add_text(query, " ORDER BY name");
+    return query;
+}
+
+const char* const next_program_sql = "SELECT min(program) FROM figures WHERE program > ?1";
+
+// The latest date, the last added of one date: the index on (host_id, date),
+// read backwards.
+std::string newest_point_sql()
+{
+    return point_columns() + " WHERE r.host_id = ?1 AND f.program = ?2 ORDER BY r.date DESC, r.id DESC LIMIT 1";
+}
+
+const char* const point_runs_sql = "SELECT net_quips FROM runs WHERE result_id = ?1 AND program = ?2 "
+                                   "AND net_quips IS NOT NULL ORDER BY rowid";
+
+Query before_query(const ProgramPoint& point, int count)
+{
+    // What must be equal first, as the index on (host_id, build, date) finds
+    // it, then the dates before the point's.
+    Query query(point_columns());
+    add_condition(query, "r.host_id = (SELECT id FROM hosts WHERE name = ?)", {point.host});
+    add_condition(query, "r.build = ?", {point.build});
+    add_condition(query, "f.program = ?", {point.figures.program});
+    add_condition(query, "r.date <= ? AND (r.date < ? OR r.id < ?)", {point.date, point.date, point.id});
+    add_text(query, " ORDER BY r.date DESC, r.id DESC LIMIT ?", {std::int64_t{count}});
+    return query;
+}
+
+Query tagged_query(const ProgramPoint& point, const std::string& tag)
+{
+    Query query(point_columns() + " JOIN tags t ON t.result_id = r.id");
+    add_condition(query, "h.name = ?", {point.host});
+    add_condition(query, "f.program = ?", {point.figures.program});
+    add_condition(query, "t.name = ?", {tag});
+    add_condition(query, "r.id <> ?", {point.id});
+    add_text(query, " ORDER BY r.date DESC, r.id DESC");
+    return query;
+}
 
 Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection))
 {
@@ -281,7 +405,10 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
                          "VALUES (?1, (SELECT id FROM hosts WHERE name = ?2), ?3, "
                          "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?4, ?5, ?6, ?7)");
         insert.bind(1, sha256).bind(2, result.host).bind(3, result.date);
-        insert.bind(4, std::int64_t{stored.verified ? 1 : 0}).bind(5, result.context.processor);
+        const std::int64_t verified = !stored.verified             ? 0
+                                      : stored.verified_before_add ? verified_before_add
+                                                                   : verified_on_add;
+        insert.bind(4, verified).bind(5, result.context.processor);
         insert.bind(6, build_context(result.context)).bind_blob(7, stored.document).run();
         outcome.id = sqlite3_last_insert_rowid(connection.db);
 
@@ -290,13 +417,16 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
             tag.bind(1, name).bind(2, outcome.id).run();
         Statement figures(connection, "INSERT INTO figures (result_id, program, runs, counted_runs, median, "
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (const ProgramSummary& program : summarize_programs(result.runs, programs_of(result.runs))) {
+        // An interleaved result stands in the history by its side A.
+        const Result kept = result.settings.interleaved ? side_result(result, Side::a) : result;
+        for (const ProgramSummary& program : summarize_programs(kept.runs, programs_of(kept.runs))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
             figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
             figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);
             figures.run();
         }
         insert_runs(connection, outcome.id, result);
+        insert_floor_points(connection, outcome.id, result);
         transaction.commit();
         outcome.added = true;
         return outcome;
@@ -308,18 +438,13 @@ Checked<std::vector<StoredEntry>> Store::list(const EntryFilter& filter)
     return checked<std::vector<StoredEntry>>([&] {
         Connection& connection = *connection_;
         std::vector<StoredEntry> entries;
-        Statement rows(connection,
-                       (std::string("SELECT ") + entry_columns +
-                        " FROM results r JOIN hosts h ON h.id = r.host_id "
-                        "WHERE (?1 = '' OR h.name = ?1) "
-                        "AND (?2 = '' OR EXISTS (SELECT 1 FROM figures f WHERE f.result_id = r.id AND f.program = ?2)) "
-                        "AND (?3 = '' OR r.date >= ?3) "
-                        "AND (?4 = '' OR EXISTS (SELECT 1 FROM tags t WHERE t.result_id = r.id AND t.name = ?4)) "
-                        "ORDER BY r.date, r.id")
-                           .c_str());
-        rows.bind(1, filter.host).bind(2, filter.program).bind(3, filter.since).bind(4, filter.tag);
-        while (rows.step())
-            entries.push_back(entry_row(connection, rows));
+        Statement rows(connection, entries_query(filter));
+        Statement figures(connection, figures_sql);
+        while (rows.step()) {
+            entries.push_back(entry_row(rows));
+            read_figures(figures, entries.back());
+        }
+        read_tags(connection, entries);
         return entries;
     });
 }
@@ -333,18 +458,34 @@ Checked<std::optional<StoredDocument>> Store::find(std::int64_t id)
                                       .c_str());
         if (!row.bind(1, id).step())
             return std::nullopt;
-        return StoredDocument{entry_row(connection, row), row.text(8)};
+        std::vector<StoredEntry> entry = {entry_row(row)};
+        Statement figures(connection, figures_sql);
+        read_figures(figures, entry.front());
+        read_tags(connection, entry);
+        return StoredDocument{std::move(entry.front()), row.text(8)};
     });
+}
+
+Checked<std::optional<std::int64_t>> Store::stored_as(const std::string& document)
+{
+    return checked<std::optional<std::int64_t>>([&]() -> std::optional<std::int64_t> {
+        Statement known(*connection_, "SELECT id FROM results WHERE sha256 = ?1");
+        if (!known.bind(1, sha256_of_bytes(document)).step())
+            return std::nullopt;
+        return known.integer(0);
+    });
+}
+
+Checked<std::vector<std::string>> Store::damage()
+{
+    return checked<std::vector<std::string>>([&] { return integrity_problems(*connection_, 100); });
 }
 
 Checked<std::vector<ProgramPoint>> Store::history(const std::string& program, const std::string& host)
 {
     return checked<std::vector<ProgramPoint>>([&] {
         std::vector<ProgramPoint> points;
-        Statement rows(*connection_, point_query("WHERE f.program = ?1 AND (?2 = '' OR h.name = ?2) "
-                                                 "ORDER BY h.name, r.date, r.id")
-                                         .c_str());
-        rows.bind(1, program).bind(2, host);
+        Statement rows(*connection_, history_query(program, host));
         while (rows.step())
             points.push_back(point_row(rows));
         return points;
@@ -361,7 +502,7 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
         std::vector<std::string> programs;
         if (!program.empty())
             programs.push_back(program);
-        Statement next_program(connection, "SELECT min(program) FROM figures WHERE program > ?1");
+        Statement next_program(connection, next_program_sql);
         while (program.empty()) {
             next_program.bind(1, programs.empty() ? std::string() : programs.back()).step();
             if (next_program.is_null(0))
@@ -376,13 +517,9 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
             programs.push_back(std::move(next));
             next_program.reset();
         }
-        // Per host and program the result of the latest date (the last added
-        // of one date): the index on (host_id, date), read backwards.
-        Statement hosts(connection, "SELECT id FROM hosts WHERE ?1 = '' OR name = ?1 ORDER BY name");
-        Statement latest(connection, point_query("WHERE r.host_id = ?1 AND f.program = ?2 "
-                                                 "ORDER BY r.date DESC, r.id DESC LIMIT 1")
-                                         .c_str());
-        hosts.bind(1, host);
+        // Per host and program the result of the latest date.
+        Statement hosts(connection, hosts_query(host));
+        Statement latest(connection, newest_point_sql().c_str());
         while (hosts.step()) {
             for (const std::string& name : programs) {
                 latest.bind(1, hosts.integer(0)).bind(2, name);
@@ -398,13 +535,7 @@ Checked<std::vector<ProgramPoint>> Store::newest(const std::string& program, con
 Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int count)
 {
     return checked<std::vector<ProgramPoint>>([&] {
-        Statement rows(*connection_,
-                       point_query("WHERE r.host_id = (SELECT id FROM hosts WHERE name = ?1) AND r.build = ?2 "
-                                   "AND f.program = ?3 AND (r.date < ?4 OR (r.date = ?4 AND r.id < ?5)) "
-                                   "ORDER BY r.date DESC, r.id DESC LIMIT ?6")
-                           .c_str());
-        rows.bind(1, point.host).bind(2, point.build).bind(3, point.figures.program).bind(4, point.date);
-        rows.bind(5, point.id).bind(6, std::int64_t{count});
+        Statement rows(*connection_, before_query(point, count));
         return points_with_runs(*connection_, rows);
     });
 }
@@ -412,11 +543,7 @@ Checked<std::vector<ProgramPoint>> Store::before(const ProgramPoint& point, int 
 Checked<std::vector<ProgramPoint>> Store::tagged(const ProgramPoint& point, const std::string& tag)
 {
     return checked<std::vector<ProgramPoint>>([&] {
-        Statement rows(*connection_, point_query("JOIN tags t ON t.result_id = r.id "
-                                                 "WHERE h.name = ?1 AND f.program = ?2 AND t.name = ?3 AND r.id <> ?4 "
-                                                 "ORDER BY r.date DESC, r.id DESC")
-                                         .c_str());
-        rows.bind(1, point.host).bind(2, point.figures.program).bind(3, tag).bind(4, point.id);
+        Statement rows(*connection_, tagged_query(point, tag));
         return points_with_runs(*connection_, rows);
     });
 }

@@ -17,7 +17,7 @@ namespace zorm {
 
 // The layout this zorm writes. A store of an older layout is brought forward
 // when it is opened; one of a newer layout is refused and left as it is.
-inline constexpr int archive_layout = 2;
+inline constexpr int archive_layout = 3;
 
 // add needs a store it can write, and makes one where none is; to the
 // queries a store that is not there, or an empty file, is an empty store,
@@ -31,6 +31,8 @@ struct ResultToStore {
     Result result;
     std::vector<std::string> tags;
     bool verified = true; // false when added with --no-verify
+    // Verified by the caller just before, not by add (--already-verified).
+    bool verified_before_add = false;
 };
 
 struct AddedResult {
@@ -48,6 +50,7 @@ struct StoredEntry {
     std::string processor;
     std::string build; // compiler version, build type and flags (build_context)
     bool verified = true;
+    bool verified_before_add = false; // verified by whoever added it, not by add
     std::vector<std::string> tags;
     std::vector<ProgramSummary> programs; // the figures per program, from its runs
 };
@@ -77,13 +80,39 @@ struct ProgramPoint {
     std::vector<double> run_figures; // the counted runs' net QUIPS, in run order
 };
 
+// One program's figure in one stored result as the noise floor reads it
+// (noise_floor.h): the median of its counted runs (side A's of an
+// interleaved result) and, for an A/A interleaved result, how far its two
+// sides' medians lay apart.
+struct FloorPoint {
+    std::int64_t id = 0;
+    std::string date;
+    std::string host;
+    std::string program;
+    std::string settings; // floor_settings (noise_floor.h): what makes figures comparable
+    std::string build;
+    std::optional<double> median;
+    std::optional<double> same_build_ratio; // an A/A result's side B median over side A's
+};
+
+// Empty texts do not filter; before, when not 0, keeps the results dated
+// before that result (of the same date: added before it).
+struct FloorFilter {
+    std::string host;
+    std::string program;
+    std::string settings;
+    std::int64_t before = 0;
+};
+
 struct Connection;
 
 class Store {
 public:
     // Opens (for add: creates) the store, refusing a file that is not a zorm
-    // archive, is damaged or comes from a newer zorm, and bringing an older
-    // layout forward. Every problem of the store names its path.
+    // archive or comes from a newer zorm, and bringing an older layout
+    // forward once the whole store is found sound. Damage elsewhere is
+    // reported by the query or add that meets it (and by damage()). Every
+    // problem of the store names its path.
     static Checked<Store> open(const std::string& path, StoreUse use);
 
     // One transaction: the document, its host, tags, figures and runs, or
@@ -93,6 +122,13 @@ public:
     Checked<std::vector<StoredEntry>> list(const EntryFilter& filter);
     // None when no result has that id.
     Checked<std::optional<StoredDocument>> find(std::int64_t id);
+    // The id of the result stored with exactly these bytes (its identity,
+    // their SHA-256), none when there is no such result.
+    Checked<std::optional<std::int64_t>> stored_as(const std::string& document);
+    // Every page, index and row of the store read and checked (SQLite's
+    // integrity check): what was found wrong, a line each, up to a hundred;
+    // none when the store is sound. It reads the whole file.
+    Checked<std::vector<std::string>> damage();
 
     // The program's history, by host, then date, oldest first; an empty host
     // stands for every host. Without the runs' figures.
@@ -106,6 +142,13 @@ public:
     // The results of the point's host and program tagged tag, the point
     // itself left out, newest first.
     Checked<std::vector<ProgramPoint>> tagged(const ProgramPoint& point, const std::string& tag);
+
+    // The points of the noise floor, by host, program and settings, then
+    // date, oldest first (sqlite_floor.cpp).
+    Checked<std::vector<FloorPoint>> floor_points(const FloorFilter& filter);
+    // The settings a stored result's program ran with, as floor_settings
+    // gives them; none when the store has no such point.
+    Checked<std::optional<std::string>> settings_of(std::int64_t id, const std::string& program);
 
     explicit Store(std::unique_ptr<Connection> connection);
     ~Store();

@@ -39,7 +39,7 @@ std::optional<double> picture_time(const std::string& date)
 std::string point_text(const ProgramPoint& point)
 {
     const ProgramSummary& figures = point.figures;
-    std::string text = "  #" + std::to_string(point.id) + "  " + point.date + "  ";
+    std::string text = "  #" + std::to_string(point.id) + "  " + shown_text(point.date) + "  ";
     if (!figures.sample.median)
         return text + "no counted run of " + std::to_string(figures.runs) + "\n";
     text += "median " + prefixed_figure(*figures.sample.median) + " net QUIPS";
@@ -123,6 +123,8 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         if (!format.value)
             return {exit_bad_command_line, {}, "zorm archive trend: -o " + format.problem + "\n"};
         picture.format = *format.value;
+        if (CommandOutcome refused = refused_output("trend", archive, request.picture); !refused.messages.empty())
+            return refused;
     }
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
@@ -134,12 +136,12 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
     CommandOutcome outcome;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i == 0 || points[i - 1].host != points[i].host)
-            outcome.text += request.program + " on " + points[i].host + ":\n";
+            outcome.text += shown_text(request.program) + " on " + shown_text(points[i].host) + ":\n";
         outcome.text += point_text(points[i]);
     }
     if (points.empty())
-        outcome.text = "no result of " + request.program + (request.host.empty() ? "" : " on " + request.host) +
-                       " in the archive\n";
+        outcome.text = "no result of " + shown_text(request.program) +
+                       (request.host.empty() ? "" : " on " + shown_text(request.host)) + " in the archive\n";
     if (!request.picture.empty()) {
         if (const Problem problem = draw_with_gnuplot(
                 trend_picture_script(points, picture, trend_conditions(*opened.value, points)), picture.output_path);

@@ -1,7 +1,9 @@
 #include "tools/zorm/compare/compare.h"
 
+#include "core/element_types.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/archive/noise_floor.h"
 #include "tools/zorm/command_line.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
@@ -10,6 +12,8 @@
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/result/result_json.h"
+#include "tools/zorm/result/summary.h"
 
 #include <charconv>
 #include <cmath>
@@ -44,6 +48,28 @@ std::string comparison_in(CompareFormat format, const std::vector<LoadedResult>&
     return comparison_text(results, comparison);
 }
 
+// With --archive, per program the larger of the threshold and the noise
+// floor of the results' host and settings there, saying which.
+Checked<std::vector<ProgramFloor>> archive_floors(const std::string& archive, const std::vector<LoadedResult>& results,
+                                                  const ComparisonCriteria& criteria)
+{
+    const Checked<std::vector<ResultsFloor>> found = floors_of_results(archive, results);
+    if (!found.value)
+        return {.problem = found.problem};
+    std::vector<ProgramFloor> floors;
+    if (!archive.empty() && found.value->empty())
+        for (const std::string_view program : program_names)
+            floors.push_back({std::string(program),
+                              {criteria.threshold, "--archive: no noise floor, since the results are not all of one "
+                                                   "host and settings; threshold " +
+                                                       significant_figure(criteria.threshold * 100.0) + " %"}});
+    for (const ResultsFloor& floor : *found.value) {
+        const FloorChoice choice = choose_threshold(criteria.threshold, floor.floor, floor.host);
+        floors.push_back({floor.program, {choice.threshold, choice.said}});
+    }
+    return {floors};
+}
+
 } // namespace
 
 Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
@@ -76,10 +102,10 @@ Checked<CompareFormat> compare_format(const CompareOptions& options)
 
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
-    constexpr const char* usage = "usage: zorm compare A B [C...] [--alpha P] [--threshold PERCENT] "
+    constexpr const char* usage = "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] "
                                   "[-o PICTURE.png|PICTURE.svg] [--format text|json|markdown|csv]";
-    if (paths.size() < 2)
-        return {exit_bad_command_line, {}, std::string("zorm compare: name at least two results; ") + usage + "\n"};
+    if (paths.empty())
+        return {exit_bad_command_line, {}, std::string("zorm compare: name at least one result; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
     Picture picture{options.picture_path, PictureFormat::png, 1024, 900};
     if (!options.picture_path.empty()) {
@@ -95,19 +121,36 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     if (!format.value)
         return {exit_bad_command_line, {}, "zorm compare: " + format.problem + "; " + usage + "\n"};
     // Refused before any result is read, as a picture that could not be drawn.
-    if (!options.picture_path.empty())
+    if (!options.picture_path.empty()) {
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
             return {exit_failed, {}, "zorm compare: " + refused + "\n"};
+        if (const Problem refused = check_not_an_input(options.picture_path, result_paths(paths)); !refused.empty())
+            return {exit_bad_command_line, {}, "zorm compare: " + refused + "\n"};
+    }
     ResultsReading reading = read_result_files(paths);
-    std::vector<LoadedResult> results = std::move(reading.results);
+    // An interleaved result stands as its two sides.
+    const std::vector<LoadedResult> results = split_sides(std::move(reading.results));
     CommandOutcome outcome{
         reading.problems.empty() ? exit_done : exit_failed, {}, said_by("zorm compare", reading.problems)};
     if (results.size() < 2) {
-        outcome.messages += "zorm compare: fewer than two results could be read\n";
+        outcome.exit_status = exit_failed;
+        if (paths.size() > 1)
+            outcome.messages += "zorm compare: fewer than two results could be read\n";
+        else if (!results.empty()) {
+            outcome.messages += "zorm compare: " + shown_text(results.front().path) +
+                                " holds the runs of one side: name a second result to compare it with, or give one "
+                                "interleaved result (zorm run --against)\n";
+            outcome.exit_status = exit_bad_command_line;
+        }
+        return outcome;
+    }
+    const Checked<std::vector<ProgramFloor>> floors = archive_floors(options.archive, results, *criteria.value);
+    if (!floors.value) {
+        outcome.messages += "zorm compare: " + floors.problem + "\n";
         outcome.exit_status = exit_failed;
         return outcome;
     }
-    const Comparison comparison = compare_results(results, *criteria.value);
+    const Comparison comparison = compare_results(results, *criteria.value, *floors.value);
     outcome.text += comparison_in(*format.value, results, comparison);
     outcome.document = *format.value != CompareFormat::text;
     if (!options.picture_path.empty()) {

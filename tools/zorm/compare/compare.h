@@ -28,6 +28,7 @@ struct CompareOptions {
     std::string format = {};     // as given: one of compare_format_names; empty: text, or json with --json
     std::string alpha = "0.05";  // as given: a number strictly between 0 and 1
     std::string threshold = "1"; // as given: percent of the first result's figure, 0 or more
+    std::string archive = {};    // an archive whose noise floor raises the threshold; empty: none
 };
 
 // The criteria from the options as given, or the one-line fault naming the option.

@@ -38,11 +38,19 @@ Command register_compare(CLI::App& parent)
         "threshold, \"no difference larger than T %\" when it lies within it, else inconclusive, with the runs per "
         "side the test needs at all and about how many would resolve a difference of the observed size. Then "
         "everything that differs, most likely cause first: settings, binaries, build, where the sweeps stopped, "
-        "the machine, the environment findings and incidental facts such as the CPU the runs were pinned to.\n\n" +
+        "the machine, the environment findings, the machine's state (a drift across a result's runs, runs "
+        "disturbed by other work, when results of one host were made) and incidental facts such as the CPU the "
+        "runs were pinned to.\n\n"
+        "An interleaved result (zorm run --against) stands as its two sides, A and B; given alone, its side B is "
+        "compared with side A block by block: the Wilcoxon signed-rank test and the Hodges-Lehmann paired ratio "
+        "of the blocks' ratios, with the same verdict rule (at least 6 blocks reach p < 0.05). Every verdict says "
+        "which design it rests on: \"interleaved, paired by block\" or \"separate results, independent "
+        "samples\".\n\n" +
             reading_limits(),
         compare_exit_meanings);
     add_described_option(command, "results", compare->paths, "RESULT",
-                         "result.json files or the folders holding them; the first is A")
+                         "result.json files or the folders holding them, or one interleaved result; the first "
+                         "is A")
         ->required();
     add_criteria_options(command, compare->options.alpha, compare->options.threshold);
     add_described_option(command, "-o", compare->options.picture_path, "PICTURE",
@@ -59,6 +67,9 @@ Command register_compare(CLI::App& parent)
                                      "Markdown tables or CSV, a row per program and result"),
                 one_of(formats));
     add_described_flag(command, "--json", compare->options.json, "The same as --format json");
+    add_described_option(command, "--archive", compare->options.archive, "FILE",
+                         "Judge each program with the larger of the threshold and the noise floor of the results' "
+                         "host and settings in this archive (zorm archive floor), and say which");
     return {command, [compare](const CommandWords&) { return compare_files(compare->paths, compare->options); }};
 }
 

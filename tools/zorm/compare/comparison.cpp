@@ -3,10 +3,13 @@
 #include "core/element_types.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/findings.h"
 #include "tools/zorm/result/summary.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -99,8 +102,44 @@ DifferenceKind kind_of(const ContextField& field)
     return field.name == incidental_field ? DifferenceKind::incidental : DifferenceKind::machine;
 }
 
-// Everything compare sets side by side about one result, each under its kind.
-std::vector<Item> items_of(const Result& result)
+// The alpha the drift of each result is tested at in what differs, which
+// does not depend on a comparison's criteria.
+constexpr double drift_alpha = ComparisonCriteria{}.alpha;
+
+// What the runs tell of the machine's state: a drift across their order and
+// the counted runs other work disturbed, per program; "none" where there is
+// neither, so that only a difference shows.
+void append_state_items(const Result& result, bool interleaved, std::vector<Item>& items)
+{
+    for (const std::string_view name : program_names) {
+        const std::string program(name);
+        if (runs_of(result, program).empty())
+            continue;
+        const TrendTest drift = drift_of(result.runs, program, std::nullopt, drift_alpha);
+        items.push_back({DifferenceKind::state,
+                         "drift of " + program,
+                         drift.trend ? drift_text(drift, interleaved) : std::string("no trend"),
+                         {},
+                         {}});
+        const std::vector<const RunRecord*> disturbed = disturbed_runs(result.runs, program, std::nullopt);
+        std::string reasons;
+        for (const RunRecord* run : disturbed)
+            reasons += (reasons.empty() ? ": " : "; ") + std::string("run ") + std::to_string(run->run) + " " +
+                       run->disturbance->reason;
+        items.push_back({DifferenceKind::state,
+                         "disturbed runs of " + program,
+                         disturbed.empty() ? std::string("none")
+                                           : std::to_string(disturbed.size()) + " of " +
+                                                 std::to_string(counted_figures(result.runs, program).size()) +
+                                                 " counted runs" + reasons,
+                         {},
+                         {}});
+    }
+}
+
+// Everything compare sets side by side about one result (one side of an
+// interleaved one), each under its kind.
+std::vector<Item> items_of(const Result& result, bool interleaved)
 {
     const RunSettings& settings = result.settings;
     std::vector<Item> items = {
@@ -138,16 +177,69 @@ std::vector<Item> items_of(const Result& result)
         items.push_back({kind_of(field), field.name, field.text, field.label, field.shown});
     for (const Finding& finding : result.environment)
         items.push_back({DifferenceKind::environment, finding.check, finding.finding, {}, {}});
+    append_state_items(result, interleaved, items);
     if (settings.cpu)
         items.push_back({DifferenceKind::incidental, "pinned CPU", std::to_string(*settings.cpu), {}, {}});
     return items;
+}
+
+// "2026-12-22T22:00:00Z" as seconds since the epoch; none for another form.
+std::optional<std::int64_t> epoch_seconds(const std::string& date)
+{
+    std::tm parts{};
+    const char* end = ::strptime(date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    if (end == nullptr || *end != '\0')
+        return std::nullopt;
+    return static_cast<std::int64_t>(::timegm(&parts));
+}
+
+// "5 min", "2 h 10 min", "3 days 4 h".
+std::string span_text(std::int64_t seconds)
+{
+    const std::int64_t minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
+    if (days > 0)
+        return std::to_string(days) + (days == 1 ? " day" : " days") +
+               (hours % 24 > 0 ? " " + std::to_string(hours % 24) + " h" : std::string());
+    if (hours > 0)
+        return std::to_string(hours) + " h" + (minutes % 60 > 0 ? " " + std::to_string(minutes % 60) + " min" : "");
+    if (minutes > 0)
+        return std::to_string(minutes) + " min";
+    return std::to_string(seconds) + " s";
+}
+
+// When separate results of the first one's host were made, and how far
+// apart: the machine may have changed between them. None when no other
+// result of that host was made apart from the first (the sides of one
+// interleaved result share its date).
+std::optional<Difference> dates_of(const std::vector<LoadedResult>& results)
+{
+    const LoadedResult& first = results.front();
+    const std::optional<std::int64_t> first_time = epoch_seconds(first.result.date);
+    Difference row{DifferenceKind::state, field_name(&Result::date), {}, field_label(&Result::date), {}};
+    bool apart = false;
+    for (const LoadedResult& loaded : results) {
+        std::string value = loaded.result.date;
+        const std::optional<std::int64_t> time = epoch_seconds(loaded.result.date);
+        const bool separate = loaded.path != first.path || !loaded.side || !first.side;
+        if (&loaded != &first && separate && loaded.result.host == first.result.host) {
+            apart = true;
+            if (time && first_time)
+                value += " (" + span_text(*time > *first_time ? *time - *first_time : *first_time - *time) +
+                         (*time >= *first_time ? " after A)" : " before A)");
+        }
+        row.values.push_back(value);
+        row.shown.push_back(value);
+    }
+    if (!apart)
+        return std::nullopt;
+    return row;
 }
 
 std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
 {
     std::vector<Difference> rows;
     for (std::size_t r = 0; r < results.size(); ++r) {
-        for (const Item& item : items_of(results[r].result)) {
+        for (const Item& item : items_of(results[r].result, results[r].side.has_value())) {
             auto row = std::find_if(rows.begin(), rows.end(), [&](const Difference& difference) {
                 return difference.kind == item.kind && difference.name == item.name;
             });
@@ -163,6 +255,8 @@ std::vector<Difference> differences_of(const std::vector<LoadedResult>& results)
         return std::all_of(row.values.begin(), row.values.end(),
                            [&](const std::string& value) { return value == row.values.front(); });
     });
+    if (std::optional<Difference> dates = dates_of(results))
+        rows.push_back(*dates);
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Difference& a, const Difference& b) { return a.kind < b.kind; });
     return rows;
@@ -211,13 +305,90 @@ std::string_view difference_kind_name(DifferenceKind kind)
         return "machine";
     case DifferenceKind::environment:
         return "environment";
+    case DifferenceKind::state:
+        return "state";
     case DifferenceKind::incidental:
         return "incidental";
     }
     return "machine";
 }
 
-Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria)
+std::string_view design_text(Design design)
+{
+    return design == Design::interleaved ? "interleaved, paired by block" : "separate results, independent samples";
+}
+
+Judgement judgement_of(const SampleComparison& comparison)
+{
+    return {Design::separate,
+            comparison.verdict,
+            comparison.same_figures,
+            comparison.ratio,
+            comparison.test.p,
+            comparison.test.exact,
+            0,
+            comparison.runs_to_reach_alpha,
+            comparison.runs_to_resolve,
+            comparison.log_spread,
+            comparison.difference_in_sight};
+}
+
+Judgement judgement_of(const ResultFigures& result)
+{
+    if (!result.paired)
+        return judgement_of(*result.comparison);
+    const PairedComparison& paired = *result.paired;
+    return {Design::interleaved,
+            paired.verdict,
+            paired.same_figures,
+            paired.ratio,
+            paired.test.p,
+            paired.test.exact,
+            static_cast<int>(paired.block_ratios.size()),
+            paired.blocks_to_reach_alpha,
+            paired.blocks_to_resolve,
+            paired.log_spread,
+            paired.difference_in_sight};
+}
+
+namespace {
+
+// Whether a column is side B of the interleaved result whose side A is the
+// first column: their runs pair up by block.
+bool pairs_with_first(const std::vector<LoadedResult>& results, std::size_t r)
+{
+    const LoadedResult& first = results.front();
+    return r > 0 && first.side == Side::a && results[r].side == Side::b && results[r].path == first.path;
+}
+
+// A column's figures of the program, against the first column's where it is not the first.
+ResultFigures figures_of(const std::vector<LoadedResult>& results, std::size_t r, const std::string& program,
+                         const ComparisonCriteria& criteria, const ResultFigures* first)
+{
+    const Result& result = results[r].result;
+    ResultFigures figures;
+    figures.figures = summarize_programs(result.runs, {program}).front();
+    figures.present = !runs_of(result, program).empty();
+    figures.drift = drift_of(result.runs, program, std::nullopt, criteria.alpha);
+    figures.disturbed_runs = static_cast<int>(disturbed_runs(result.runs, program, std::nullopt).size());
+    if (first == nullptr)
+        return figures;
+    if (first->figures.sample.median && figures.figures.sample.median && *first->figures.sample.median != 0.0)
+        figures.ratio = *figures.figures.sample.median / *first->figures.sample.median;
+    figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
+                                         counted_figures(result.runs, program), criteria);
+    if (pairs_with_first(results, r)) {
+        const BlockPairs pairs = block_pairs(results.front().result.runs, result.runs, program);
+        figures.paired = compare_paired(pairs.first, pairs.second, criteria);
+    }
+    figures.not_comparable = not_comparable_reason(*first, figures, result_name(0), result_name(r));
+    return figures;
+}
+
+} // namespace
+
+Comparison compare_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
+                           const std::vector<ProgramFloor>& floors)
 {
     Comparison comparison;
     comparison.criteria = criteria;
@@ -225,24 +396,15 @@ Comparison compare_results(const std::vector<LoadedResult>& results, const Compa
         const std::string program(name);
         if (!in_any(results, program))
             continue;
-        ProgramComparison row{program, {}};
-        for (std::size_t r = 0; r < results.size(); ++r) {
-            const Result& result = results[r].result;
-            ResultFigures figures{summarize_programs(result.runs, {program}).front(),
-                                  !runs_of(result, program).empty(),
-                                  std::nullopt,
-                                  std::nullopt,
-                                  {}};
-            if (r > 0) {
-                const ResultFigures& first = row.results.front();
-                if (first.figures.sample.median && figures.figures.sample.median && *first.figures.sample.median != 0.0)
-                    figures.ratio = *figures.figures.sample.median / *first.figures.sample.median;
-                figures.comparison = compare_samples(counted_figures(results.front().result.runs, program),
-                                                     counted_figures(result.runs, program), criteria);
-                figures.not_comparable = not_comparable_reason(first, figures, result_name(0), result_name(r));
-            }
-            row.results.push_back(figures);
-        }
+        ProgramComparison row{program, {}, {criteria.threshold, {}}};
+        for (const ProgramFloor& floor : floors)
+            if (floor.program == program)
+                row.threshold = floor.threshold;
+        ComparisonCriteria own = criteria;
+        row.results.reserve(results.size());
+        own.threshold = row.threshold.threshold;
+        for (std::size_t r = 0; r < results.size(); ++r)
+            row.results.push_back(figures_of(results, r, program, own, r == 0 ? nullptr : &row.results.front()));
         comparison.programs.push_back(row);
     }
     comparison.differences = differences_of(results);

@@ -13,18 +13,25 @@ std::string optional_figure(const std::optional<double>& figure)
     return figure ? prefixed_figure(*figure) : std::string();
 }
 
+// Whether a column has a verdict against the first, and so the figures it rests on.
+bool judged(const ResultFigures& result)
+{
+    return result.comparison && judgement_of(result).verdict != Verdict::not_comparable;
+}
+
 // How sure a verdict is, as compare's text says it: the Hodges-Lehmann
-// ratio, its interval and p; empty where there is no verdict.
+// ratio (paired, of an interleaved result's blocks), its interval, p and
+// the design it rests on; empty where there is no verdict.
 TableRow confidence_cells(const ResultFigures& result, const ComparisonCriteria& criteria)
 {
-    if (!result.comparison || result.comparison->verdict == Verdict::not_comparable)
-        return {"", "", ""};
-    const SampleComparison& comparison = *result.comparison;
-    const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
-    return {ratio_text(comparison.ratio.ratio),
+    if (!judged(result))
+        return {"", "", "", ""};
+    const Judgement judgement = judgement_of(result);
+    const std::optional<ConfidenceInterval>& interval = judgement.ratio.interval;
+    return {ratio_text(judgement.ratio.ratio),
             interval ? ratio_interval_text(*interval, criteria)
                      : "no " + percent_text(1.0 - criteria.alpha) + " interval",
-            p_figure(comparison.test.p)};
+            p_figure(judgement.p), std::string(design_text(judgement.design))};
 }
 
 TableRow markdown_row(const std::string& name, const ResultFigures& result, const ComparisonCriteria& criteria)
@@ -62,15 +69,21 @@ std::string optional_number(const std::optional<double>& value)
     return value ? exact_number(*value) : std::string();
 }
 
-TableRow csv_row(const std::string& program, const std::string& name, const LoadedResult& loaded,
+std::string side_cell(const LoadedResult& loaded)
+{
+    return loaded.side ? name_of(*loaded.side) : "";
+}
+
+TableRow csv_row(const ProgramComparison& program, const std::string& name, const LoadedResult& loaded,
                  const ResultFigures& result)
 {
     const SampleSummary& sample = result.figures.sample;
-    TableRow row = {csv_text(program),
+    TableRow row = {csv_text(program.program),
                     csv_text(name),
                     csv_text(loaded.path),
                     csv_text(loaded.result.host),
                     csv_text(loaded.result.date),
+                    side_cell(loaded),
                     result.present ? "true" : "false",
                     std::to_string(result.figures.runs),
                     std::to_string(sample.count),
@@ -78,20 +91,22 @@ TableRow csv_row(const std::string& program, const std::string& name, const Load
                     optional_number(sample.min),
                     optional_number(sample.max),
                     optional_number(result.ratio),
-                    result.comparison ? csv_text(verdict_name(result.comparison->verdict)) : "",
-                    csv_text(result.not_comparable)};
-    if (!result.comparison || result.comparison->verdict == Verdict::not_comparable) {
-        row.resize(row.size() + 6);
+                    result.comparison ? csv_text(verdict_name(judgement_of(result).verdict)) : "",
+                    csv_text(result.not_comparable),
+                    exact_number(program.threshold.threshold * 100.0)};
+    if (!judged(result)) {
+        row.resize(row.size() + 7);
         return row;
     }
-    const SampleComparison& comparison = *result.comparison;
-    const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
-    const TableRow statistics = {exact_number(comparison.ratio.ratio),
+    const Judgement judgement = judgement_of(result);
+    const std::optional<ConfidenceInterval>& interval = judgement.ratio.interval;
+    const TableRow statistics = {csv_text(design_text(judgement.design)),
+                                 exact_number(judgement.ratio.ratio),
                                  interval ? exact_number(interval->low) : "",
                                  interval ? exact_number(interval->high) : "",
                                  interval ? exact_number(interval->confidence) : "",
-                                 exact_number(comparison.test.p),
-                                 comparison.test.exact ? "true" : "false"};
+                                 exact_number(judgement.p),
+                                 judgement.exact ? "true" : "false"};
     row.insert(row.end(), statistics.begin(), statistics.end());
     return row;
 }
@@ -102,16 +117,21 @@ std::string comparison_markdown(const std::vector<LoadedResult>& results, const 
 {
     std::vector<TableRow> named;
     for (std::size_t r = 0; r < results.size(); ++r)
-        named.push_back({result_name(r), results[r].path, results[r].result.host, results[r].result.date});
-    std::string text = "### Results\n\n" + markdown_table({"result", "file", "host", "date"}, named) + "\n" +
+        named.push_back(
+            {result_name(r), results[r].path, side_cell(results[r]), results[r].result.host, results[r].result.date});
+    std::string text = "### Results\n\n" + markdown_table({"result", "file", "side", "host", "date"}, named) + "\n" +
                        criteria_text(comparison.criteria) + ".\n";
     const TableRow header = {"result",  "median net QUIPS",     "counted runs",          "range", "× A",
-                             "verdict", "Hodges-Lehmann ratio", "interval of the ratio", "p"};
+                             "verdict", "Hodges-Lehmann ratio", "interval of the ratio", "p",     "design"};
     for (const ProgramComparison& program : comparison.programs) {
+        const ComparisonCriteria criteria = criteria_of(comparison, program);
         std::vector<TableRow> rows;
         for (std::size_t r = 0; r < program.results.size(); ++r)
-            rows.push_back(markdown_row(result_name(r), program.results[r], comparison.criteria));
-        text += "\n### " + program.program + "\n\n" + markdown_table(header, rows);
+            rows.push_back(markdown_row(result_name(r), program.results[r], criteria));
+        // The threshold judged with, where a noise floor from the archive set it.
+        const std::string threshold =
+            program.threshold.from.empty() ? "" : markdown_cell(program.threshold.from) + "\n\n";
+        text += "\n### " + program.program + "\n\n" + threshold + markdown_table(header, rows);
     }
     text += "\n### What differs, most likely cause first\n\n" + differences_markdown(comparison, results.size());
     // A text from a file may hold what markdown_cell leaves (C1 controls,
@@ -126,6 +146,7 @@ std::string comparison_csv(const std::vector<LoadedResult>& results, const Compa
                                    "path",
                                    "host",
                                    "date",
+                                   "side",
                                    "present",
                                    "runs",
                                    "counted_runs",
@@ -135,6 +156,8 @@ std::string comparison_csv(const std::vector<LoadedResult>& results, const Compa
                                    "ratio_to_first",
                                    "verdict",
                                    "not_comparable",
+                                   "threshold_percent",
+                                   "design",
                                    "ratio",
                                    "ratio_interval_low",
                                    "ratio_interval_high",
@@ -143,7 +166,7 @@ std::string comparison_csv(const std::vector<LoadedResult>& results, const Compa
                                    "exact"});
     for (const ProgramComparison& program : comparison.programs)
         for (std::size_t r = 0; r < program.results.size(); ++r)
-            text += csv_record(csv_row(program.program, result_name(r), results[r], program.results[r]));
+            text += csv_record(csv_row(program, result_name(r), results[r], program.results[r]));
     return text;
 }
 

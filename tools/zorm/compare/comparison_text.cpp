@@ -20,26 +20,45 @@ std::string range_text(const ResultFigures& result)
     return text;
 }
 
+// A line under a result's row, or nothing for nothing.
+std::string indented_line(const std::string& text)
+{
+    return text.empty() ? text : "     " + text + "\n";
+}
+
+// What the estimate and the test rest on: "from 5 against 5 runs; p = 0.0079
+// (exact Mann-Whitney U); separate results, independent samples".
+std::string test_text(const Judgement& judgement, const ResultFigures& result, const ProgramSummary& first)
+{
+    const bool paired = judgement.design == Design::interleaved;
+    const std::string counted = paired ? std::to_string(judgement.blocks) + " blocks"
+                                       : std::to_string(result.figures.sample.count) + " against " +
+                                             std::to_string(first.sample.count) + " runs";
+    const std::string test = paired ? "Wilcoxon signed-rank" : "Mann-Whitney U";
+    return " from " + counted + "; " + p_value_text(judgement.p) +
+           (judgement.exact ? " (exact " + test + ")" : " (" + test + ", normal approximation)") + "; " +
+           std::string(design_text(judgement.design)) + "\n";
+}
+
 // The lines under a result's row that say how sure its verdict is, and for
 // an inconclusive one what would settle it.
 std::string confidence_lines(const ResultFigures& result, const ProgramSummary& first,
                              const ComparisonCriteria& criteria)
 {
-    const SampleComparison& comparison = *result.comparison;
-    if (comparison.verdict == Verdict::not_comparable)
+    const Judgement judgement = judgement_of(result);
+    if (judgement.verdict == Verdict::not_comparable)
         return {};
-    std::string text = "     ratio " + ratio_text(comparison.ratio.ratio);
-    if (comparison.ratio.interval)
-        text += ", interval " + ratio_interval_text(*comparison.ratio.interval, criteria);
+    std::string text = std::string("     ") + (judgement.design == Design::interleaved ? "paired ratio " : "ratio ") +
+                       ratio_text(judgement.ratio.ratio);
+    if (judgement.ratio.interval)
+        text += ", interval " + ratio_interval_text(*judgement.ratio.interval, criteria);
     else
         text += ", no " + percent_text(1.0 - criteria.alpha) + " interval";
-    text += " from " + std::to_string(result.figures.sample.count) + " against " + std::to_string(first.sample.count) +
-            " runs; " + p_value_text(comparison.test.p) +
-            (comparison.test.exact ? " (exact Mann-Whitney U)\n" : " (Mann-Whitney U, normal approximation)\n");
-    if (comparison.verdict != Verdict::inconclusive)
+    text += test_text(judgement, result, first);
+    if (judgement.verdict != Verdict::inconclusive)
         return text;
     const std::vector<std::string> advice =
-        advice_phrases(runs_advice(comparison, first.sample.count, result.figures.sample.count), criteria);
+        advice_phrases(runs_advice(judgement, first.sample.count, result.figures.sample.count), criteria);
     return advice.empty() ? text : text + "     " + joined(advice, "; ") + "\n";
 }
 
@@ -52,9 +71,21 @@ std::string resting_on(const RunsAdvice& advice, const ComparisonCriteria& crite
 
 } // namespace
 
+std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name)
+{
+    if ((result.disturbed_runs > 0) == (first.disturbed_runs > 0))
+        return {};
+    const bool this_one = result.disturbed_runs > 0;
+    const int count = this_one ? result.disturbed_runs : first.disturbed_runs;
+    return (this_one ? name : result_name(0)) + " had " + std::to_string(count) +
+           (count == 1 ? " counted run" : " counted runs") + " disturbed by other work and " +
+           (this_one ? result_name(0) : name) + " none: the difference may be the disturbance's";
+}
+
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria)
 {
-    return verdict_label(*result.comparison, criteria, result.not_comparable);
+    const Judgement judgement = judgement_of(result);
+    return verdict_label(judgement.verdict, judgement.same_figures, criteria, result.not_comparable);
 }
 
 std::string ratio_text(double ratio)
@@ -78,23 +109,60 @@ std::string criteria_text(const ComparisonCriteria& criteria)
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable)
 {
-    if (comparison.same_figures)
+    return verdict_label(comparison.verdict, comparison.same_figures, criteria, not_comparable);
+}
+
+std::string verdict_label(Verdict verdict, bool same_figures, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable)
+{
+    if (same_figures)
         return "no difference: the same figures on both sides";
-    if (comparison.verdict == Verdict::no_difference)
+    if (verdict == Verdict::no_difference)
         return "no difference larger than " + percent_text(criteria.threshold);
-    if (comparison.verdict == Verdict::not_comparable)
+    if (verdict == Verdict::not_comparable)
         return "not comparable: " + (not_comparable.empty() ? "a figure that is not positive" : not_comparable);
-    return std::string(verdict_name(comparison.verdict));
+    return std::string(verdict_name(verdict));
+}
+
+ComparisonCriteria criteria_of(const Comparison& comparison, const ProgramComparison& program)
+{
+    ComparisonCriteria criteria = comparison.criteria;
+    criteria.threshold = program.threshold.threshold;
+    return criteria;
+}
+
+std::string result_heading(const LoadedResult& loaded)
+{
+    std::string heading = shown_text(loaded.path);
+    if (loaded.side)
+        heading += ", side " + std::string(name_of(*loaded.side)) + " (" +
+                   shown_text(loaded.result.settings.programs_dir.value_or("zorm's own folder, then PATH")) + ")";
+    return heading + " (" + shown_text(loaded.result.host) + ", " + shown_text(loaded.result.date) + ")";
+}
+
+std::string threshold_line(const ProgramComparison& program)
+{
+    if (program.threshold.from.empty())
+        return {};
+    return "  " + program.threshold.from + "\n";
 }
 
 RunsAdvice runs_advice(const SampleComparison& comparison, int first_count, int second_count)
 {
+    return runs_advice(judgement_of(comparison), first_count, second_count);
+}
+
+RunsAdvice runs_advice(const Judgement& judgement, int first_count, int second_count)
+{
     RunsAdvice advice;
-    advice.fewest = std::min(first_count, second_count);
-    advice.to_reach_alpha = comparison.runs_to_reach_alpha;
-    advice.to_resolve = comparison.runs_to_resolve;
-    advice.log_spread = comparison.log_spread;
-    advice.difference_in_sight = comparison.difference_in_sight;
+    const bool paired = judgement.design == Design::interleaved;
+    advice.fewest = paired ? judgement.blocks : std::min(first_count, second_count);
+    advice.to_reach_alpha = judgement.to_reach_alpha;
+    advice.to_resolve = judgement.to_resolve;
+    advice.log_spread = judgement.log_spread;
+    advice.difference_in_sight = judgement.difference_in_sight;
+    if (paired)
+        advice.unit = "blocks";
     return advice;
 }
 
@@ -145,19 +213,20 @@ std::string comparison_text(const std::vector<LoadedResult>& results, const Comp
 {
     std::string text;
     for (std::size_t r = 0; r < results.size(); ++r)
-        text += result_name(r) + ": " + shown_text(results[r].path) + " (" + shown_text(results[r].result.host) + ", " +
-                shown_text(results[r].result.date) + ")\n";
+        text += result_name(r) + ": " + result_heading(results[r]) + "\n";
     text += criteria_text(comparison.criteria) + "\n";
     for (const ProgramComparison& program : comparison.programs) {
-        text += "\n" + program.program + "\n";
+        const ComparisonCriteria criteria = criteria_of(comparison, program);
+        text += "\n" + program.program + "\n" + threshold_line(program);
         for (std::size_t r = 0; r < program.results.size(); ++r) {
             const ResultFigures& result = program.results[r];
             text += "  " + result_name(r) + "  " + range_text(result);
             if (result.ratio)
                 text += ", " + ratio_text(*result.ratio) + " × A";
             if (result.comparison)
-                text += ": " + verdict_label(result, comparison.criteria) + "\n" +
-                        confidence_lines(result, program.results.front().figures, comparison.criteria);
+                text += ": " + verdict_label(result, criteria) + "\n" +
+                        confidence_lines(result, program.results.front().figures, criteria) +
+                        indented_line(disturbance_note(result, program.results.front(), result_name(r)));
             else
                 text += "\n";
         }

@@ -18,6 +18,10 @@ std::string criteria_text(const ComparisonCriteria& criteria);
 // A result's verdict against the first, for people: "faster", "no difference
 // larger than 1 %", "not comparable: ..."; the result must have a comparison.
 std::string verdict_label(const ResultFigures& result, const ComparisonCriteria& criteria);
+// "B had 2 counted runs disturbed by other work and A none: the difference
+// may be the disturbance's", when one side's runs were disturbed and the
+// first's were not or the other way round; else empty.
+std::string disturbance_note(const ResultFigures& result, const ResultFigures& first, const std::string& name);
 // A ratio with four decimals: "1.0994".
 std::string ratio_text(double ratio);
 
@@ -25,6 +29,20 @@ std::string ratio_text(double ratio);
 // "not comparable: " and why.
 std::string verdict_label(const SampleComparison& comparison, const ComparisonCriteria& criteria,
                           const std::string& not_comparable = "");
+std::string verdict_label(Verdict verdict, bool same_figures, const ComparisonCriteria& criteria,
+                          const std::string& not_comparable = "");
+
+// The criteria a program is judged by: the comparison's, with the
+// program's threshold (--threshold or a noise floor from the archive).
+ComparisonCriteria criteria_of(const Comparison& comparison, const ProgramComparison& program);
+
+// A result as the comparison names it: its path, its side of an
+// interleaved result with that side's programs folder, its host and date.
+std::string result_heading(const LoadedResult& loaded);
+
+// "  threshold 3.2 %: the noise floor ... of node7 (...), above --threshold 1 %",
+// where the archive was asked for a noise floor; else empty.
+std::string threshold_line(const ProgramComparison& program);
 
 // A ratio's interval with the confidence it reaches: "1.0891 to 1.1097 (97.1 %
 // confidence, 95 % asked for)".
@@ -43,6 +61,8 @@ struct RunsAdvice {
 };
 
 RunsAdvice runs_advice(const SampleComparison& comparison, int first_count, int second_count);
+// Of either design; paired, the blocks are counted.
+RunsAdvice runs_advice(const Judgement& judgement, int first_count, int second_count);
 
 // The advice of an inconclusive verdict, a phrase each: the runs p < alpha
 // needs, while a side has fewer; then what would resolve the difference: none

@@ -137,25 +137,76 @@ Problem gnuplot_problem(const GnuplotRun& run, const std::string& picture_name)
     return {};
 }
 
+// The script's picture, gathered in a file of its own in memory and read
+// back whole; the problem names the picture so.
+Checked<std::string> drawn_picture(const std::string& script, const std::string& picture_name)
+{
+    const int output_fd = ::memfd_create("zorm-picture", MFD_CLOEXEC);
+    if (output_fd < 0)
+        return {.problem = std::string("cannot hold the picture: ") + std::strerror(errno)};
+    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), picture_name);
+    Checked<std::string> picture = problem.empty() ? read_whole_file("/proc/self/fd/" + std::to_string(output_fd))
+                                                   : Checked<std::string>{.problem = problem};
+    ::close(output_fd);
+    return picture;
+}
+
+// The end of what starts at svg[at]: a CDATA section or a comment, which
+// hold text as it is, or a tag, whose quoted values may hold '>'.
+std::size_t markup_end(std::string_view svg, std::size_t at)
+{
+    for (const auto& [start, end] : {std::pair{"<![CDATA[", "]]>"}, std::pair{"<!--", "-->"}})
+        if (svg.substr(at).starts_with(start)) {
+            const std::size_t found = svg.find(end, at);
+            return found == std::string_view::npos ? svg.size() : found + std::string_view(end).size();
+        }
+    char quote = 0;
+    for (std::size_t i = at + 1; i < svg.size(); ++i) {
+        if (quote == 0 && svg[i] == '>')
+            return i + 1;
+        if (svg[i] == '"' || svg[i] == '\'')
+            quote = quote == 0 ? svg[i] : quote == svg[i] ? 0 : quote;
+    }
+    return svg.size();
+}
+
 } // namespace
+
+std::string svg_with_texts_escaped(std::string_view svg)
+{
+    std::string escaped;
+    escaped.reserve(svg.size());
+    std::size_t i = 0;
+    while (i < svg.size()) {
+        if (svg[i] == '<') {
+            const std::size_t end = markup_end(svg, i);
+            escaped.append(svg.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        escaped += svg[i] == '>' ? std::string_view("&gt;") : svg.substr(i, 1);
+        ++i;
+    }
+    return escaped;
+}
 
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path)
 {
-    return replace_file(output_path, [&](int output_fd) -> Problem {
-        return gnuplot_problem(run_gnuplot(script, output_fd), output_path);
-    });
+    if (Problem refused = check_replaceable(output_path); !refused.empty())
+        return refused;
+    const Checked<std::string> picture = drawn_picture(script, output_path);
+    if (!picture.value)
+        return picture.problem;
+    const Checked<PictureFormat> format = picture_format_of(output_path);
+    return write_file_atomically(
+        output_path, format.value == PictureFormat::svg ? svg_with_texts_escaped(*picture.value) : *picture.value);
 }
 
 Checked<std::string> picture_from_gnuplot(const std::string& script)
 {
-    // The picture is gathered in a file of its own in memory, and read back whole.
-    const int output_fd = ::memfd_create("zorm-picture", MFD_CLOEXEC);
-    if (output_fd < 0)
-        return {.problem = std::string("cannot hold the picture: ") + std::strerror(errno)};
-    const Problem problem = gnuplot_problem(run_gnuplot(script, output_fd), "the picture");
-    Checked<std::string> picture = problem.empty() ? read_whole_file("/proc/self/fd/" + std::to_string(output_fd))
-                                                   : Checked<std::string>{.problem = problem};
-    ::close(output_fd);
+    Checked<std::string> picture = drawn_picture(script, "the picture");
+    if (picture.value)
+        picture.value = svg_with_texts_escaped(*picture.value);
     return picture;
 }
 

@@ -1,7 +1,7 @@
 // Drawing with gnuplot: the script holds the data inline, and gnuplot writes
-// the picture to its standard output, which zorm copies into a temporary file
-// that replaces the requested one only once gnuplot has succeeded and every
-// byte is written.
+// the picture to its standard output, which zorm gathers and writes to a
+// temporary file that replaces the requested one only once gnuplot has
+// succeeded and every byte is written.
 #pragma once
 
 #include "tools/common/problem.h"
@@ -47,8 +47,14 @@ std::string gnuplot_quoted(std::string_view text);
 // failed, or the file not written).
 Problem draw_with_gnuplot(const std::string& script, const std::string& output_path);
 
-// The script's picture as it comes from gnuplot (an SVG's text), for a page
-// that holds it inline; the problem as draw_with_gnuplot's.
+// The script's SVG picture, for a page that holds it inline, with its texts
+// escaped as svg_with_texts_escaped does; the problem as draw_with_gnuplot's.
 Checked<std::string> picture_from_gnuplot(const std::string& script);
+
+// gnuplot's SVG with its texts escaped as XML: gnuplot escapes '<' and '&'
+// in them but not '>', so that a text holding "]]>" (a host, say) makes the
+// picture ill-formed. Every '>' outside markup (tags, comments and CDATA
+// sections) becomes "&gt;"; the rest stays as it is.
+std::string svg_with_texts_escaped(std::string_view svg);
 
 } // namespace zorm

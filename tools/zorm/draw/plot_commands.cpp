@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace zorm {
@@ -36,6 +37,9 @@ struct CurveReading {
     // own, or for a RESULTS file the one zorm run wrote beside it.
     std::vector<std::optional<std::size_t>> machine_of;
     std::vector<LoadedResult> machines;
+    // Each result.json beside RESULTS files, by its absolute path, read once
+    // for all the files beside it; none when it does not read.
+    std::map<std::string, std::optional<LoadedResult>> beside;
     bool input_bad = false;
     bool some_left_out = false;
 };
@@ -48,6 +52,20 @@ std::size_t machine_index(CurveReading& reading, const LoadedResult& loaded)
             return i;
     reading.machines.push_back(loaded);
     return reading.machines.size() - 1;
+}
+
+// The result.json zorm run wrote beside a RESULTS file, read the first time
+// one of its RESULTS files asks for it; none where there is no such file.
+const std::optional<LoadedResult>* result_beside(CurveReading& reading, const std::string& results_path)
+{
+    const std::optional<std::string> path = result_json_beside(results_path);
+    if (!path)
+        return nullptr;
+    auto [place, first] = reading.beside.try_emplace(*path);
+    if (first)
+        if (Checked<LoadedResult> loaded = read_result_file(*path); loaded.value)
+            place->second = std::move(*loaded.value);
+    return &place->second;
 }
 
 // A RESULTS file's curve, if it holds data lines.
@@ -68,17 +86,18 @@ void read_results_curve(Report& command, const std::string& path, const std::str
     }
     Curve curve{results.label, net_quips(results.lines), results.lines, NetFigure::recomputed, false, {}};
     std::optional<std::size_t> machine;
-    if (const std::optional<RunOfFile> run = run_that_wrote(path)) {
-        // The run's own figure, as every other view of it shows it.
-        const RunRecord& record = run->loaded.result.runs[run->run];
-        curve.memory_limited = record.console.memory_limited;
-        curve.family = record.program;
-        if (record.console.net_quips) {
-            curve.net_quips = *record.console.net_quips;
-            curve.figure = NetFigure::final_line;
+    if (const std::optional<LoadedResult>* result = result_beside(reading, path); result && *result)
+        if (const std::optional<std::size_t> run = run_that_wrote((*result)->result, path)) {
+            // The run's own figure, as every other view of it shows it.
+            const RunRecord& record = (*result)->result.runs[*run];
+            curve.memory_limited = record.console.memory_limited;
+            curve.family = record.program;
+            if (record.console.net_quips) {
+                curve.net_quips = *record.console.net_quips;
+                curve.figure = NetFigure::final_line;
+            }
+            machine = machine_index(reading, **result);
         }
-        machine = machine_index(reading, run->loaded);
-    }
     reading.curves.push_back(curve);
     reading.sources.push_back(std::nullopt);
     reading.machine_of.push_back(machine);
@@ -224,6 +243,8 @@ CommandOutcome plot_command(const PlotRequest& request)
         report(told, refused);
         return {exit_failed, {}, told.lines};
     }
+    if (const Problem refused = check_not_an_input(picture.output_path, result_paths(request.paths)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm plot: " + refused + "\n"};
 
     const FilesPlot plot = files_plot(request.paths, picture);
     told.lines += plot.messages;

@@ -1,4 +1,5 @@
 #include "tools/zorm/export/exporters.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,12 +13,13 @@ using Json = nlohmann::ordered_json;
 constexpr const char* measure = "net-quips";
 
 // A benchmark is a program; of several results, a program of one of them,
-// its file named, so that no two are one.
+// its file named (and its side, of an interleaved one), so that no two are one.
 std::string benchmark_name(const ExportRows& rows, const SummaryRow& row)
 {
     if (rows.results.size() == 1)
         return row.summary.program;
-    return row.summary.program + " (" + rows.results[row.result].path + ")";
+    const ExportedResult& result = rows.results[row.result];
+    return row.summary.program + " (" + result.path + (result.side.empty() ? "" : ", side " + result.side) + ")";
 }
 
 } // namespace
@@ -37,7 +39,7 @@ std::string bmf_export(const ExportRows& rows)
         }
         document[benchmark_name(rows, row)][measure] = std::move(metric);
     }
-    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace zorm

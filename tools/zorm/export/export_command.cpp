@@ -35,9 +35,13 @@ CommandOutcome export_results(const ExportRequest& request)
                 "zorm export: --runs: the Bencher Metric Format holds one figure per program, so no runs "
                 "(see zorm export --help)\n"};
     // Refused before any result is read, as an output that could not be written.
-    if (!request.output.empty())
+    if (!request.output.empty()) {
         if (const Problem refused = check_replaceable(request.output); !refused.empty())
             return {exit_failed, {}, said_by(said_by_export, refused)};
+        // An export written over a result it reads would destroy it.
+        if (const Problem refused = check_not_an_input(request.output, result_paths(request.results)); !refused.empty())
+            return {exit_bad_command_line, {}, said_by(said_by_export, refused)};
+    }
     const ResultsReading reading = read_result_files(request.results);
     if (!reading.problems.empty())
         return {exit_failed,

@@ -47,7 +47,8 @@ Command register_export(CLI::App& parent)
             reading_limits(),
         export_exit_meanings);
     add_described_option(command, "results", given->request.results, "RESULT",
-                         "result.json files or the folders holding them, named A, B, ... in this order")
+                         "result.json files or the folders holding them, named A, B, ... in this order (an "
+                         "interleaved one as its two sides, A then B, as compare names them)")
         ->required();
     check_value(*command,
                 add_described_option(command, "--format", given->format, joined(format_names(), "|").c_str(),

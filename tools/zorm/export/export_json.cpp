@@ -1,4 +1,5 @@
 #include "tools/zorm/export/exporters.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,13 +39,14 @@ std::string json_export(const ExportRows& rows)
 {
     Json document = {{"schema", export_json_schema}, {"results", Json::array()}};
     for (const ExportedResult& result : rows.results)
-        document["results"].push_back(
-            {{"result", result.name}, {"path", result.path}, {"host", result.host}, {"date", result.date}});
+        document["results"].push_back({{"result", result.name},
+                                       {"path", result.path},
+                                       {"side", result.side.empty() ? Json(nullptr) : Json(result.side)},
+                                       {"host", result.host},
+                                       {"date", result.date}});
     document["summaries"] = json_rows(flat_summaries(rows));
     document["runs"] = rows.with_runs ? json_rows(flat_runs(rows)) : Json(nullptr);
-    // Texts from the files that are not UTF-8 are replaced, not refused;
-    // ASCII only, so that no control character reaches a terminal.
-    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
+    return json_document_text(document);
 }
 
 } // namespace zorm

@@ -53,6 +53,8 @@ std::string run_notes(const RunRecord& run)
         notes.push_back(std::to_string(console.retimings) + " re-timings");
     if (console.forced_times > 0)
         notes.push_back(std::to_string(console.forced_times) + " forced times");
+    if (run.disturbance && run.disturbance->disturbed)
+        notes.push_back("disturbed: " + run.disturbance->reason);
     return joined(notes, ", ");
 }
 
@@ -76,11 +78,11 @@ std::string markdown_export(const ExportRows& rows)
 {
     std::vector<TableRow> results;
     for (const ExportedResult& result : rows.results)
-        results.push_back({result.name, result.path, result.host, result.date});
+        results.push_back({result.name, result.path, result.side, result.host, result.date});
     std::vector<TableRow> summaries;
     for (const SummaryRow& row : rows.summaries)
         summaries.push_back(summary_row(rows, row));
-    std::string text = "### Results\n\n" + markdown_table({"result", "file", "host", "date"}, results) +
+    std::string text = "### Results\n\n" + markdown_table({"result", "file", "side", "host", "date"}, results) +
                        "\n### Programs\n\n" +
                        markdown_table({"result", "program", "counted runs", "median net QUIPS", interval_label(),
                                        "spread", "wall time", "peak memory", "notes"},

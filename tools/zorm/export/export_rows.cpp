@@ -28,6 +28,7 @@ FlatRow result_cells(const ExportedResult& result)
 {
     return {{"result", result.name},
             {"path", result.path},
+            {field_name(&RunRecord::side), result.side.empty() ? CellValue(std::monostate{}) : CellValue(result.side)},
             {field_name(&Result::host), result.host},
             {field_name(&Result::date), result.date}};
 }
@@ -78,6 +79,7 @@ FlatRow run_cells(const ExportedResult& result, const RunRecord& run)
     const FlatRow own = {
         {field_name(&RunRecord::program), run.program},
         {field_name(&RunRecord::run), whole(run.run)},
+        {field_name(&RunRecord::block), optional_cell(run.block)},
         {field_name(&RunRecord::folder), run.folder},
         {field_name(&RunRecord::cpu), optional_cell(run.cpu)},
         {field_name(&RunRecord::outcome), std::string(outcome_name(run.outcome))},
@@ -93,9 +95,16 @@ FlatRow run_cells(const ExportedResult& result, const RunRecord& run)
         {field_name(console, &Console::too_small), run.console.too_small},
         {field_name(console, &Console::retimings), whole(run.console.retimings)},
         {field_name(console, &Console::forced_times), whole(run.console.forced_times)},
+        {field_name(console, &Console::limit_lines_left_out), whole(run.console.limit_lines_left_out)},
         {"data_lines", whole(static_cast<std::int64_t>(run.lines.size()))},
     };
     row.insert(row.end(), own.begin(), own.end());
+    // What else the machine did meanwhile, where the run recorded it.
+    const std::optional<Disturbance>& disturbance = run.disturbance;
+    row.push_back({field_name(&Disturbance::disturbed),
+                   disturbance ? CellValue(disturbance->disturbed) : CellValue(std::monostate{})});
+    row.push_back({std::string(field_name(&RunRecord::disturbance)) + "_" + field_name(&Disturbance::cpu_share),
+                   disturbance ? optional_cell(disturbance->cpu_share) : CellValue(std::monostate{})});
     return row;
 }
 
@@ -109,13 +118,15 @@ std::vector<std::string> names_of(const FlatRow& row)
 
 } // namespace
 
-ExportRows export_rows(const std::vector<LoadedResult>& results, bool with_runs)
+ExportRows export_rows(const std::vector<LoadedResult>& read, bool with_runs)
 {
+    const std::vector<LoadedResult> results = split_sides(read);
     ExportRows rows;
     rows.with_runs = with_runs;
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Result& result = results[r].result;
-        rows.results.push_back({result_name(r), results[r].path, result.host, result.date});
+        const std::string side = results[r].side ? name_of(*results[r].side) : "";
+        rows.results.push_back({result_name(r), results[r].path, side, result.host, result.date});
         for (ProgramSummary& summary : summarize_programs(result.runs, programs_of(result.runs)))
             rows.summaries.push_back({r, std::move(summary)});
         if (with_runs)

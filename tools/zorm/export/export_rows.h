@@ -15,10 +15,12 @@
 namespace zorm {
 
 // A result as the export names it: A, B, ... in the order given, as
-// compare names them, with the file it came from.
+// compare names them (an interleaved result as its two sides, A then B),
+// with the file it came from.
 struct ExportedResult {
     std::string name;
     std::string path;
+    std::string side; // "A" or "B" of an interleaved result; empty for one of one side
     std::string host;
     std::string date;
 };
@@ -30,7 +32,7 @@ struct SummaryRow {
 
 struct RunRow {
     std::size_t result = 0;
-    RunRecord run;
+    RunRecord run; // of a side's result, its block kept
 };
 
 struct ExportRows {

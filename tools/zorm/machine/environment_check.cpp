@@ -186,6 +186,8 @@ std::vector<CpuTimes> parse_proc_stat(std::string_view proc_stat)
             entry.total += value;
             if (column != 3 && column != 4)
                 entry.busy += value;
+            if (column == 7)
+                entry.steal = value;
         }
         if (complete)
             times.push_back(entry);
@@ -312,8 +314,10 @@ EnvironmentTexts gather_environment(std::optional<int> cpu, const StatSample& sa
     texts.cpufreq_boost = read_whole_file("/sys/devices/system/cpu/cpufreq/boost").value;
     texts.intel_no_turbo = read_whole_file("/sys/devices/system/cpu/intel_pstate/no_turbo").value;
     texts.cpuinfo = read_whole_file("/proc/cpuinfo").value.value_or("");
-    texts.stat_before = sample.before;
-    texts.stat_after = sample.after;
+    if (!sample.snapshots.empty()) {
+        texts.stat_before = sample.snapshots.front();
+        texts.stat_after = sample.snapshots.back();
+    }
     texts.sample_seconds = sample.seconds;
     if (cpu) {
         const auto siblings = read_siblings({*cpu});

@@ -15,11 +15,13 @@
 
 namespace zorm {
 
-// One line "cpuN user nice system idle iowait irq softirq steal ..." of /proc/stat.
+// One line "cpuN user nice system idle iowait irq softirq steal ..." of
+// /proc/stat, in the kernel's clock ticks.
 struct CpuTimes {
     int cpu = 0;
     std::uint64_t busy = 0; // all but idle and iowait
     std::uint64_t total = 0;
+    std::uint64_t steal = 0; // taken by the hypervisor for other guests (part of busy)
 };
 std::vector<CpuTimes> parse_proc_stat(std::string_view proc_stat);
 
@@ -63,11 +65,11 @@ struct EnvironmentTexts {
 
 std::vector<Finding> environment_findings(const EnvironmentTexts& texts);
 
-// Two samples of /proc/stat this far apart (run's cpu_choice.h takes them).
+// Samples of /proc/stat at equal steps (run's cpu_choice.h takes them);
+// none when no CPU was sampled.
 struct StatSample {
-    std::vector<CpuTimes> before;
-    std::vector<CpuTimes> after;
-    double seconds = 0.0;
+    std::vector<std::vector<CpuTimes>> snapshots;
+    double seconds = 0.0; // from the first to the last
 };
 
 // The hyper-thread siblings of every CPU in the list, from sysfs.

@@ -12,13 +12,16 @@
 #include "tools/zorm/exit_status.h"
 #include "tools/zorm/report/report_templates.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/findings.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/verify/run_checks.h"
 #include "tools/zorm/verify/verify.h"
 
 #include <kainjow/mustache.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <set>
 
@@ -67,7 +70,10 @@ DrawnPicture draw_svg(const std::string& script, const std::string& prefix)
     return {svg, {}};
 }
 
-ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Comparison& comparison)
+// columns: the results with each interleaved one as its two sides, which
+// the comparison sets side by side.
+ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                             const Comparison& comparison)
 {
     ReportPictures pictures;
     int drawn = 0;
@@ -89,9 +95,9 @@ ReportPictures draw_pictures(const std::vector<LoadedResult>& results, const Com
         }
         pictures.programs.push_back(programs);
     }
-    if (results.size() > 1)
+    if (columns.size() > 1)
         pictures.comparison =
-            draw_svg(comparison_picture_script(results, comparison,
+            draw_svg(comparison_picture_script(columns, comparison,
                                                Picture{"", PictureFormat::svg, picture_width, comparison_height}),
                      next_prefix());
     return pictures;
@@ -142,7 +148,7 @@ Object summary_cells(const ProgramSummary& figures)
 {
     const SampleSummary& sample = figures.sample;
     Object cells{
-        {"program", figures.program},
+        {"program", figures.program + (figures.side ? std::string(" side ") + name_of(*figures.side) : "")},
         {"median", sample.median ? prefixed_figure(*sample.median) : "none"},
         {"spread", sample.count > 1 && figures.spread_percent ? percent_figure(*figures.spread_percent) : "–"},
         {"range", sample.count > 1 ? prefixed_figure(*sample.min) + " – " + prefixed_figure(*sample.max) : "–"},
@@ -164,7 +170,12 @@ List text_rows(const std::vector<ContextField>& fields)
 // capped at 512 MiB, pinned to CPU 5".
 std::string run_conditions_text(const RunSettings& settings)
 {
-    return std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program, " +
+    const std::string runs =
+        settings.interleaved
+            ? std::to_string(settings.repeat) + (settings.repeat == 1 ? " block" : " blocks") +
+                  " interleaving sides A and B (" + name_of(settings.interleaved->order) + " order)"
+            : std::to_string(settings.repeat) + (settings.repeat == 1 ? " run" : " runs") + " per program";
+    return runs + ", " +
            (settings.memory_bytes
                 ? "memory capped at " + byte_count_text(static_cast<std::uint64_t>(*settings.memory_bytes))
                 : std::string("no memory cap")) +
@@ -173,7 +184,27 @@ std::string run_conditions_text(const RunSettings& settings)
 
 std::string run_label(const RunRecord& run)
 {
+    if (run.side)
+        return run.program + " side " + name_of(*run.side) + ", block " + std::to_string(run.run);
     return run.program + " run " + std::to_string(run.run);
+}
+
+// What the runs tell of the machine while they went on: a drift across
+// their order, per program (and side), and the counted runs other work
+// disturbed, with why.
+List state_lines(const Result& result)
+{
+    List lines;
+    for (const ProgramSummary& summary : summarize_result(result)) {
+        const std::string name =
+            summary.program + (summary.side ? std::string(" side ") + name_of(*summary.side) : std::string());
+        const TrendTest drift = drift_of(result.runs, summary.program, summary.side, ComparisonCriteria{}.alpha);
+        if (drift.trend)
+            lines.push_back(name + ": " + drift_text(drift, result.settings.interleaved.has_value()));
+        for (const RunRecord* run : disturbed_runs(result.runs, summary.program, summary.side))
+            lines.push_back(run_label(*run) + " disturbed: " + run->disturbance->reason);
+    }
+    return lines;
 }
 
 // The verification as the page and the Markdown say it.
@@ -280,9 +311,12 @@ Object result_view(const LoadedResult& loaded, const std::string& name, const Re
     if (!name.empty())
         view["name"] = name;
     List programs;
-    for (const ProgramSummary& summary : summarize_programs(result.runs, result.settings.programs))
+    for (const ProgramSummary& summary : summarize_result(result))
         programs.push_back(summary_cells(summary));
     view["programs"] = programs;
+    const List state = state_lines(result);
+    view["any_state"] = !state.empty();
+    view["state"] = state;
 
     List picture_views;
     for (const ProgramPicture& picture : pictures) {
@@ -325,26 +359,30 @@ Object comparison_row(const ProgramComparison& program, std::size_t r, const Com
     Object row = summary_cells(result.figures);
     row["program"] = program.program;
     row["name"] = result_name(r);
-    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed"})
+    for (const char* cell : {"ratio", "estimate", "p", "verdict", "runs_needed", "design"})
         row[cell] = "–";
+    row["has_design"] = false;
     if (!result.present)
         row["median"] = "not run";
     if (r == 0 || !result.comparison)
         return row;
-    const SampleComparison& comparison = *result.comparison;
-    row["verdict"] = verdict_label(result, criteria);
-    if (comparison.verdict == Verdict::not_comparable)
+    const Judgement judgement = judgement_of(result);
+    const std::string note = disturbance_note(result, program.results.front(), result_name(r));
+    row["verdict"] = verdict_label(result, criteria) + (note.empty() ? "" : "; " + note);
+    if (judgement.verdict == Verdict::not_comparable)
         return row;
-    row["ratio"] = ratio_text(comparison.ratio_of_medians);
-    const std::optional<ConfidenceInterval>& interval = comparison.ratio.interval;
-    row["estimate"] = ratio_text(comparison.ratio.ratio) +
+    row["design"] = std::string(design_text(judgement.design));
+    row["has_design"] = true;
+    row["ratio"] = ratio_text(result.comparison->ratio_of_medians);
+    const std::optional<ConfidenceInterval>& interval = judgement.ratio.interval;
+    row["estimate"] = ratio_text(judgement.ratio.ratio) +
                       (interval ? " (" + ratio_text(interval->low) + " – " + ratio_text(interval->high) + ", " +
                                       level_text(interval->confidence) + ")"
                                 : " (no interval: too few runs)");
-    row["p"] = p_figure(comparison.test.p) + (comparison.test.exact ? "" : " (normal approximation)");
-    if (comparison.verdict == Verdict::inconclusive)
+    row["p"] = p_figure(judgement.p) + (judgement.exact ? "" : " (normal approximation)");
+    if (judgement.verdict == Verdict::inconclusive)
         row["runs_needed"] = runs_needed_cell(
-            runs_advice(comparison, program.results.front().figures.sample.count, result.figures.sample.count),
+            runs_advice(judgement, program.results.front().figures.sample.count, result.figures.sample.count),
             criteria);
     return row;
 }
@@ -356,17 +394,19 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     std::vector<std::string> caches;
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Result& result = results[r].result;
-        named.push_back(Object{{"name", result_name(r)},
-                               {"path", results[r].path},
-                               {"host", result.host},
-                               {"processor", result.context.processor},
-                               {"date", result.date}});
+        named.push_back(
+            Object{{"name", result_name(r)},
+                   {"path", results[r].path +
+                                (results[r].side ? std::string(", side ") + name_of(*results[r].side) : std::string())},
+                   {"host", result.host},
+                   {"processor", result.context.processor},
+                   {"date", result.date}});
         caches.push_back(result_name(r) + ": " + caches_text(result.context));
     }
     List rows;
     for (const ProgramComparison& program : comparison.programs)
         for (std::size_t r = 0; r < program.results.size(); ++r)
-            rows.push_back(comparison_row(program, r, comparison.criteria));
+            rows.push_back(comparison_row(program, r, criteria_of(comparison, program)));
     Object view{{"results", named},
                 {"rows", rows},
                 {"verdict_rule", criteria_text(comparison.criteria) + "."},
@@ -391,9 +431,12 @@ Object comparison_view(const std::vector<LoadedResult>& results, const Compariso
     return view;
 }
 
-// Everything the templates show, from the results, their verdicts and pictures.
-Object report_view(const std::vector<LoadedResult>& results, const std::vector<ResultVerification>& verdicts,
-                   const Comparison& comparison, const ReportPictures& pictures, const std::string& made_by)
+// Everything the templates show, from the results, their verdicts and
+// pictures, and the comparison of their columns (the results with each
+// interleaved one as its two sides).
+Object report_view(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                   const std::vector<ResultVerification>& verdicts, const Comparison& comparison,
+                   const ReportPictures& pictures, const std::string& made_by)
 {
     List sources;
     List result_views;
@@ -406,8 +449,8 @@ Object report_view(const std::vector<LoadedResult>& results, const std::vector<R
     }
     Object view{
         {"title", report_title(results)}, {"made_by", made_by}, {"sources", sources}, {"results", result_views}};
-    if (results.size() > 1)
-        view["comparison"] = comparison_view(results, comparison, pictures.comparison);
+    if (columns.size() > 1)
+        view["comparison"] = comparison_view(columns, comparison, pictures.comparison);
     return view;
 }
 
@@ -439,14 +482,26 @@ std::string picture_problems(const ReportPictures& pictures)
     return messages;
 }
 
+// What a report reads: the results named and, for the verdicts, the files of
+// their runs.
+std::vector<std::string> files_read(const std::vector<std::string>& named, const std::vector<LoadedResult>& results)
+{
+    std::vector<std::string> files = result_paths(named);
+    for (const LoadedResult& loaded : results) {
+        const std::vector<std::string> of_runs = files_of_runs(loaded);
+        files.insert(files.end(), of_runs.begin(), of_runs.end());
+    }
+    return files;
+}
+
 // The one picture the Markdown refers to: all runs of one result on one axis,
 // as zorm run draws them, or the comparison of several.
-Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const Comparison& comparison,
-                              const std::string& path, PictureFormat format)
+Problem draw_markdown_picture(const std::vector<LoadedResult>& results, const std::vector<LoadedResult>& columns,
+                              const Comparison& comparison, const std::string& path, PictureFormat format)
 {
-    if (results.size() > 1)
+    if (columns.size() > 1)
         return draw_with_gnuplot(
-            comparison_picture_script(results, comparison, Picture{path, format, picture_width, comparison_height}),
+            comparison_picture_script(columns, comparison, Picture{path, format, picture_width, comparison_height}),
             path);
     const Result& result = results.front().result;
     return draw_with_gnuplot(
@@ -494,8 +549,8 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
 {
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm report: name at least one result; ") + usage + "\n"};
-    const Checked<ComparisonCriteria> criteria = comparison_criteria(
-        CompareOptions{.picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold});
+    const Checked<ComparisonCriteria> criteria = comparison_criteria(CompareOptions{
+        .picture_path = {}, .json = false, .alpha = options.alpha, .threshold = options.threshold, .archive = {}});
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm report: " + criteria.problem + "; " + usage + "\n"};
     std::optional<PictureFormat> markdown_picture;
@@ -518,22 +573,26 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         outcome.messages += "zorm report: no result could be read\n";
         return outcome;
     }
+    if (const Problem refused = check_not_an_input(output, files_read(paths, results)); !refused.empty())
+        return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
 
     KernelReference reference;
     std::vector<ResultVerification> verdicts;
     verdicts.reserve(results.size());
     for (const LoadedResult& loaded : results)
         verdicts.push_back(verify_result_by_run(loaded, reference, VerifyOptions{}));
-    const Comparison comparison = compare_results(results, *criteria.value);
+    const std::vector<LoadedResult> columns = split_sides(results);
+    const Comparison comparison = compare_results(columns, *criteria.value);
     const auto set_not_drawn = [&] {
         if (outcome.exit_status == exit_done)
             outcome.exit_status = exit_not_drawn;
     };
 
     if (options.markdown) {
-        Object view = report_view(results, verdicts, comparison, {}, options.made_by);
+        Object view = report_view(results, columns, verdicts, comparison, {}, options.made_by);
         if (markdown_picture) {
-            if (const Problem problem = draw_markdown_picture(results, comparison, options.output, *markdown_picture);
+            if (const Problem problem =
+                    draw_markdown_picture(results, columns, comparison, options.output, *markdown_picture);
                 !problem.empty()) {
                 outcome.messages += "zorm report: the picture not drawn: " + problem + "\n";
                 set_not_drawn();
@@ -550,13 +609,14 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
         return outcome;
     }
 
-    const ReportPictures pictures = draw_pictures(results, comparison);
+    const ReportPictures pictures = draw_pictures(results, columns, comparison);
     if (const std::string problems = picture_problems(pictures); !problems.empty()) {
         outcome.messages += problems;
         set_not_drawn();
     }
-    const Checked<std::string> page = rendered(
-        report_page_template, report_view(results, verdicts, comparison, pictures, options.made_by), std::nullopt);
+    const Checked<std::string> page =
+        rendered(report_page_template, report_view(results, columns, verdicts, comparison, pictures, options.made_by),
+                 std::nullopt);
     const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
     if (!written.empty()) {
         outcome.messages += "zorm report: " + written + "\n";

@@ -79,6 +79,12 @@ constexpr auto describe(std::type_identity<ToolInfo>)
                       Field{"revision", &ToolInfo::revision}};
 }
 
+constexpr auto describe(std::type_identity<Interleaving>)
+{
+    return std::tuple{Field{"against", &Interleaving::against}, Field{"order", &Interleaving::order},
+                      Field{"seed", &Interleaving::seed}};
+}
+
 constexpr auto describe(std::type_identity<RunSettings>)
 {
     constexpr auto required = Presence::required;
@@ -87,7 +93,31 @@ constexpr auto describe(std::type_identity<RunSettings>)
         Field{"repeat", &RunSettings::repeat, 1, required, "runs per program"},
         Field{"cpu", &RunSettings::cpu, 0, required, "CPU the runs were pinned to"},
         Field{"memory_bytes", &RunSettings::memory_bytes, 0, required, "memory cap", Shown::bytes},
-        Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added, "programs folder (--programs-dir)"}};
+        Field{"programs_dir", &RunSettings::programs_dir, 0, Presence::added, "programs folder (--programs-dir)"},
+        Field{"interleaved", &RunSettings::interleaved, 0, Presence::added, "interleaved with (--against)"}};
+}
+
+constexpr auto describe(std::type_identity<SideFacts>)
+{
+    return std::tuple{Field{"side", &SideFacts::side},
+                      Field{"folders", &SideFacts::folders},
+                      Field{"built_with_zorm", &SideFacts::built_with_zorm},
+                      Field{"compiler", &SideFacts::compiler},
+                      Field{"compiler_version", &SideFacts::compiler_version},
+                      Field{"build_type", &SideFacts::build_type},
+                      Field{"compile_flags", &SideFacts::compile_flags}};
+}
+
+constexpr auto describe(std::type_identity<Disturbance>)
+{
+    return std::tuple{Field{"seconds", &Disturbance::seconds},
+                      Field{"cpu_share", &Disturbance::cpu_share},
+                      Field{"machine_share", &Disturbance::machine_share},
+                      Field{"steal_share", &Disturbance::steal_share},
+                      Field{"load_at_start", &Disturbance::load_at_start},
+                      Field{"load_at_end", &Disturbance::load_at_end},
+                      Field{"disturbed", &Disturbance::disturbed},
+                      Field{"reason", &Disturbance::reason}};
 }
 
 constexpr auto describe(std::type_identity<CacheInfo>)
@@ -160,6 +190,8 @@ constexpr auto describe(std::type_identity<RunRecord>)
     return std::tuple{Field{"program", &RunRecord::program},
                       Field{"element_type", &RunRecord::element_type},
                       Field{"run", &RunRecord::run, 1},
+                      Field{"side", &RunRecord::side, 0, Presence::added},
+                      Field{"block", &RunRecord::block, 1, Presence::added},
                       Field{"folder", &RunRecord::folder},
                       Field{"cpu", &RunRecord::cpu},
                       Field{"outcome", &RunRecord::outcome},
@@ -169,6 +201,7 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       Field{"peak_rss_bytes", &RunRecord::peak_rss_bytes},
                       Field{"binary", &RunRecord::binary, 0, Presence::added},
                       Field{"usage", &RunRecord::usage, 0, Presence::added},
+                      Field{"disturbance", &RunRecord::disturbance, 0, Presence::added},
                       PartField{"mode", console, &Console::mode},
                       PartField{"net_quips", console, &Console::net_quips},
                       PartField{"final_line", console, &Console::final_line},
@@ -178,6 +211,7 @@ constexpr auto describe(std::type_identity<RunRecord>)
                       PartField{"too_small", console, &Console::too_small},
                       PartField{"retimings", console, &Console::retimings},
                       PartField{"forced_times", console, &Console::forced_times},
+                      PartField{"limit_lines_left_out", console, &Console::limit_lines_left_out, 0, Presence::added},
                       Field{"lines", &RunRecord::lines}};
 }
 
@@ -186,6 +220,7 @@ constexpr auto describe(std::type_identity<ProgramSummary>)
     constexpr auto sample = &ProgramSummary::sample;
     return std::tuple{
         Field{"program", &ProgramSummary::program},
+        Field{"side", &ProgramSummary::side, 0, Presence::added},
         Field{"runs", &ProgramSummary::runs},
         PartField{"counted_runs", sample, &SampleSummary::count},
         PartField{"median_net_quips", sample, &SampleSummary::median},
@@ -213,6 +248,7 @@ constexpr auto describe(std::type_identity<Result>)
                       Field{"settings", &Result::settings},
                       Field{"context", &Result::context},
                       Field{"environment", &Result::environment},
+                      Field{"sides", &Result::sides, 0, Presence::added},
                       Field{"runs", &Result::runs},
                       Field{"programs", &Result::programs}};
 }

@@ -5,6 +5,7 @@
 #include "tools/common/text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/fields.h"
+#include "tools/zorm/result/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -33,8 +35,8 @@ Json json_of(int number);
 Json json_of(std::int64_t number);
 Json json_of(double number);
 Json json_of(bool flag);
-Json json_of(Outcome outcome);
-Json json_of(OutputMode mode);
+template <NamedEnum Enum>
+Json json_of(Enum value);
 template <typename Value>
 Json json_of(const std::optional<Value>& value);
 template <typename Value>
@@ -67,14 +69,10 @@ Json json_of(bool flag)
     return flag;
 }
 
-Json json_of(Outcome outcome)
+template <NamedEnum Enum>
+Json json_of(Enum value)
 {
-    return outcome_name(outcome);
-}
-
-Json json_of(OutputMode mode)
-{
-    return name_in(output_mode_names, mode);
+    return name_of(value);
 }
 
 template <typename Value>
@@ -121,9 +119,7 @@ std::string one_line(const Json& value)
 
 std::string result_to_json_text(const Result& result)
 {
-    // Invalid UTF-8 from the system (a host name, a model name) is replaced
-    // rather than refused, so that the result is always written.
-    return json_of(result).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json_document_text(json_of(result));
 }
 
 namespace {
@@ -158,6 +154,12 @@ std::string people_text(const std::vector<CacheInfo>& caches, Shown)
     for (const CacheInfo& cache : caches)
         labels.push_back(cache_label(cache));
     return labels.empty() ? "none known" : joined(labels, ", ");
+}
+
+std::string people_text(const Interleaving& interleaving, Shown)
+{
+    return interleaving.against + ", " + name_of(interleaving.order) + " order" +
+           (interleaving.seed ? ", seed " + std::to_string(*interleaving.seed) : std::string());
 }
 
 template <typename Value>
@@ -259,8 +261,8 @@ void read_into(const Node& node, int& number, std::int64_t lowest);
 void read_into(const Node& node, std::int64_t& number, std::int64_t lowest);
 void read_into(const Node& node, double& number, std::int64_t lowest);
 void read_into(const Node& node, bool& flag, std::int64_t lowest);
-void read_into(const Node& node, Outcome& outcome, std::int64_t lowest);
-void read_into(const Node& node, OutputMode& mode, std::int64_t lowest);
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t lowest);
 template <typename Value>
 void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowest);
 template <typename Value>
@@ -299,14 +301,10 @@ void read_into(const Node& node, bool& flag, std::int64_t)
     flag = node.value.get<bool>();
 }
 
-void read_into(const Node& node, Outcome& outcome, std::int64_t)
+template <NamedEnum Enum>
+void read_into(const Node& node, Enum& value, std::int64_t)
 {
-    outcome = named_value(node, outcome_names);
-}
-
-void read_into(const Node& node, OutputMode& mode, std::int64_t)
-{
-    mode = named_value(node, output_mode_names);
+    value = named_value(node, names_of(std::type_identity<Enum>{}));
 }
 
 template <typename Value>
@@ -321,6 +319,9 @@ void read_into(const Node& node, std::optional<Value>& value, std::int64_t lowes
         read_into(node, present, lowest);
         value = std::move(present);
     } catch (const ReadError& error) {
+        // Null is another choice for this value, not for a field inside it.
+        if (error.path != node.path)
+            throw;
         throw ReadError(error.path, std::string(error.what()) + " or null");
     }
 }
@@ -372,27 +373,87 @@ Result read_document(const Node& root)
 
 namespace {
 
-// Counts a document's values as the parser meets them, without building
-// anything, and stops the parser past the limit or at a fault (which the
-// parse that builds the tree then reports with its place).
-struct ValueCounter {
-    std::size_t values = 0;
+// The limits of reading a document, checked in the one parse that reads it:
+// the values counted and the depth of the nesting as the parser meets them,
+// and past either limit the parse stops, before the tree of a file of many
+// tiny values takes many times its size in memory, or a deep one overflows
+// the stack of whatever walks it. Given a document, the tree is built into
+// it by nlohmann-json's own builder, the one Json::parse uses; without, only
+// the limits are checked.
+class LimitedParse {
+public:
+    LimitedParse() = default;
+    explicit LimitedParse(Json& document) : builder_(std::in_place, document) {}
 
-    bool value() { return ++values <= result_value_limit; }
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(Json::number_integer_t) { return value(); }
-    bool number_unsigned(Json::number_unsigned_t) { return value(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
-    bool string(Json::string_t&) { return value(); }
-    bool binary(Json::binary_t&) { return value(); }
-    bool start_object(std::size_t) { return value(); }
-    bool start_array(std::size_t) { return value(); }
-    bool key(Json::string_t&) { return true; }
-    bool end_object() { return true; }
-    bool end_array() { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    bool null() { return value() && (!builder_ || builder_->null()); }
+    bool boolean(bool value_read) { return value() && (!builder_ || builder_->boolean(value_read)); }
+    bool number_integer(Json::number_integer_t number)
+    {
+        return value() && (!builder_ || builder_->number_integer(number));
+    }
+    bool number_unsigned(Json::number_unsigned_t number)
+    {
+        return value() && (!builder_ || builder_->number_unsigned(number));
+    }
+    bool number_float(Json::number_float_t number, const Json::string_t& text)
+    {
+        return value() && (!builder_ || builder_->number_float(number, text));
+    }
+    bool string(Json::string_t& text) { return value() && (!builder_ || builder_->string(text)); }
+    bool binary(Json::binary_t& bytes) { return value() && (!builder_ || builder_->binary(bytes)); }
+    bool start_object(std::size_t size) { return opened() && (!builder_ || builder_->start_object(size)); }
+    bool start_array(std::size_t size) { return opened() && (!builder_ || builder_->start_array(size)); }
+    bool key(Json::string_t& name) { return !builder_ || builder_->key(name); }
+    bool end_object() { return closed() && (!builder_ || builder_->end_object()); }
+    bool end_array() { return closed() && (!builder_ || builder_->end_array()); }
+    // The builder throws the parser's error as it is (a parse error with its
+    // place, or a number out of range), as Json::parse does; without a tree
+    // a fault only stops the parse.
+    template <typename Error>
+    bool parse_error(std::size_t position, const std::string& last_token, const Error& error)
+    {
+        return builder_ && builder_->parse_error(position, last_token, error);
+    }
+
+    // Why the parse stopped short of the document's end for its size alone;
+    // empty within the limits.
+    Problem beyond() const
+    {
+        if (too_deep_)
+            return "more than " + std::to_string(result_depth_limit) + " levels deep, deeper than any result";
+        if (values_ > result_value_limit)
+            return "more than " + std::to_string(result_value_limit) + " values, more than any result holds";
+        return {};
+    }
+
+private:
+    bool value() { return ++values_ <= result_value_limit; }
+    bool opened()
+    {
+        too_deep_ = ++depth_ > result_depth_limit;
+        return value() && !too_deep_;
+    }
+    bool closed()
+    {
+        --depth_;
+        return true;
+    }
+
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> builder_;
+    std::size_t values_ = 0;
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
 };
+
+// The text parsed, unless it is larger than a file zorm reads may be: why it
+// is beyond the reader's limits, or empty.
+Problem parse_within_limits(std::string_view text, LimitedParse& parse)
+{
+    if (text.size() > read_limit_bytes)
+        return beyond_read_limit();
+    Json::sax_parse(text, &parse);
+    return parse.beyond();
+}
 
 int line_of(std::string_view text, std::size_t byte)
 {
@@ -401,6 +462,12 @@ int line_of(std::string_view text, std::size_t byte)
 }
 
 } // namespace
+
+Problem beyond_reading_limits(std::string_view text)
+{
+    LimitedParse limits;
+    return parse_within_limits(text, limits);
+}
 
 bool looks_like_result_json(std::string_view text)
 {
@@ -413,12 +480,9 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
     const std::string shown_path = shown_text(path);
     Json document;
     try {
-        ValueCounter counter;
-        Json::sax_parse(text_of_file, &counter);
-        if (counter.values > result_value_limit)
-            return {.problem = shown_path + ": not read: more than " + std::to_string(result_value_limit) +
-                               " values, more than any result holds"};
-        document = Json::parse(text_of_file);
+        LimitedParse parse(document);
+        if (const Problem beyond = parse_within_limits(text_of_file, parse); !beyond.empty())
+            return {.problem = shown_path + ": not read: " + beyond};
     } catch (const Json::exception& error) {
         if (parse_results(path, std::string(text_of_file)).value)
             return {.problem = shown_path + ": not a result.json but a program's RESULTS file"};
@@ -438,7 +502,7 @@ Checked<LoadedResult> read_result_json(std::string_view text_of_file, const std:
         return {.problem = shown_path + ": not read: not enough memory to hold it"};
     }
     try {
-        return {LoadedResult{path, read_document(Node{document, ""})}};
+        return {LoadedResult{path, read_document(Node{document, ""}), std::nullopt}};
     } catch (const ReadError& error) {
         return {.problem = shown_path + (error.path.empty() ? ": not a result.json: " : ":" + error.path + ": ") +
                            error.what()};
@@ -450,6 +514,15 @@ std::string result_path(const std::string& named)
     std::error_code error;
     return std::filesystem::is_directory(named, error) ? (std::filesystem::path(named) / "result.json").string()
                                                        : named;
+}
+
+std::vector<std::string> result_paths(const std::vector<std::string>& named)
+{
+    std::vector<std::string> paths;
+    paths.reserve(named.size());
+    for (const std::string& name : named)
+        paths.push_back(result_path(name));
+    return paths;
 }
 
 Checked<LoadedResult> read_result_file(const std::string& named)
@@ -474,7 +547,12 @@ ResultsReading read_result_files(const std::vector<std::string>& named)
     return reading;
 }
 
-std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
+namespace {
+
+// The folders of a RESULTS file's run and of the result above it, none when
+// the path has no folders enough above it.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+run_and_result_folders(const std::string& results_path)
 {
     std::error_code error;
     const std::filesystem::path run_folder =
@@ -482,17 +560,32 @@ std::optional<RunOfFile> run_that_wrote(const std::string& results_path)
     const std::filesystem::path result_folder = run_folder.parent_path().parent_path();
     if (error || result_folder.empty() || result_folder == run_folder)
         return std::nullopt;
-    const std::filesystem::path result_file = result_folder / "result.json";
+    return std::pair{run_folder, result_folder};
+}
+
+} // namespace
+
+std::optional<std::string> result_json_beside(const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
+        return std::nullopt;
+    const std::filesystem::path result_file = folders->second / "result.json";
+    std::error_code error;
     if (!std::filesystem::is_regular_file(result_file, error))
         return std::nullopt;
-    Checked<LoadedResult> reading = read_result_file(result_file.string());
-    if (!reading.value)
+    return result_file.string();
+}
+
+std::optional<std::size_t> run_that_wrote(const Result& result, const std::string& results_path)
+{
+    const auto folders = run_and_result_folders(results_path);
+    if (!folders)
         return std::nullopt;
-    const std::string folder = run_folder.lexically_relative(result_folder).generic_string();
-    const std::vector<RunRecord>& runs = reading.value->result.runs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (std::filesystem::path(runs[i].folder).lexically_normal().generic_string() == folder)
-            return RunOfFile{std::move(*reading.value), i};
+    const std::string folder = folders->first.lexically_relative(folders->second).generic_string();
+    for (std::size_t i = 0; i < result.runs.size(); ++i)
+        if (std::filesystem::path(result.runs[i].folder).lexically_normal().generic_string() == folder)
+            return i;
     return std::nullopt;
 }
 

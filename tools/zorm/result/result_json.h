@@ -38,6 +38,9 @@ std::vector<ContextField> settings_fields(const RunSettings& settings);
 struct LoadedResult {
     std::string path;
     Result result;
+    // One side of the interleaved result read from path, split off as a
+    // result of its own (split_sides, summary.h); none for a result as read.
+    std::optional<Side> side;
 };
 
 // The most JSON values a result.json may hold: a run holds a few hundred, so
@@ -45,6 +48,18 @@ struct LoadedResult {
 // size in memory when its values are tiny ("[[],[],...]"); a file of more
 // values is refused before that tree is built.
 inline constexpr std::size_t result_value_limit = std::size_t{1} << 20;
+
+// The deepest its arrays and objects may nest: a result nests five levels
+// (runs[0].lines[0].time), and a document nested a hundred thousand levels
+// deep would overflow the stack of whatever walks its tree.
+inline constexpr std::size_t result_depth_limit = 32;
+
+// Why the reader refuses a document for its size alone, found without
+// building its tree: larger than a file zorm reads may be, more values than
+// result_value_limit or nested deeper than result_depth_limit ("more than 32
+// levels deep, deeper than any result"); empty within them, and for a text
+// that is no JSON, which the reader then refuses with its place.
+Problem beyond_reading_limits(std::string_view text);
 
 // Whether a file's text is to be read as a result.json, not as a RESULTS
 // file: its first character past white space opens a JSON object.
@@ -56,6 +71,8 @@ Checked<LoadedResult> read_result_json(std::string_view text, const std::string&
 // A folder stands for the result.json in it; any other name for itself.
 std::string result_path(const std::string& named);
 Checked<LoadedResult> read_result_file(const std::string& named);
+// result_path of each, in their order.
+std::vector<std::string> result_paths(const std::vector<std::string>& named);
 
 // Every result that reads, in the order named, and a line for each that does not.
 struct ResultsReading {
@@ -65,13 +82,12 @@ struct ResultsReading {
 ResultsReading read_result_files(const std::vector<std::string>& named);
 
 // The result.json that zorm run wrote beside the RESULTS file of one of its
-// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), and the index of
-// that run in it; none where there is no such file, it does not read, or
-// no run of it lies in that folder.
-struct RunOfFile {
-    LoadedResult loaded;
-    std::size_t run = 0;
-};
-std::optional<RunOfFile> run_that_wrote(const std::string& results_path);
+// runs (DIR/result.json for DIR/<program>/<i>/RESULTS), as an absolute path;
+// none where there is no such file. Several RESULTS files of one result
+// share it, so a reader reads it once for all of them.
+std::optional<std::string> result_json_beside(const std::string& results_path);
+// The index of the run of that result whose folder holds the RESULTS file;
+// none when no run of it lies in that folder.
+std::optional<std::size_t> run_that_wrote(const Result& result, const std::string& results_path);
 
 } // namespace zorm

@@ -1,6 +1,7 @@
 #include "tools/zorm/result/summary.h"
 
 #include <algorithm>
+#include <map>
 
 namespace zorm {
 
@@ -9,7 +10,9 @@ namespace {
 std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs)
 {
     int too_small = 0, memory_limited = 0, forced = 0, retimings = 0, failed = 0, interrupted = 0, timed_out = 0;
+    int left_out = 0;
     for (const RunRecord* run : runs) {
+        left_out += run->console.limit_lines_left_out;
         too_small += run->console.too_small;
         memory_limited += run->console.memory_limited;
         forced += run->console.forced_times;
@@ -33,16 +36,24 @@ std::vector<std::string> program_notes(const std::vector<const RunRecord*>& runs
         notes.push_back(std::to_string(interrupted) + " interrupted");
     if (timed_out > 0)
         notes.push_back(std::to_string(timed_out) + " timed out");
+    if (left_out > 0)
+        notes.push_back(std::to_string(left_out) + " limit lines in console.txt only");
     return notes;
 }
 
 } // namespace
 
-std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program)
+bool counts(const RunRecord& run)
+{
+    return run.outcome == Outcome::completed && run.console.net_quips.has_value();
+}
+
+std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program,
+                                    std::optional<Side> side)
 {
     std::vector<double> figures;
     for (const RunRecord& run : runs)
-        if (run.program == program && run.outcome == Outcome::completed && run.console.net_quips)
+        if (run.program == program && run.side == side && counts(run))
             figures.push_back(*run.console.net_quips);
     return figures;
 }
@@ -57,29 +68,102 @@ std::vector<std::string> programs_of(const std::vector<RunRecord>& runs)
 }
 
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
-                                               const std::vector<std::string>& programs)
+                                               const std::vector<std::string>& programs,
+                                               const std::vector<std::optional<Side>>& sides)
 {
     std::vector<ProgramSummary> summaries;
     for (const std::string& program : programs) {
-        ProgramSummary summary;
-        summary.program = program;
-        std::vector<const RunRecord*> own;
-        for (const RunRecord& run : runs) {
-            if (run.program != program)
-                continue;
-            own.push_back(&run);
-            summary.wall_seconds += run.wall_seconds;
-            summary.peak_rss_bytes = std::max(summary.peak_rss_bytes, run.peak_rss_bytes);
+        for (const std::optional<Side>& side : sides) {
+            ProgramSummary summary;
+            summary.program = program;
+            summary.side = side;
+            std::vector<const RunRecord*> own;
+            for (const RunRecord& run : runs) {
+                if (run.program != program || run.side != side)
+                    continue;
+                own.push_back(&run);
+                summary.wall_seconds += run.wall_seconds;
+                summary.peak_rss_bytes = std::max(summary.peak_rss_bytes, run.peak_rss_bytes);
+            }
+            summary.runs = static_cast<int>(own.size());
+            summary.sample = summarize_sample(counted_figures(runs, program, side));
+            const SampleSummary& sample = summary.sample;
+            if (sample.median && *sample.median != 0.0)
+                summary.spread_percent = (*sample.max - *sample.min) / *sample.median * 100.0;
+            summary.notes = program_notes(own);
+            summaries.push_back(summary);
         }
-        summary.runs = static_cast<int>(own.size());
-        summary.sample = summarize_sample(counted_figures(runs, program));
-        const SampleSummary& sample = summary.sample;
-        if (sample.median && *sample.median != 0.0)
-            summary.spread_percent = (*sample.max - *sample.min) / *sample.median * 100.0;
-        summary.notes = program_notes(own);
-        summaries.push_back(summary);
     }
     return summaries;
+}
+
+std::vector<ProgramSummary> summarize_result(const Result& result)
+{
+    return summarize_programs(result.runs, result.settings.programs, sides_of(result.settings));
+}
+
+BlockPairs block_pairs(const std::vector<RunRecord>& first, const std::vector<RunRecord>& second,
+                       const std::string& program)
+{
+    const auto by_block = [&](const std::vector<RunRecord>& runs) {
+        std::map<int, double> figures;
+        for (const RunRecord& run : runs)
+            if (run.program == program && run.block && counts(run))
+                figures.emplace(*run.block, *run.console.net_quips);
+        return figures;
+    };
+    const std::map<int, double> firsts = by_block(first);
+    const std::map<int, double> seconds = by_block(second);
+    BlockPairs pairs;
+    for (const auto& [block, figure] : firsts) {
+        const auto other = seconds.find(block);
+        if (other == seconds.end())
+            continue;
+        pairs.blocks.push_back(block);
+        pairs.first.push_back(figure);
+        pairs.second.push_back(other->second);
+    }
+    return pairs;
+}
+
+Result side_result(const Result& result, Side side)
+{
+    Result one = result;
+    one.runs.clear();
+    for (const RunRecord& run : result.runs) {
+        if (run.side != side)
+            continue;
+        one.runs.push_back(run);
+        one.runs.back().side.reset();
+    }
+    if (result.settings.interleaved && side == Side::b)
+        one.settings.programs_dir = result.settings.interleaved->against;
+    one.settings.interleaved.reset();
+    const auto facts = std::find_if(result.sides.begin(), result.sides.end(),
+                                    [&](const SideFacts& candidate) { return candidate.side == side; });
+    if (facts != result.sides.end()) {
+        one.context.compiler = facts->compiler;
+        one.context.compiler_version = facts->compiler_version;
+        one.context.build_type = facts->build_type;
+        one.context.compile_flags = facts->compile_flags;
+    }
+    one.sides.clear();
+    one.programs = summarize_result(one);
+    return one;
+}
+
+std::vector<LoadedResult> split_sides(std::vector<LoadedResult> results)
+{
+    std::vector<LoadedResult> columns;
+    for (LoadedResult& loaded : results) {
+        if (!loaded.result.settings.interleaved || loaded.side) {
+            columns.push_back(std::move(loaded));
+            continue;
+        }
+        for (const Side side : {Side::a, Side::b})
+            columns.push_back({loaded.path, side_result(loaded.result, side), side});
+    }
+    return columns;
 }
 
 } // namespace zorm

@@ -2,6 +2,8 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/run/cgroup.h"
+#include "tools/zorm/run/console_holders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +53,8 @@ void note_child_change(int)
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void start_child(const ChildSetup& setup, int output_fd, const sigset_t& original_mask, pid_t zorm)
+[[noreturn]] void start_child(const ChildSetup& setup, int output_fd, const sigset_t& original_mask, pid_t zorm,
+                              const char* cgroup_procs)
 {
     const auto fail = [](const char* what) {
         write_all(STDOUT_FILENO, what);
@@ -73,7 +76,13 @@ void note_child_change(int)
     if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
         ::dup2(output_fd, STDERR_FILENO) < 0)
         ::_exit(127);
-    if (::chdir(setup.folder.c_str()) != 0)
+    if (cgroup_procs != nullptr) {
+        const int procs = ::open(cgroup_procs, O_WRONLY | O_CLOEXEC);
+        if (procs < 0 || !write_all(procs, "0"))
+            fail("zorm run: cannot join the run's cgroup (--contain)\n");
+        ::close(procs);
+    }
+    if ((setup.folder_fd >= 0 ? ::fchdir(setup.folder_fd) : ::chdir(setup.folder.c_str())) != 0)
         fail("zorm run: cannot enter the run's folder\n");
     if (setup.cpu) {
         cpu_set_t set;
@@ -190,9 +199,10 @@ std::optional<StartedProgram> start_program(const ChildSetup& setup, const Signa
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     std::fflush(stdout);
     const pid_t zorm = ::getpid();
+    const std::string cgroup_procs = setup.cgroup + "/cgroup.procs";
     const pid_t pid = ::fork();
     if (pid == 0)
-        start_child(setup, pipe_fds[1], masks.original, zorm);
+        start_child(setup, pipe_fds[1], masks.original, zorm, setup.cgroup.empty() ? nullptr : cgroup_procs.c_str());
     ::close(pipe_fds[1]);
     if (pid < 0) {
         ::close(pipe_fds[0]);
@@ -250,15 +260,20 @@ bool watch_program(const StartedProgram& program, const ChildSetup& setup, const
     return console_open;
 }
 
-// The program has ended: what it left running in its group goes too, its
-// console is read as far as it was written, not until the last holder of the
-// pipe closes it, and the program is reaped with what it used.
-void end_program(const StartedProgram& program, bool console_open, const ConsoleSink& sink, const SignalMasks& masks,
-                 ChildRun& run)
+// The program has ended: what it left running in its group goes too (in its
+// cgroup, when it has one), its console is read as far as it was written, not
+// until the last holder of the pipe closes it, who is named, and the program
+// is reaped with what it used.
+void end_program(const StartedProgram& program, const ChildSetup& setup, bool console_open, const ConsoleSink& sink,
+                 const SignalMasks& masks, ChildRun& run)
 {
     signal_run(program.pid, SIGKILL);
-    if (console_open)
+    if (!setup.cgroup.empty())
+        run.cgroup_problem = end_cgroup(setup.cgroup, stop_grace_seconds);
+    if (console_open) {
         read_pipe(program.console_pipe, bytes_waiting(program.console_pipe), sink, run);
+        run.console_holders = pipe_writers(program.console_pipe, program.pid);
+    }
     ::close(program.console_pipe);
     if (sink.file_fd >= 0 && ::close(sink.file_fd) != 0 && run.console_problem.empty())
         run.console_problem = shown_text(sink.file_path) + ": cannot write: " + std::strerror(errno);
@@ -341,7 +356,7 @@ ChildRun run_child(const ChildSetup& setup, const std::string& console_path, con
     }
     const ConsoleSink sink{console_fd, console_path, setup.console_limit, watch};
     const bool console_open = watch_program(*program, setup, masks, sink, run);
-    end_program(*program, console_open, sink, masks, run);
+    end_program(*program, setup, console_open, sink, masks, run);
     return run;
 }
 

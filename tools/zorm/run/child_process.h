@@ -9,6 +9,7 @@
 
 #include "tools/common/problem.h"
 #include "tools/zorm/result/records.h"
+#include "tools/zorm/run/console_holders.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorm {
 
@@ -56,6 +58,10 @@ struct ChildRun {
     Problem console_problem;        // why console.txt does not hold the whole console
     bool interrupted = false;
     bool timed_out = false;
+    // Processes outside the program's group that still held its console once
+    // it had ended: zorm leaves them be.
+    std::vector<HoldingProcess> console_holders;
+    Problem cgroup_problem; // why its cgroup, with --contain, could not be ended
 };
 
 struct ChildSetup {
@@ -66,6 +72,10 @@ struct ChildSetup {
     std::optional<std::int64_t> memory_bytes;
     std::optional<int> timeout_seconds;
     std::size_t console_limit = console_limit_bytes;
+    int folder_fd = -1; // the folder, opened: the program starts there, whatever its name leads to by then
+    // A cgroup of its own (cgroup.h), which the program joins before it
+    // starts and which is ended with it; empty: none.
+    std::string cgroup{};
 };
 
 // What run_child tells as the program runs: each piece of its console as it

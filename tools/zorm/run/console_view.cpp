@@ -1,6 +1,7 @@
 #include "tools/zorm/run/console_view.h"
 
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 #include "tools/program_output/console_text.h"
 
 #include <cstdio>
@@ -65,7 +66,7 @@ ViewSettings view_settings(bool quiet)
 void show_line(ConsoleView& view, const std::string& line)
 {
     std::fflush(stdout);
-    put_above_status(view, "zorm run: " + line + "\n");
+    put_above_status(view, "zorm run: " + shown_text(line) + "\n");
 }
 
 void show_console(ConsoleView& view, std::string_view text)
@@ -80,7 +81,8 @@ void show_console(ConsoleView& view, std::string_view text)
     view.held += text;
     if (last_break == std::string::npos)
         return;
-    put_above_status(view, std::string_view(view.held).substr(0, last_break + 1));
+    // Whole lines, so that no character is cut in two by the escaping.
+    put_above_status(view, shown_lines(std::string_view(view.held).substr(0, last_break + 1)));
     view.held.erase(0, last_break + 1);
 }
 
@@ -88,7 +90,7 @@ void end_console(ConsoleView& view)
 {
     erase_status(view);
     if (!view.settings.quiet && !view.held.empty())
-        write_all(view.fd, view.held + "\n");
+        write_all(view.fd, shown_lines(view.held) + "\n");
     view.held.clear();
     view.reported_sizes = 0;
 }

@@ -34,7 +34,8 @@ struct ConsoleView {
 // One of zorm's own lines, "zorm run: ...", shown in every mode.
 void show_line(ConsoleView& view, const std::string& line);
 
-// A run's console as it comes: every line once it is whole.
+// A run's console as it comes: every line once it is whole, with what a
+// terminal would obey in it escaped (shown_lines).
 void show_console(ConsoleView& view, std::string_view text);
 
 // The end of a run's console: what is left of its last line, ended.

@@ -16,18 +16,28 @@ inline constexpr const char* lock_file_name = ".zorm-lock";
 // Each run's whole console, in its folder beside RESULTS.
 inline constexpr const char* console_file_name = "console.txt";
 
-// A run's folder below the output folder: "analyzer-f64/2".
-std::string run_folder_name(const std::string& program, int run);
-
 // Holds the output folder until this process ends: an exclusive flock on its
 // lock file, which then names this process. The descriptor, or why not:
 // "--out DIR: in use by another zorm run (process N)".
 Checked<int> lock_out_folder(const std::string& out);
 
-// Removes the picture and every planned run folder's RESULTS and console.txt
-// that an earlier run left. Refuses, without removing anything, when one of
-// them, result.json or system.txt is not a regular file, or a run folder is
-// not a folder: zorm never writes through a link or over a device.
+// Removes the picture and every planned run folder that an earlier run left,
+// with its RESULTS and console.txt, so that each run's folder is made anew
+// just before the run. Refuses, without removing anything, when one of them,
+// result.json or system.txt is not a regular file, a run folder is not a
+// folder or holds anything else: zorm never writes through a link or over a
+// device, and removes only what it wrote.
 Problem clear_out_folder(const RunPlan& plan);
+
+// Empty when no file zorm run writes is one of the programs it runs (by any
+// name or link); otherwise the refusal, as check_not_an_input's.
+Problem check_outputs_are_not_programs(const RunPlan& plan);
+
+// A run's folder (run_folder_name) made just before its run, empty, with its
+// program's folder a folder too, not a link: the descriptor of the folder,
+// which the program is started in. Refused when the run's folder exists
+// already, as nothing but a process planting it (a link that the program
+// would write its RESULTS through) can have made it since the runs began.
+Checked<int> make_run_folder(const std::string& out, const std::string& folder_name);
 
 } // namespace zorm

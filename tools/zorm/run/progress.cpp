@@ -1,12 +1,10 @@
 #include "tools/zorm/run/progress.h"
 
-#include "tools/common/files.h"
 #include "tools/common/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace zorm {
 
@@ -15,10 +13,22 @@ std::string figure_text(const std::optional<double>& net_quips)
     return net_quips ? prefixed_figure(*net_quips) : "-";
 }
 
+std::string run_name(const std::string& program, std::optional<Side> side, int run, int repeat)
+{
+    const std::string of = repeat > 0 ? " of " + std::to_string(repeat) : std::string();
+    if (side)
+        return program + " side " + name_of(*side) + ", block " + std::to_string(run) + of;
+    return program + " run " + std::to_string(run) + of;
+}
+
+std::string run_name(const RunRecord& record)
+{
+    return run_name(record.program, record.side, record.run);
+}
+
 std::string run_ending(const RunRecord& record, int repeat)
 {
-    std::string line = record.program + " run " + std::to_string(record.run) + " of " + std::to_string(repeat) + " " +
-                       outcome_name(record.outcome);
+    std::string line = run_name(record.program, record.side, record.run, repeat) + " " + outcome_name(record.outcome);
     if (record.signal)
         line += " (signal " + std::to_string(*record.signal) + ", " + strsignal(*record.signal) + ")";
     else if (record.exit_status && *record.exit_status != 0)
@@ -71,6 +81,13 @@ std::string phase_text(const StatusLine& status, bool short_form)
     return {};
 }
 
+// A program's name in the summary, with its side in an interleaved result:
+// "analyzer-f64 B".
+std::string summary_name(const ProgramSummary& summary)
+{
+    return summary.program + (summary.side ? std::string(" ") + name_of(*summary.side) : std::string());
+}
+
 // The parts of a status line, each as the line tells it in full and in
 // short, from the least useful to the most: how long the run has gone on,
 // where it stands, which run it is and of which program, the time left in
@@ -91,9 +108,13 @@ struct StatusParts {
 StatusParts status_parts(const StatusLine& status)
 {
     const TimeLeft& left = status.left;
+    // An interleaved run names its side and block: "side B, block 2 of 6", short "B 2/6".
+    const std::string side = status.side ? std::string(name_of(*status.side)) : std::string();
     StatusParts parts{status.program,
-                      "run " + std::to_string(status.run) + " of " + std::to_string(status.repeat),
-                      std::to_string(status.run) + "/" + std::to_string(status.repeat),
+                      (status.side ? "side " + side + ", block " : std::string("run ")) + std::to_string(status.run) +
+                          " of " + std::to_string(status.repeat),
+                      (status.side ? side + " " : std::string()) + std::to_string(status.run) + "/" +
+                          std::to_string(status.repeat),
                       phase_text(status, false),
                       phase_text(status, true),
                       elapsed_text(status.elapsed) + " in",
@@ -146,8 +167,8 @@ constexpr int status_forms = 7;
 std::string statistics_line(const ProgramSummary& summary)
 {
     const SampleSummary& sample = summary.sample;
-    std::string line =
-        summary.program + ": " + std::to_string(sample.count) + (sample.count == 1 ? " counted run" : " counted runs");
+    std::string line = summary_name(summary) + ": " + std::to_string(sample.count) +
+                       (sample.count == 1 ? " counted run" : " counted runs");
     if (!sample.median)
         return line;
     line += ", median " + prefixed_figure(*sample.median);
@@ -171,7 +192,9 @@ std::string statistics_line(const ProgramSummary& summary)
 
 std::string run_beginning(const StatusLine& status, double elapsed_in_all)
 {
-    return status.program + ", run " + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
+    const std::string which =
+        status.side ? std::string(" side ") + name_of(*status.side) + ", block " : std::string(", run ");
+    return status.program + which + std::to_string(status.run) + " of " + std::to_string(status.repeat) +
            (status.cpu ? ", on CPU " + std::to_string(*status.cpu) : std::string(", unpinned")) + ", ~" +
            std::to_string(status.expected_sizes) + " sizes (" + elapsed_text(elapsed_in_all) + " elapsed)" +
            estimate_text(status, "for this run");
@@ -198,6 +221,7 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
                   "spread", "wall time", "peak", "notes");
     std::string text = row;
     for (const ProgramSummary& summary : programs) {
+        const std::string name = summary_name(summary);
         // A single run has no spread.
         const std::string spread =
             summary.sample.count > 1 && summary.spread_percent ? percent_figure(*summary.spread_percent) : "-";
@@ -206,7 +230,7 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
         for (const std::string& note : summary.notes)
             notes += (notes.empty() ? "" : ", ") + note;
         const std::string runs = std::to_string(summary.sample.count) + "/" + std::to_string(summary.runs);
-        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", summary.program.c_str(), runs.c_str(),
+        std::snprintf(row, sizeof row, "%-14s %5s %18s %8s %10s %10s  ", name.c_str(), runs.c_str(),
                       figure_text(summary.sample.median).c_str(), spread.c_str(), wall.c_str(),
                       format_bytes(static_cast<double>(summary.peak_rss_bytes)).c_str());
         text += row + notes + "\n";
@@ -217,8 +241,10 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
 
     // A program that cannot be timed here gains nothing from more runs.
     const int needed = runs_to_reach_alpha(ComparisonCriteria{}.alpha);
+    // The sides of an interleaved result are compared by block: the blocks
+    // they need are told below the figures (run_findings.h).
     const bool too_few = std::any_of(programs.begin(), programs.end(), [&](const ProgramSummary& summary) {
-        return summary.sample.count > 0 && summary.sample.count < needed;
+        return !summary.side && summary.sample.count > 0 && summary.sample.count < needed;
     });
     if (too_few)
         text += "\nTo compare this result with another, each side needs at least " + std::to_string(needed) +
@@ -226,12 +252,6 @@ std::string summary_text(const std::vector<ProgramSummary>& programs)
                 significant_figure(ComparisonCriteria{}.alpha) + ". Run zorm run --repeat " + std::to_string(needed) +
                 " (or more) on each machine, then zorm compare.\n";
     return text;
-}
-
-void print_summary(const std::vector<ProgramSummary>& programs)
-{
-    std::fflush(stdout);
-    write_all(STDOUT_FILENO, summary_text(programs));
 }
 
 } // namespace zorm

@@ -15,6 +15,12 @@ namespace zorm {
 // A net figure as the programs print it, "-" without one.
 std::string figure_text(const std::optional<double>& net_quips);
 
+// "analyzer-f64 run 2 of 3", or of an interleaved result "analyzer-f64 side
+// B, block 2 of 6"; without a repeat "analyzer-f64 run 2", "analyzer-f64 side
+// B, block 2".
+std::string run_name(const std::string& program, std::optional<Side> side, int run, int repeat = 0);
+std::string run_name(const RunRecord& record);
+
 // "analyzer-f64 run 1 of 3 completed: 150.2 s, peak 5.12 GiB, 824.2 M net QUIPS"
 std::string run_ending(const RunRecord& record, int repeat);
 
@@ -32,7 +38,8 @@ struct StatusLine {
     int expected_sizes = 0;
     double elapsed = 0.0; // seconds since the run started
     TimeLeft left;
-    bool runs_after = false; // other runs follow this one
+    bool runs_after = false;  // other runs follow this one
+    std::optional<Side> side; // interleaved: its side; its run is its block
 };
 
 // "analyzer-f64, run 2 of 3, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:02:31 for this run,
@@ -49,10 +56,10 @@ std::string status_text(const StatusLine& status);
 // time left in all stays longest ("~0:04:00+ in all").
 std::string fitted_status_text(const StatusLine& status, std::size_t width);
 
-// The summary at the end: per program its runs, median, spread, wall time,
-// peak and notes; the statistics of its counted runs; and, while a program
-// has fewer counted runs than a comparison needs, how to get enough.
+// The summary at the end: per program (and side) its runs, median, spread,
+// wall time, peak and notes; the statistics of its counted runs; and, while
+// a program has fewer counted runs than a comparison needs, how to get
+// enough.
 std::string summary_text(const std::vector<ProgramSummary>& programs);
-void print_summary(const std::vector<ProgramSummary>& programs);
 
 } // namespace zorm

@@ -10,15 +10,19 @@
 #include "tools/zorm/build_info.h"
 #include "tools/zorm/draw/quips_plot.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/machine/disturbance.h"
 #include "tools/zorm/machine/environment_check.h"
 #include "tools/zorm/machine/system_context.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
+#include "tools/zorm/run/cgroup.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/run/cpu_choice.h"
 #include "tools/zorm/run/estimate.h"
 #include "tools/zorm/run/out_folder.h"
+#include "tools/zorm/run/progress.h"
 #include "tools/zorm/run/run_display.h"
+#include "tools/zorm/run/run_findings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,14 +45,17 @@ namespace {
 
 // The run's record from what it printed and wrote. The data lines come from
 // RESULTS as printed; a file a crash left half written gives none.
-RunRecord record_run(const std::string& program, int index, const std::string& folder_name, const std::string& folder,
+RunRecord record_run(const RunSlot& slot, const std::string& folder_name, const std::string& folder,
                      std::optional<int> cpu, const Binary& binary, const ChildRun& child)
 {
     RunRecord record;
-    record.program = program;
-    const ProgramFacts* facts = program_named(program);
+    record.program = slot.program;
+    const ProgramFacts* facts = program_named(slot.program);
     record.element_type = facts == nullptr ? "" : std::string(facts->type_name);
-    record.run = index;
+    record.run = slot.run;
+    record.side = slot.side;
+    if (slot.side)
+        record.block = slot.run;
     record.folder = folder_name;
     record.cpu = cpu;
     record.outcome = child.interrupted        ? Outcome::interrupted
@@ -87,24 +94,35 @@ std::string host_name()
     return name;
 }
 
+// Whether zorm chooses the CPU itself, from samples of the machine's load:
+// not when --cpu names one or asks for none.
+bool chooses_cpu(const RunPlan& plan)
+{
+    return plan.pin && !plan.settings.cpu;
+}
+
 std::optional<int> choose_cpu(const RunPlan& plan, const StatSample& sample)
 {
-    if (!plan.pin)
-        return std::nullopt;
-    if (plan.settings.cpu)
-        return plan.settings.cpu;
-    const auto idle = pick_idle_cpu(plan.allowed_cpus, sample.before, sample.after, read_siblings(plan.allowed_cpus));
+    if (!chooses_cpu(plan))
+        return plan.pin ? plan.settings.cpu : std::nullopt;
+    const auto idle = pick_idle_cpu(plan.allowed_cpus, sample.snapshots, read_siblings(plan.allowed_cpus));
     if (idle)
         return idle;
     return plan.allowed_cpus.empty() ? std::nullopt : std::optional<int>(plan.allowed_cpus.front());
 }
 
-// False, having said why, when result.json could not be written.
+// False, having said why, when result.json could not be written. What zorm
+// run writes stays within what zorm reads: a result its readers would refuse
+// is not written, and the runs stop there (the runs' folders keep them).
 bool write_result(const std::string& out, Result& result, RunObserver& observer)
 {
-    result.programs = summarize_programs(result.runs, result.settings.programs);
-    const Problem problem =
-        write_file_atomically((std::filesystem::path(out) / "result.json").string(), result_to_json_text(result));
+    result.programs = summarize_result(result);
+    const std::string path = (std::filesystem::path(out) / "result.json").string();
+    const std::string text = result_to_json_text(result);
+    Problem problem = beyond_reading_limits(text);
+    problem = problem.empty() ? write_file_atomically(path, text)
+                              : Problem(shown_text(path) + ": not written: " + problem +
+                                        "; zorm's readers would refuse it, so it keeps the runs before");
     if (!problem.empty())
         observer.line(problem);
     return problem.empty();
@@ -132,13 +150,54 @@ bool draw_runs(const std::string& out, const Result& result, RunObserver& observ
     return problem.empty() || problem.kind == ProblemKind::gnuplot_missing;
 }
 
-// What the runs share: the result they add to, the CPU they are pinned to
-// and the memory their work arrays may take.
+// The counters around the last run, and its own CPU time: what tells
+// whether others took its CPU, and which CPU they left idle.
+struct LastRun {
+    MachineCounters start;
+    MachineCounters end;
+    double own_seconds = 0.0;
+};
+
+// What the runs share: the result they add to, the CPU they are pinned to,
+// the memory their work arrays may take, where the machine's counters are
+// read and, with --contain, the cgroup their programs' cgroups are made in.
 struct RunSession {
     Result result;
     std::optional<int> cpu;
     WorkMemory memory;
+    std::string cgroup;
+    SystemFileReader read = read_system_file;
+    double ticks_per_second = clock_ticks_per_second();
+    std::optional<LastRun> last_run;
+    bool cpu_taken = false; // others took the CPU in a run since the runs last could move
 };
+
+// Side A and B of an interleaved result: the folders their programs lie in
+// and, where they are zorm's own build, its build facts.
+std::vector<SideFacts> side_facts(const RunPlan& plan, const Context& context)
+{
+    if (!plan.settings.interleaved)
+        return {};
+    std::vector<SideFacts> sides;
+    for (const auto& [side, binaries] : {std::pair{Side::a, &plan.binaries}, std::pair{Side::b, &plan.against}}) {
+        SideFacts facts;
+        facts.side = side;
+        facts.built_with_zorm = std::all_of(binaries->begin(), binaries->end(),
+                                            [](const Binary& binary) { return binary.built_with_zorm; });
+        for (const Binary& binary : *binaries) {
+            const std::string folder = std::filesystem::path(binary.path).parent_path().string();
+            if (std::find(facts.folders.begin(), facts.folders.end(), folder) == facts.folders.end())
+                facts.folders.push_back(folder);
+        }
+        const auto fact = [&](const std::string& known) { return facts.built_with_zorm ? known : not_zorm_build; };
+        facts.compiler = fact(context.compiler);
+        facts.compiler_version = fact(context.compiler_version);
+        facts.build_type = fact(context.build_type);
+        facts.compile_flags = fact(context.compile_flags);
+        sides.push_back(facts);
+    }
+    return sides;
+}
 
 // The result before the first run: the settings, the machine, the
 // environment's findings; written with system.txt. None, having said why,
@@ -152,12 +211,14 @@ std::optional<RunSession> start_result(const RunRequest& request, const RunPlan&
     result.host = host_name();
     result.command_line = request.command_line;
     result.settings = plan.settings;
-    const StatSample sample = plan.pin ? sample_cpu_load(0.25) : StatSample{};
+    // A CPU named by --cpu is taken as it is, without a look at its load.
+    const StatSample sample = chooses_cpu(plan) ? sample_cpu_load(session.read) : StatSample{};
     session.cpu = choose_cpu(plan, sample);
     result.settings.cpu = session.cpu;
-    result.context =
-        gather_context(session.cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(),
-                                                [](const Binary& binary) { return binary.built_with_zorm; }));
+    const auto zorms = [](const Binary& binary) { return binary.built_with_zorm; };
+    result.context = gather_context(session.cpu, std::any_of(plan.binaries.begin(), plan.binaries.end(), zorms) ||
+                                                     std::any_of(plan.against.begin(), plan.against.end(), zorms));
+    result.sides = side_facts(plan, result.context);
     const EnvironmentTexts environment =
         gather_environment(session.cpu, sample, plan.settings.memory_bytes, plan.settings.programs);
     result.environment = environment_findings(environment);
@@ -177,6 +238,17 @@ std::optional<RunSession> start_result(const RunRequest& request, const RunPlan&
     return session;
 }
 
+// What a program left that its run did not end, said: zorm leaves it be.
+void tell_what_was_left(const ChildRun& child, RunObserver& observer)
+{
+    if (!child.console_holders.empty())
+        observer.line("its console is still held open by " + processes_text(child.console_holders) +
+                      ", left running outside its process group: zorm does not end it; zorm run --contain ends "
+                      "such processes with their run");
+    if (!child.cgroup_problem.empty())
+        observer.line(child.cgroup_problem);
+}
+
 // The program run with its console passed on as it comes.
 ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, const SignalMasks& masks,
                      RunObserver& observer)
@@ -191,54 +263,115 @@ ChildRun run_watched(const ChildSetup& setup, const std::string& console_path, c
     return child;
 }
 
-// Run i of the plan's program p, in its folder, its record added to the
-// result. False when its console.txt could not be written whole.
-bool run_one(const RunPlan& plan, std::size_t p, int i, const SignalMasks& masks, RunSession& session,
+// The executable of a run: its program's, of its side.
+Binary binary_of(const RunPlan& plan, const RunSlot& slot)
+{
+    const auto p =
+        static_cast<std::size_t>(std::find(plan.settings.programs.begin(), plan.settings.programs.end(), slot.program) -
+                                 plan.settings.programs.begin());
+    return slot.side == Side::b ? plan.against[p] : plan.binaries[p];
+}
+
+// The run of the slot, in its folder, its record added to the result. False
+// when its console.txt could not be written whole.
+bool run_one(const RunPlan& plan, const RunSlot& slot, const SignalMasks& masks, RunSession& session,
              RunObserver& observer)
 {
-    const std::string& program = plan.settings.programs[p];
-    const std::string folder_name = run_folder_name(program, i);
+    const std::string folder_name = run_folder_name(slot.program, slot.run, slot.side);
     const std::string folder = (std::filesystem::path(plan.out) / folder_name).string();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const ProgramFacts* facts = program_named(program);
-    observer.run_starting({session.result.runs.size(), program, i, session.cpu,
-                           facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory)});
+    const Checked<int> folder_fd = make_run_folder(plan.out, folder_name);
+    if (!folder_fd.value) {
+        observer.line(folder_fd.problem);
+        return false;
+    }
+    const ProgramFacts* facts = program_named(slot.program);
+    observer.run_starting({session.result.runs.size(), slot.program, slot.run, session.cpu,
+                           facts == nullptr ? 0 : expected_sweep_sizes(*facts, session.memory), slot.side});
     // Taken as each run starts, so that a program rebuilt between runs shows.
-    Binary binary = plan.binaries[p];
+    Binary binary = binary_of(plan, slot);
     const Checked<std::string> hash = sha256_of_file(binary.path);
     binary.sha256 = hash.value.value_or("");
     if (!hash.value)
         observer.line(hash.problem);
+    ChildSetup setup{binary.path, slot.program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds};
+    setup.folder_fd = *folder_fd.value;
+    if (!session.cgroup.empty()) {
+        // Named as the run's folder, so that a cgroup left behind never stands in a later run's way.
+        std::string cgroup_name = folder_name;
+        std::replace(cgroup_name.begin(), cgroup_name.end(), '/', '-');
+        const Checked<std::string> cgroup = make_cgroup(session.cgroup, cgroup_name);
+        if (!cgroup.value) {
+            ::close(*folder_fd.value);
+            observer.line(cgroup.problem);
+            return false;
+        }
+        setup.cgroup = *cgroup.value;
+    }
+    LastRun counters;
+    counters.start = read_counters(session.read);
     const ChildRun child =
-        run_watched({binary.path, program, folder, session.cpu, plan.settings.memory_bytes, plan.timeout_seconds},
-                    (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+        run_watched(setup, (std::filesystem::path(folder) / console_file_name).string(), masks, observer);
+    counters.end = read_counters(session.read);
+    counters.own_seconds = child.usage.user_seconds + child.usage.system_seconds;
+    ::close(*folder_fd.value);
+    tell_what_was_left(child, observer);
     if (child.console_cut)
         observer.line("the console went on past " + whole_bytes_text(console_limit_bytes) + " (" +
                       format_bytes(static_cast<double>(child.console_bytes)) + "): shown and read only that far; " +
                       console_file_name + " holds all of it");
     if (!child.console_problem.empty())
         observer.line(child.console_problem);
-    session.result.runs.push_back(record_run(program, i, folder_name, folder, session.cpu, binary, child));
+    RunRecord record = record_run(slot, folder_name, folder, session.cpu, binary, child);
+    record.disturbance =
+        measure_disturbance(counters.start, counters.end, session.cpu, counters.own_seconds, session.ticks_per_second);
+    // Only a pinned run's disturbance is of its CPU.
+    session.cpu_taken = session.cpu_taken || (record.disturbance && record.disturbance->disturbed && record.cpu);
+    session.last_run = std::move(counters);
+    session.result.runs.push_back(std::move(record));
+    if (const int left_out = session.result.runs.back().console.limit_lines_left_out; left_out > 0)
+        observer.line("its console held " + std::to_string(left_out) + " more lines saying the run was limited than " +
+                      "any run prints: result.json keeps the first " + std::to_string(kept_limit_lines) + ", " +
+                      console_file_name + " all of them");
     observer.run_ended(session.result.runs.back());
     return child.console_problem.empty();
+}
+
+// Before the next run (interleaved: the next block, whose two sides share a
+// CPU), when others took the CPU zorm chose in a run since the last move:
+// the CPU idlest over the last run.
+void move_from_a_taken_cpu(const RunPlan& plan, RunSession& session, RunObserver& observer)
+{
+    if (!chooses_cpu(plan) || !session.cpu_taken || !session.cpu || !session.last_run)
+        return;
+    session.cpu_taken = false;
+    const LastRun& last = *session.last_run;
+    const std::optional<int> idler = choose_cpu_again(plan.allowed_cpus, last.start, last.end, *session.cpu,
+                                                      last.own_seconds, read_siblings(plan.allowed_cpus));
+    if (!idler)
+        return;
+    observer.line("other work took CPU " + std::to_string(*session.cpu) +
+                  " while the last run went on: the runs go on on CPU " + std::to_string(*idler) +
+                  ", the idlest over that run");
+    session.cpu = idler;
 }
 
 // Every run of the plan until a stop signal, result.json written after each.
 // False when a run could not all be recorded: the runs stop there.
 bool run_all(const RunPlan& plan, const SignalMasks& masks, RunSession& session, RunObserver& observer)
 {
-    for (std::size_t p = 0; p < plan.settings.programs.size(); ++p)
-        for (int i = 1; i <= plan.settings.repeat; ++i) {
-            if (stop_requested(masks))
-                return true;
-            bool all_written = run_one(plan, p, i, masks, session, observer);
-            all_written = write_result(plan.out, session.result, observer) && all_written;
-            if (!all_written) {
-                observer.line("the runs stop here: what they measure could not all be recorded");
-                return false;
-            }
+    const std::vector<RunSlot> slots = run_sequence(plan.settings);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        if (stop_requested(masks))
+            return true;
+        if (!plan.settings.interleaved || (s > 0 && slots[s].run != slots[s - 1].run))
+            move_from_a_taken_cpu(plan, session, observer);
+        bool all_written = run_one(plan, slots[s], masks, session, observer);
+        all_written = write_result(plan.out, session.result, observer) && all_written;
+        if (!all_written) {
+            observer.line("the runs stop here: what they measure could not all be recorded");
+            return false;
         }
+    }
     return true;
 }
 
@@ -249,26 +382,28 @@ CommandOutcome finish_runs(const RunPlan& plan, Result& result, bool all_written
     result.interrupted = received_stop_signal() != 0;
     all_written = write_result(plan.out, result, observer) && all_written;
     all_written = draw_runs(plan.out, result, observer) && all_written;
-    observer.runs_ended(result.programs);
+    // The summary goes out with the command's outcome, whose writing is checked.
+    const std::string summary = summary_text(result.programs) + findings_text(result);
     if (result.interrupted) {
         observer.line(std::string("interrupted by ") + (received_stop_signal() == SIGINT ? "SIGINT" : "SIGTERM") +
                       "; result.json holds the runs so far");
-        return {exit_interrupted_by(received_stop_signal()), {}, {}};
+        return {exit_interrupted_by(received_stop_signal()), summary, {}};
     }
     std::string failed;
     for (const RunRecord& record : result.runs)
         if (record.outcome != Outcome::completed)
-            failed += (failed.empty() ? "" : ", ") + record.program + " run " + std::to_string(record.run);
+            failed += (failed.empty() ? "" : ", ") + run_name(record);
     if (!failed.empty())
         observer.line("failed: " + failed);
     if (!all_written)
         observer.line("not every file could be written: see above");
-    return {failed.empty() && all_written ? exit_done : exit_failed, {}, {}};
+    return {failed.empty() && all_written ? exit_done : exit_failed, summary, {}};
 }
 
 CommandOutcome refused(int exit_status, const Problem& problem)
 {
-    return {exit_status, {}, "zorm run: " + problem + "\n"};
+    // One line, whatever the command line's words in it hold.
+    return {exit_status, {}, "zorm run: " + shown_text(problem) + "\n"};
 }
 
 } // namespace
@@ -284,15 +419,27 @@ CommandOutcome run_command(const RunRequest& request)
     // Held until zorm ends; the descriptor is closed in every program it starts.
     if (const Checked<int> lock = lock_out_folder(plan.out); !lock.value)
         return refused(exit_bad_command_line, lock.problem);
+    if (const Problem problem = check_outputs_are_not_programs(plan); !problem.empty())
+        return refused(exit_bad_command_line, problem);
     if (const Problem problem = clear_out_folder(plan); !problem.empty())
         return refused(exit_failed, problem);
+    Checked<std::string> containing{std::string()};
+    if (plan.contain)
+        if (containing = make_containing_cgroup(); !containing.value)
+            return refused(exit_bad_command_line,
+                           "--contain: cgroups cannot contain the programs here: " + containing.problem);
     const SignalMasks masks = catch_stop_signals();
     RunDisplay display(plan, start);
     std::optional<RunSession> session = start_result(request, plan, display);
-    if (!session)
-        return {exit_failed, {}, {}};
-    const bool all_written = run_all(plan, masks, *session, display);
-    return finish_runs(plan, session->result, all_written, display);
+    CommandOutcome outcome{exit_failed, {}, {}};
+    if (session) {
+        session->cgroup = *containing.value;
+        const bool all_written = run_all(plan, masks, *session, display);
+        outcome = finish_runs(plan, session->result, all_written, display);
+    }
+    if (plan.contain)
+        remove_cgroup(*containing.value);
+    return outcome;
 }
 
 } // namespace zorm

@@ -6,13 +6,19 @@ namespace zorm {
 
 namespace {
 
+// What the estimates take as one program: a program of one side, since the
+// other side's build may take another time.
+std::string estimated_as(const std::string& program, std::optional<Side> side)
+{
+    return side ? program + " " + name_of(*side) : program;
+}
+
 // Every run of the plan in the order they run, none of them ended yet.
 std::vector<PlannedRun> planned_runs(const RunPlan& plan)
 {
     std::vector<PlannedRun> runs;
-    for (const std::string& program : plan.settings.programs)
-        for (int i = 1; i <= plan.settings.repeat; ++i)
-            runs.push_back({program, std::nullopt, false});
+    for (const RunSlot& slot : run_sequence(plan.settings))
+        runs.push_back({estimated_as(slot.program, slot.side), std::nullopt, false});
     return runs;
 }
 
@@ -32,9 +38,9 @@ void RunDisplay::line(const std::string& text)
 void RunDisplay::run_starting(const RunStart& start)
 {
     current_ = start.index;
-    status_ = {start.program, start.run, repeat_,
-               start.cpu,     {},        start.expected_sizes,
-               0.0,           {},        start.index + 1 < runs_.size()};
+    status_ = {
+        start.program, start.run, repeat_, start.cpu, {}, start.expected_sizes, 0.0, {}, start.index + 1 < runs_.size(),
+        start.side};
     status_.left = estimate_time_left(runs_, current_, 0.0, status_.progress, status_.expected_sizes);
     if (!view_.settings.quiet)
         show_line(view_, run_beginning(status_, seconds_since(command_start_)));
@@ -74,13 +80,9 @@ void RunDisplay::program_ended(const ChildRun& child)
 
 void RunDisplay::run_ended(const RunRecord& record)
 {
-    runs_[current_] = {record.program, record.wall_seconds, record.outcome == Outcome::completed};
+    runs_[current_] = {estimated_as(record.program, record.side), record.wall_seconds,
+                       record.outcome == Outcome::completed};
     show_line(view_, run_ending(record, repeat_));
-}
-
-void RunDisplay::runs_ended(const std::vector<ProgramSummary>& programs)
-{
-    print_summary(programs);
 }
 
 void RunDisplay::show_where_it_stands()

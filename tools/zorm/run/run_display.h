@@ -1,8 +1,8 @@
 // What zorm run shows of its runs (console_view.h tells how): zorm's own
 // lines, the line that starts each run, the program's console as it comes
 // (each program's banner and probe once), the status of the run going on
-// with the sizes swept and an estimate of the time left, the line that ends
-// each run, and the summary.
+// with the sizes swept and an estimate of the time left, and the line that
+// ends each run.
 #pragma once
 
 #include "tools/zorm/run/console_view.h"
@@ -31,7 +31,6 @@ public:
     void tick() override;
     void program_ended(const ChildRun& child) override;
     void run_ended(const RunRecord& record) override;
-    void runs_ended(const std::vector<ProgramSummary>& programs) override;
 
 private:
     void show_where_it_stands();

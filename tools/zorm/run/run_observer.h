@@ -1,6 +1,7 @@
 // What zorm run tells as it goes, to whatever shows it. The run calls these
 // at each step and shows nothing itself; RunDisplay (run_display.h) is what
-// zorm shows of them on standard error, and the summary on standard output.
+// zorm shows of them on standard error. The summary is the command's text,
+// which the front door writes on standard output.
 #pragma once
 
 #include "tools/zorm/result/records.h"
@@ -19,9 +20,10 @@ namespace zorm {
 struct RunStart {
     std::size_t index = 0; // its place among the plan's runs, from 0
     std::string program;
-    int run = 1;            // of the program's runs, from 1
-    std::optional<int> cpu; // none: unpinned
-    int expected_sizes = 0; // the sizes its sweep should reach (estimate.h)
+    int run = 1;              // of the program's runs, from 1
+    std::optional<int> cpu;   // none: unpinned
+    int expected_sizes = 0;   // the sizes its sweep should reach (estimate.h)
+    std::optional<Side> side; // interleaved: its side; its run is its block
 };
 
 class RunObserver {
@@ -43,8 +45,6 @@ public:
     // its run is recorded.
     virtual void program_ended(const ChildRun& child) = 0;
     virtual void run_ended(const RunRecord& record) = 0;
-    // The runs are over: the figures per program.
-    virtual void runs_ended(const std::vector<ProgramSummary>& programs) = 0;
 };
 
 } // namespace zorm

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <sched.h>
 #include <system_error>
 #include <unistd.h>
@@ -93,6 +95,63 @@ bool in_own_folder(const std::string& path)
     return own && std::filesystem::equivalent(std::filesystem::path(path).parent_path(), *own, error);
 }
 
+// The programs' executables from the folders, in the order of the settings.
+Checked<std::vector<Binary>> find_binaries(const std::vector<std::string>& programs,
+                                           const std::vector<std::string>& folders, const std::string& where)
+{
+    std::vector<Binary> binaries;
+    for (const std::string& program : programs) {
+        const auto path = find_program(program, folders);
+        if (!path)
+            return {.problem = program + ": not found " + where};
+        // Absolute, since each program is started inside its run's folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
+        binaries.push_back({error ? *path : absolute.string(), {}, in_own_folder(*path)});
+    }
+    return {std::move(binaries)};
+}
+
+// --against, --order and --seed: the interleaving and side B's programs.
+Problem plan_interleaving(const RunRequest& request, RunPlan& plan)
+{
+    if (request.against.empty()) {
+        if (!request.order.empty())
+            return "--order " + request.order + ": only with --against, which names side B";
+        if (!request.seed.empty())
+            return "--seed " + request.seed + ": only with --order random";
+        return {};
+    }
+    Interleaving interleaving;
+    interleaving.against = request.against;
+    // The command line took no other word than these two.
+    if (request.order == "random")
+        interleaving.order = SideOrder::random;
+    if (!request.seed.empty()) {
+        if (interleaving.order != SideOrder::random)
+            return "--seed " + request.seed + ": only with --order random";
+        std::int64_t seed = 0;
+        const auto [end, error] = std::from_chars(request.seed.data(), request.seed.data() + request.seed.size(), seed);
+        if (error != std::errc() || end != request.seed.data() + request.seed.size() || seed < 0)
+            return "--seed " + request.seed + ": not a whole number from 0 to " +
+                   std::to_string(std::numeric_limits<std::int64_t>::max());
+        interleaving.seed = seed;
+    } else if (interleaving.order == SideOrder::random) {
+        // A seed short enough to be typed back to make the same order again.
+        interleaving.seed = static_cast<std::int64_t>(std::random_device{}());
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(request.against, error))
+        return "--against " + request.against + ": not a folder";
+    const Checked<std::vector<Binary>> against =
+        find_binaries(plan.settings.programs, {request.against}, "in " + request.against + " (--against)");
+    if (!against.value)
+        return against.problem;
+    plan.against = *against.value;
+    plan.settings.interleaved = interleaving;
+    return {};
+}
+
 Problem check_output_folder(const std::string& out)
 {
     std::error_code error;
@@ -115,6 +174,7 @@ Checked<RunPlan> plan_run(const RunRequest& request)
     RunPlan plan;
     RunSettings& settings = plan.settings;
     plan.quiet = request.quiet;
+    plan.contain = request.contain;
     settings.programs = request.programs;
     if (settings.programs.empty())
         settings.programs.assign(program_names.begin(), program_names.end());
@@ -162,18 +222,14 @@ Checked<RunPlan> plan_run(const RunRequest& request)
 
     if (!request.programs_dir.empty())
         settings.programs_dir = request.programs_dir;
-    const std::vector<std::string> folders = program_folders(request.programs_dir);
-    for (const std::string& program : settings.programs) {
-        const auto path = find_program(program, folders);
-        if (!path)
-            return {.problem = program + ": not found " +
-                               (request.programs_dir.empty() ? std::string("beside zorm nor in PATH")
-                                                             : "in " + request.programs_dir)};
-        // Absolute, since each program is started inside its run's folder.
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
-        plan.binaries.push_back({error ? *path : absolute.string(), {}, in_own_folder(*path)});
-    }
+    Checked<std::vector<Binary>> binaries = find_binaries(
+        settings.programs, program_folders(request.programs_dir),
+        request.programs_dir.empty() ? std::string("beside zorm nor in PATH") : "in " + request.programs_dir);
+    if (!binaries.value)
+        return {.problem = std::move(binaries.problem)};
+    plan.binaries = std::move(*binaries.value);
+    if (Problem problem = plan_interleaving(request, plan); !problem.empty())
+        return {.problem = std::move(problem)};
 
     if (request.out.empty())
         return {.problem = "--out: an empty folder name"};

@@ -34,6 +34,10 @@ struct RunRequest {
     std::string programs_dir; // where the programs are; empty: beside zorm, then PATH
     std::string timeout;      // whole seconds a run may last; empty: no limit
     bool quiet = false;       // show only the findings, each run's end and the summary
+    bool contain = false;     // each program in a cgroup of its own (cgroup.h)
+    std::string against;      // side B's programs folder; empty: one side
+    std::string order;        // "alternating" (the default) or "random"
+    std::string seed;         // the random order's seed; empty: drawn
 };
 
 struct RunPlan {
@@ -41,11 +45,13 @@ struct RunPlan {
     // asked for, none to pick an idle one (or with --cpu none) as the runs start.
     RunSettings settings;
     std::vector<Binary> binaries; // the executable of each program; its SHA-256 is taken as it starts
+    std::vector<Binary> against;  // side B's, program by program, when interleaved
     bool pin = true;              // false with --cpu none
     std::optional<int> timeout_seconds;
     std::string out;
     std::vector<int> allowed_cpus; // the process's affinity mask
     bool quiet = false;
+    bool contain = false;
 };
 
 std::optional<int> parse_positive_count(std::string_view text);

@@ -111,6 +111,40 @@ TEST(ZormCommandLine, GoodAndBadCases)
          {"run", "--cpu", "fast", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
          "--cpu fast: not a CPU number nor \"none\""},
+        {"interleaved with itself in a seeded order",
+         {"run", "analyzer-f64", "--cpu", "none", "--against", "PROGRAMS", "--order", "random", "--seed", "12", "--out",
+          "OUT", "--programs-dir", "PROGRAMS"},
+         0,
+         ""},
+        {"an order without --against",
+         {"run", "--order", "random", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order random: only with --against, which names side B"},
+        {"an order of another name",
+         {"run", "--against", "PROGRAMS", "--order", "shuffled", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order \"shuffled\": not alternating or random (see zorm run --help)"},
+        {"an order mistyped",
+         {"run", "--against", "PROGRAMS", "--order", "randon", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order \"randon\": not alternating or random; did you mean random? (see zorm run --help)"},
+        {"a seed of the alternating order",
+         {"run", "--against", "PROGRAMS", "--seed", "3", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --seed 3: only with --order random"},
+        {"a seed that is no whole number",
+         {"run", "--against", "PROGRAMS", "--order", "random", "--seed", "-1", "--out", "OUT", "--programs-dir",
+          "PROGRAMS"},
+         2,
+         "zorm run: --seed -1: not a whole number from 0 to 9223372036854775807"},
+        {"side B not a folder",
+         {"run", "--against", "OUT/file", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --against OUT/file: not a folder"},
+        {"side B without the program",
+         {"run", "analyzer-f64", "--against", "OUT", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: analyzer-f64: not found in OUT (--against)"},
         {"memory with a bad suffix",
          {"run", "--memory", "200000KB", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
@@ -175,7 +209,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
          2,
          "zorm run: --out takes one value, DIR (see zorm run --help)"},
         {"verify without a file", {"verify"}, 2, "zorm verify: no FILE given (see zorm verify --help)"},
-        {"compare with one result", {"compare", "OUT"}, 2, "zorm compare: name at least two results"},
+        {"compare with one result that cannot be read", {"compare", "OUT"}, 1, "OUT/result.json: cannot open"},
         {"compare without a result", {"compare"}, 2, "zorm compare: no RESULT given (see zorm compare --help)"},
         {"compare with an unknown option",
          {"compare", "OUT", "OUT", "--colour"},
@@ -247,7 +281,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, export, archive";
-    const std::string archive_subcommands = "the subcommands are add, list, show, export, trend, check, hosts";
+    const std::string archive_subcommands =
+        "the subcommands are add, list, show, export, trend, check, hosts, check-store, floor";
     const std::string programs =
         "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, analyzer-i32";
     const std::string not_a_date = "no date and time of the calendar (months 01 to 12, days as the month has them, "
@@ -301,14 +336,39 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
         {{"archive", "show", "abc"},
          "zorm archive show: ID \"abc\" is not a whole number (see zorm archive show --help)"},
         {{"archive", "show", "99999999999999999999"},
-         "zorm archive show: ID \"99999999999999999999\" is not a whole number (see zorm archive show --help)"},
+         "zorm archive show: ID \"99999999999999999999\" is out of range: a whole number from -9223372036854775808 to "
+         "9223372036854775807 (see zorm archive show --help)"},
+        {{"archive", "show", "1\nforged: line"},
+         "zorm archive show: ID \"1\\nforged: line\" is not a whole number (see zorm archive show --help)"},
+        {{"archive", "check", "--history", "3000000000"},
+         "zorm archive check: --history \"3000000000\" is out of range: a positive whole number from 1 to 2147483647 "
+         "(see zorm archive check --help)"},
         {{"archive", "show", "1", "2"}, "zorm archive show: unexpected argument \"2\" (see zorm archive show --help)"},
         {{"archive", "export", "1", "-o"},
          "zorm archive export: -o needs a value, FILE (see zorm archive export --help)"},
         {{"archive", "trend"}, "zorm archive trend: no PROGRAM given (see zorm archive trend --help)"},
         {{"archive", "add"}, "zorm archive add: no RESULT given (see zorm archive add --help)"},
+        // An empty value is a variable a script left unset: refused by every option.
         {{"archive", "add", "r.json", "--tag", ""},
-         "zorm archive add: --tag: a tag is not empty (see zorm archive add --help)"},
+         "zorm archive add: --tag: an empty value; give one, or leave it out (see zorm archive add --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", "EMPTY", "--memory", ""},
+         "zorm run: --memory: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", "EMPTY", "--timeout", ""},
+         "zorm run: --timeout: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "analyzer-f64", "--programs-dir", ""},
+         "zorm run: --programs-dir: an empty value; give one, or leave it out (see zorm run --help)"},
+        {{"run", "", "--programs-dir", "EMPTY"}, "zorm run: PROGRAM: an empty value; give one (see zorm run --help)"},
+        {{"verify", ""}, "zorm verify: FILE: an empty value; give one (see zorm verify --help)"},
+        {{"plot", "r.json", "-o", ""},
+         "zorm plot: -o: an empty value; give one, or leave it out (see zorm plot --help)"},
+        {{"compare", "a.json", "b.json", "--alpha", ""},
+         "zorm compare: --alpha: an empty value; give one, or leave it out (see zorm compare --help)"},
+        {{"report", "r.json", "-o", ""},
+         "zorm report: -o: an empty value; give one, or leave it out (see zorm report --help)"},
+        {{"archive", "--archive", "", "list"},
+         "zorm archive list: --archive: an empty value; give one, or leave it out (see zorm archive list --help)"},
+        {{"archive", "check", "--history", ""},
+         "zorm archive check: --history: an empty value; give one, or leave it out (see zorm archive check --help)"},
         {{"archive", "add", "--no-verify=maybe", "r.json"},
          "zorm archive add: --no-verify takes no value (see zorm archive add --help)"},
         {{"archive", "add", "--since", "2026-12-01", "r.json"},
@@ -357,6 +417,25 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
         {{"archive", "hosts", "--program", "analyzer-f3"},
          "zorm archive hosts: unknown program \"analyzer-f3\" (did you mean analyzer-f32?): " + programs +
              " (see zorm archive hosts --help)"},
+        {{"archive", "flor"},
+         "zorm archive: unknown subcommand \"flor\" (did you mean floor?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "check-stor"},
+         "zorm archive: unknown subcommand \"check-stor\" (did you mean check-store?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "floor", "--program", "analyzer-f99"},
+         "zorm archive floor: unknown program \"analyzer-f99\" (did you mean analyzer-f64 or analyzer-f32?): " +
+             programs + " (see zorm archive floor --help)"},
+        {{"archive", "floor", "--hots", "n1"},
+         "zorm archive floor: unknown option --hots; did you mean --host? (see zorm archive floor --help)"},
+        {{"archive", "check-store", "extra"},
+         "zorm archive check-store: unexpected argument \"extra\" (see zorm archive check-store --help)"},
+        {{"run", "--agains", "b", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --agains; did you mean --against? (see zorm run --help)"},
+        {{"run", "--contian", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --contian; did you mean --contain? (see zorm run --help)"},
+        {{"compare", "a.json", "--archiv", "f.sqlite"},
+         "zorm compare: unknown option --archiv; did you mean --archive? (see zorm compare --help)"},
         {{"export", "r.json"}, "zorm export: no --format given (see zorm export --help)"},
         {{"export", "--format", "csv"}, "zorm export: no RESULT given (see zorm export --help)"},
         {{"export", "r.json", "--format", "mardown"},
@@ -423,6 +502,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"archive", "trend"},
         {"archive", "check"},
         {"archive", "hosts"},
+        {"archive", "floor"},
         {"report"},
     };
     for (const std::vector<std::string>& words : subcommands) {
@@ -465,9 +545,11 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
               std::string::npos)
         << verify_help.out;
     const ProgramRun compare_help = run_program({ZORM, "compare", "--help"}, folder.path);
-    EXPECT_NE(as_one_line(compare_help.out)
-                  .find("Exit status: 0 compared, 1 a result unreadable or the picture not drawn, 2 bad"),
-              std::string::npos)
+    EXPECT_NE(
+        as_one_line(compare_help.out)
+            .find(
+                "Exit status: 0 compared, 1 a result unreadable, the archive unusable or the picture not drawn, 2 bad"),
+        std::string::npos)
         << compare_help.out;
     const ProgramRun version = run_program({ZORM, "--version"}, folder.path);
     EXPECT_EQ(version.exit_status, 0);
@@ -504,6 +586,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},
         {{"archive", "check"}, archive_check_exit_meanings},
+        {{"archive", "check-store"}, archive_check_store_exit_meanings},
         {{"report"}, report_exit_meanings},
     };
     for (const auto& [words, meanings] : commands) {

@@ -49,7 +49,7 @@ expect '--repeat' zorm run --rep
 expect '--quiet' zorm run --qu
 expect 'run|plot|net|verify|compare|report|export|archive' zorm ''
 expect '--markdown' zorm report results --mark
-expect 'add|list|show|export|trend|check|hosts' zorm archive ''
+expect 'add|list|show|export|trend|check|hosts|check-store|floor' zorm archive ''
 expect '--tag' zorm archive add --ta
 expect '--help|--version|--bash-completion' zorm --
 expect 'analyzer-f64|analyzer-f32' zorm run analyzer-f

@@ -414,23 +414,6 @@ TEST(HostileFiles, AResultOfMoreValuesThanAnyHoldsIsRefused)
 
 namespace {
 
-// Every free text of the JSON value with control characters and a forged
-// line after it; the names of a table (outcome, mode) stay readable.
-void add_to_every_text(nlohmann::json& value, const std::string& added)
-{
-    if (value.is_string()) {
-        value = value.get<std::string>() + added;
-        return;
-    }
-    if (value.is_array())
-        for (nlohmann::json& element : value)
-            add_to_every_text(element, added);
-    if (value.is_object())
-        for (auto& [key, element] : value.items())
-            if (key != "outcome" && key != "mode")
-                add_to_every_text(element, added);
-}
-
 // Text a terminal shows as it is: no control character but the line breaks.
 bool only_text(const std::string& output)
 {
@@ -445,7 +428,7 @@ TEST(HostileFiles, TextsFromFilesReachTheTerminalEscaped)
     ScratchFolder folder;
     const std::string added("\0\x1b[2J\nforged: valid", 19);
     nlohmann::json hostile = nlohmann::json::parse(read_file(result_a + "/result.json"));
-    add_to_every_text(hostile, added);
+    add_to_every_text(hostile, added, TextsKept::table_names);
     write_file(folder.path / "hostile/result.json", hostile.dump(1));
     write_file(folder.path / "a\x1b[31m\nb/RESULTS", read_file(results_fixture));
     const std::string escaped = "\\x00\\x1b[2J\\nforged: valid";

@@ -63,17 +63,23 @@ TEST(ZormRunVerifyCompare, WhatRunWritesVerifiesAndCompares)
     // The same run three times on both sides: the very same figures.
     const ProgramRun compare = run_program(zorm_command({"compare", a, b}), folder.path);
     EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
-    EXPECT_NE(compare.out.find("analyzer-f64\n  A  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to "
-                               "1.001 G)\n  B  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to 1.001 G), "
-                               "1.0000 × A: no difference: the same figures on both sides\n     ratio 1.0000, no 95 % "
-                               "interval from 3 against 3 runs; p = 1 (exact Mann-Whitney U)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        compare.out.find(
+            "analyzer-f64\n  A  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to "
+            "1.001 G)\n  B  1.001 G net QUIPS, median of 3 counted of 3 runs (1.001 G to 1.001 G), "
+            "1.0000 × A: no difference: the same figures on both sides\n     ratio 1.0000, no 95 % "
+            "interval from 3 against 3 runs; p = 1 (exact Mann-Whitney U); separate results, independent samples\n"),
+        std::string::npos)
         << compare.out;
     EXPECT_NE(compare.out.find("analyzer-i16\n  A  no counted run (3 runs)\n  B  no counted run (3 runs): not "
                                "comparable: A has no counted run (3 runs, too small)\n"),
               std::string::npos)
         << compare.out;
-    EXPECT_NE(compare.out.find("\nNothing else differs.\n"), std::string::npos) << compare.out;
+    // Two separate results of one host: nothing differs but when they were made.
+    const std::size_t differs = compare.out.find("\nWhat differs, most likely cause first:\n  state: date\n    A: ");
+    EXPECT_NE(differs, std::string::npos) << compare.out;
+    EXPECT_NE(compare.out.find(" after A)\n", differs), std::string::npos) << compare.out;
+    EXPECT_EQ(compare.out.find("  ", compare.out.find(" after A)\n", differs) + 1), std::string::npos) << compare.out;
 
     const ProgramRun json = run_program(zorm_command({"compare", a, b, "--json"}), folder.path);
     ASSERT_EQ(json.exit_status, 0) << json.err;

@@ -8,6 +8,8 @@
 #include "harness/files.h"
 #include "harness/run_program.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -143,6 +145,30 @@ struct OrphanReaper {
         return ended;
     }
 };
+
+// Which texts of a result add_to_every_text leaves as they are: the names
+// of a table (outcome, mode), which a reader refuses otherwise; and with
+// them the programs' names, so that the runs are still compared and drawn.
+enum class TextsKept { table_names, table_and_program_names };
+
+// Every free text of the JSON value with the text added after it.
+inline void add_to_every_text(nlohmann::json& value, const std::string& added, TextsKept kept)
+{
+    if (value.is_string()) {
+        value = value.get<std::string>() + added;
+        return;
+    }
+    if (value.is_array())
+        for (nlohmann::json& element : value)
+            add_to_every_text(element, added, kept);
+    if (value.is_object())
+        for (auto& [key, element] : value.items()) {
+            const bool names_a_program = key == "program" || (key == "programs" && element.is_array() &&
+                                                              !element.empty() && element.front().is_string());
+            if (key != "outcome" && key != "mode" && (kept == TextsKept::table_names || !names_a_program))
+                add_to_every_text(element, added, kept);
+        }
+}
 
 // zorm in the folder, with its arguments' "OUT" the empty folder out/ in it
 // and "PROGRAMS" a folder of stand-ins with the behaviours given.

@@ -19,19 +19,27 @@ namespace zorm {
 
 namespace {
 
+// Every line verify prints, one each: a fault, a note or a verdict, with
+// whatever names and texts of files it holds escaped, so that none of them
+// can make a line of its own.
+std::string line_of(const std::string& text)
+{
+    return shown_text(text) + "\n";
+}
+
 std::string faults_text(const std::vector<std::string>& faults)
 {
     std::string text;
     for (const std::string& fault : faults)
-        text += fault + "\n";
+        text += line_of(fault);
     return text;
 }
 
 // The verdict lines, the last of each file's report, all worded here.
 std::string not_valid(const std::string& path, const std::string& what, std::size_t fault_count)
 {
-    return path + ": not valid: " + what + ", " + std::to_string(fault_count) +
-           (fault_count == 1 ? " fault\n" : " faults\n");
+    return line_of(path + ": not valid: " + what + ", " + std::to_string(fault_count) +
+                   (fault_count == 1 ? " fault" : " faults"));
 }
 
 std::string not_valid_before_kernel(const std::string& path, const std::string& what, std::size_t fault_count)
@@ -48,8 +56,8 @@ constexpr const char* valid_means =
 
 std::string valid(const std::string& path, const std::string& what, Validity verdict)
 {
-    return path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") + what +
-           valid_means + "\n";
+    return line_of(path + (verdict == Validity::valid_as_far_as_checked ? ": valid as far as checked: " : ": valid: ") +
+                   what + valid_means);
 }
 
 DataLines data_lines(const ResultsFile& results)
@@ -90,19 +98,26 @@ bool same_figure(const std::optional<double>& printed, const std::optional<doubl
     return std::fabs(*printed - *recomputed) <= 1e-9 * std::fabs(*recomputed) + 1e-9;
 }
 
+// A program's name in a message, with its side in an interleaved result:
+// "analyzer-f64 side B".
+std::string summarized_name(const std::string& program, std::optional<Side> side)
+{
+    return shown_text(program) + (side ? std::string(" side ") + name_of(*side) : std::string());
+}
+
 // The per-program figures as written against the same figures computed from
 // the runs by the writer's own summary.
 std::vector<std::string> check_programs(const LoadedResult& loaded)
 {
     std::vector<std::string> faults;
     const Result& result = loaded.result;
-    std::set<std::string> summarized;
+    std::set<std::pair<std::string, std::optional<Side>>> summarized;
     for (std::size_t i = 0; i < result.programs.size(); ++i) {
         const ProgramSummary& printed = result.programs[i];
         const std::string place = loaded.path + ":" + field_name(&Result::programs) + "[" + std::to_string(i) + "]";
-        if (!summarized.insert(printed.program).second)
-            faults.push_back(place + ": " + shown_text(printed.program) + " is summarized twice");
-        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}).front();
+        if (!summarized.insert({printed.program, printed.side}).second)
+            faults.push_back(place + ": " + summarized_name(printed.program, printed.side) + " is summarized twice");
+        const ProgramSummary recomputed = summarize_programs(result.runs, {printed.program}, {printed.side}).front();
         const auto mismatch = [&](const char* field, const std::string& shown, const std::string& expected) {
             faults.push_back(place + ": " + field + " " + shown + " is not " + expected + " from its runs");
         };
@@ -136,9 +151,9 @@ std::vector<std::string> check_programs(const LoadedResult& loaded)
         }
     }
     for (const RunRecord& run : result.runs)
-        if (summarized.insert(run.program).second)
+        if (summarized.insert({run.program, run.side}).second)
             faults.push_back(loaded.path + ":" + field_name(&Result::programs) + ": no summary of " +
-                             shown_text(run.program) + "'s runs");
+                             summarized_name(run.program, run.side) + "'s runs");
     return faults;
 }
 
@@ -192,8 +207,8 @@ std::string summary_of(const Result& result)
 {
     std::string summary;
     for (const ProgramSummary& program : result.programs) {
-        const ProgramSummary figures = summarize_programs(result.runs, {program.program}).front();
-        summary += (summary.empty() ? "" : "; ") + shown_text(program.program) + " " +
+        const ProgramSummary figures = summarize_programs(result.runs, {program.program}, {program.side}).front();
+        summary += (summary.empty() ? "" : "; ") + summarized_name(program.program, program.side) + " " +
                    std::to_string(figures.sample.count) + " of " + std::to_string(figures.runs) + " runs counted";
         if (figures.sample.median)
             summary += ", median " + prefixed_figure(*figures.sample.median) + " net QUIPS";
@@ -212,12 +227,12 @@ FileVerdict verify_results_text(const std::string& path, const std::string& text
     const Checked<ResultsFile> parsed = parse_results(path, text);
     const Problem problem = parsed.value ? check_results(*parsed.value) : parsed.problem;
     if (!problem.empty())
-        return {Validity::not_valid, false, problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, line_of(problem) + not_valid(path, "unreadable", 1)};
     const ResultsFile& results = *parsed.value;
     if (results.lines.empty())
         return {Validity::not_valid, false,
-                path + ": not valid: holds no data line, only the header (the program ended before its "
-                       "sweep, as one whose element type is too small does)\n"};
+                line_of(path + ": not valid: holds no data line, only the header (the program ended before its "
+                               "sweep, as one whose element type is too small does)")};
     const DataLines data = data_lines(results);
     const std::vector<std::string> before_kernel = check_lines_before_kernel(data);
     if (!before_kernel.empty())
@@ -254,8 +269,7 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         // ends before its sweep, as the programs are meant to: nothing to check.
         const RunRecord& run = result.runs[i];
         if (run.console.too_small && run.lines.empty())
-            notes +=
-                run_place(loaded, i) + ": " + shown_text(run.program) + " ended too small: no data line to check\n";
+            notes += line_of(run_place(loaded, i) + ": " + run.program + " ended too small: no data line to check");
     }
     const std::vector<RunLines> lines = run_lines(loaded, faults);
     for (const RunLines& run : lines) {
@@ -316,8 +330,8 @@ ResultVerification verify_result_by_run(const LoadedResult& loaded, KernelRefere
         if (options.require_all)
             faults.add({unchecked_fault(run_place(loaded, run.run), verdict)}, run.run);
         else
-            notes += run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
-                     describe_unchecked(verdict) + "\n";
+            notes += line_of(run_place(loaded, run.run) + ": " + describe_lines(run.data, verdict) + "; " +
+                             describe_unchecked(verdict));
     }
     if (!faults.texts.empty())
         return sorted({Validity::not_valid, true,
@@ -338,7 +352,7 @@ FileVerdict verify_text(const std::string& path, const std::string& text, Kernel
         return verify_results_text(path, text, reference, options);
     const Checked<LoadedResult> reading = read_result_json(text, path);
     if (!reading.value)
-        return {Validity::not_valid, false, reading.problem + "\n" + not_valid(path, "unreadable", 1)};
+        return {Validity::not_valid, false, line_of(reading.problem) + not_valid(path, "unreadable", 1)};
     return verify_result(*reading.value, reference, options);
 }
 

@@ -7,6 +7,8 @@
 #include "tools/zorm/archive/archive_command.h"
 #include "tools/zorm/archive/fleet_view.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +75,77 @@ TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
                              "analyzer-i32  (not verified)\n"),
               std::string::npos);
     EXPECT_NE(archive_show(archive, 2).text.find("verified:   no (added with --no-verify)\n"), std::string::npos);
+}
+
+// A result kept already is known by its bytes before anything reads or
+// verifies it: here one that would not verify, kept before without
+// verifying, is not refused when it is given again.
+TEST(ArchiveCommand, KnowsAKeptResultByItsBytesBeforeVerifyingIt)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    ASSERT_EQ(archive_add(archive, unverified_add({invalid_result})).exit_status, 0);
+    AddRequest again;
+    again.results = {invalid_result};
+    const CommandOutcome outcome = archive_add(archive, again);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
+    EXPECT_EQ(outcome.text, invalid_result + ": already archived as #1; nothing added\n");
+    EXPECT_EQ(outcome.messages, "");
+}
+
+// What the fleet's play does: a result verified just before is kept as
+// verified without verifying it again, and the archive says who verified it.
+TEST(ArchiveCommand, KeepsAResultVerifiedBeforeAsSuch)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    AddRequest request;
+    request.results = {valid_result};
+    request.already_verified = true;
+    const CommandOutcome added = archive_add(archive, request);
+    EXPECT_EQ(added.exit_status, 0) << added.messages;
+    EXPECT_EQ(added.text,
+              valid_result + "/result.json: added as #1 (bench-host, 2026-12-22T22:17:00Z, verified before adding)\n");
+    EXPECT_NE(
+        archive_show(archive, 1).text.find("verified:   yes, before it was added (added with --already-verified)\n"),
+        std::string::npos);
+    EXPECT_EQ(archive_list(archive, {}).text, "#1  2026-12-22T22:17:00Z  bench-host  analyzer-f64 analyzer-i64\n");
+}
+
+TEST(ArchiveCommand, CheckStoreSaysWhetherTheWholeArchiveIsSound)
+{
+    ScratchFolder folder;
+    const std::string archive = (folder.path / "archive.sqlite").string();
+    const CommandOutcome not_there = archive_check_store(archive);
+    EXPECT_EQ(not_there.exit_status, 0) << not_there.messages;
+    EXPECT_EQ(not_there.text, archive + ": no archive there yet, so nothing to check\n");
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    ASSERT_EQ(archive_add(archive, unverified_add({invalid_result})).exit_status, 0);
+    const CommandOutcome sound = archive_check_store(archive);
+    EXPECT_EQ(sound.exit_status, 0) << sound.messages;
+    EXPECT_EQ(sound.text, archive + ": sound (every page, index and row checked)\n");
+
+    // The index of programs struck from the schema behind the store's back:
+    // its page is still in the file, used by nothing, which only a check of
+    // every page can tell.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(archive.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA writable_schema = ON; "
+                               "DELETE FROM sqlite_schema WHERE name = 'figures_by_program'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(archive_list(archive, {}).exit_status, 0);
+    const CommandOutcome damaged = archive_check_store(archive);
+    EXPECT_EQ(damaged.exit_status, 1);
+    EXPECT_EQ(damaged.text, "");
+    EXPECT_EQ(damaged.messages.substr(0, damaged.messages.find('\n') + 1),
+              "zorm archive check-store: " + archive +
+                  ": the archive is damaged; left as it is. SQLite's integrity check found:\n");
+    EXPECT_NE(damaged.messages.find("\nzorm archive check-store:   Page "), std::string::npos) << damaged.messages;
 }
 
 TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
@@ -269,6 +342,7 @@ TEST(ArchiveCommand, AnArchiveNotThereIsAnEmptyOne)
             {archive_list(archive, {}), "no result in the archive matches\n"},
             {archive_trend(archive, {"analyzer-f64", "", ""}), "no result of analyzer-f64 in the archive\n"},
             {archive_hosts(archive, ""), "no result in the archive\n"},
+            {archive_floor(archive, {}), "no result in the archive\n"},
         };
         for (const auto& [outcome, text] : listings) {
             EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
@@ -302,6 +376,8 @@ TEST(ArchiveCommand, SaysWhichArchiveCannotBeUsed)
         {archive_trend(not_sqlite, {"analyzer-f64", "", ""}), "trend"},
         {archive_hosts(not_sqlite, ""), "hosts"},
         {archive_check(not_sqlite, {}), "check"},
+        {archive_floor(not_sqlite, {}), "floor"},
+        {archive_check_store(not_sqlite), "check-store"},
         {archive_add(not_sqlite, {{valid_result}, {}, false, {}}), "add"},
     };
     for (const auto& [outcome, subcommand] : outcomes) {

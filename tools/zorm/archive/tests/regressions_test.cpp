@@ -64,15 +64,17 @@ TEST(ArchiveCheck, FindsAFivePercentDropAndNothingInNoise)
     const CommandOutcome outcome = archive_check(history.archive, {});
     EXPECT_EQ(outcome.exit_status, exit_failed) << outcome.text;
     const std::vector<std::string> lines = lines_of(outcome.text);
-    ASSERT_EQ(lines.size(), 3u) << outcome.text;
+    // Each check, and under it the threshold it was judged with.
+    ASSERT_EQ(lines.size(), 5u) << outcome.text;
     EXPECT_TRUE(lines[0].starts_with("dropped analyzer-f64: #12 of 2026-11-12T10:00:00Z against 5 results before it "
                                      "of its build (25 counted runs): ratio 0.95"))
         << lines[0];
     EXPECT_TRUE(lines[0].ends_with(": slower  REGRESSION")) << lines[0];
-    EXPECT_TRUE(lines[1].starts_with("steady analyzer-f64: #6 of 2026-11-06T10:00:00Z against 5 results")) << lines[1];
-    EXPECT_EQ(lines[1].find("REGRESSION"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[1].find("IMPROVEMENT"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], "1 regression, 0 improvements (2 checks, 0 without a baseline)");
+    EXPECT_TRUE(lines[1].starts_with("  threshold 1 %: --threshold 1 %, above the noise floor ")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("steady analyzer-f64: #6 of 2026-11-06T10:00:00Z against 5 results")) << lines[2];
+    EXPECT_EQ(lines[2].find("REGRESSION"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2].find("IMPROVEMENT"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[4], "1 regression, 0 improvements (2 checks, 0 without a baseline)");
 
     CheckRequest steady_only;
     steady_only.host = "steady";

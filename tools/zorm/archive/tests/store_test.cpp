@@ -68,6 +68,26 @@ std::string sql_text(const std::string& text)
     return quoted + "'";
 }
 
+// A store of twenty results, then every page but the first (the header and
+// the schema) overwritten; the header's bytes 16 and 17 give the page size.
+void make_damaged_store(const std::filesystem::path& path)
+{
+    {
+        Store store = open_for(path);
+        for (int i = 0; i < 20; ++i)
+            add_to(store, unverified(synthetic_result("host" + std::to_string(i), "2026-12-01T10:00:00Z",
+                                                      {{"analyzer-f64", {100.0 + i}}})));
+        EXPECT_EQ(answered(store.damage()), std::vector<std::string>{});
+    }
+    std::string bytes = read_file(path);
+    const std::size_t page_size =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8 | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(bytes.size(), 2 * page_size);
+    for (std::size_t i = page_size; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 37);
+    write_file(path, bytes);
+}
+
 const Result alpha_old = synthetic_result("alpha", "2026-11-01T10:00:00Z", {{"analyzer-f64", {100, 101, 102}}});
 const Result alpha_new = synthetic_result("alpha", "2026-12-01T10:00:00Z",
                                           {{"analyzer-f64", {110, 111, 112}}, {"analyzer-i64", {50, 51, 52}}});
@@ -95,6 +115,10 @@ TEST(ArchiveStore, GivesBackTheBytesAddedAndKeepsOneCopy)
     EXPECT_EQ(again.value->id, id);
     EXPECT_EQ(answered(store.list({})).size(), 1u);
     EXPECT_FALSE(answered(store.find(id + 1)));
+
+    // The bytes alone name the result stored, before anything reads them.
+    EXPECT_EQ(answered(store.stored_as(odd.document)), id);
+    EXPECT_EQ(answered(store.stored_as(odd.document + " ")), std::nullopt);
 }
 
 TEST(ArchiveStore, KeepsEachResultsFiguresTagsAndWhetherItWasVerified)
@@ -105,16 +129,25 @@ TEST(ArchiveStore, KeepsEachResultsFiguresTagsAndWhetherItWasVerified)
     checked.verified = true;
     add_to(store, checked);
     add_to(store, unverified(beta));
+    ResultToStore verified_before = unverified(alpha_old);
+    verified_before.verified = true;
+    verified_before.verified_before_add = true;
+    add_to(store, verified_before);
 
     const std::vector<StoredEntry> entries = answered(store.list({}));
-    ASSERT_EQ(entries.size(), 2u);
-    const StoredEntry& first = entries[1];
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries[0].verified);
+    EXPECT_TRUE(entries[0].verified_before_add);
+    EXPECT_EQ(entries[0].date, alpha_old.date);
+    EXPECT_FALSE(entries[1].verified_before_add);
+    EXPECT_FALSE(entries[2].verified_before_add);
+    const StoredEntry& first = entries[2];
     EXPECT_EQ(first.host, "alpha");
     EXPECT_EQ(first.date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(first.processor, "Example CPU @ 3.0GHz");
     EXPECT_EQ(first.build, "g++ (Debian 12.2.0-14) 12.2.0, Release, -O3");
     EXPECT_TRUE(first.verified);
-    EXPECT_FALSE(entries[0].verified);
+    EXPECT_FALSE(entries[1].verified);
     EXPECT_EQ(first.tags, (std::vector<std::string>{"baseline", "kernel-6.1"}));
     ASSERT_EQ(first.programs.size(), 2u);
     EXPECT_EQ(first.programs[0].program, "analyzer-f64");
@@ -226,6 +259,11 @@ TEST(ArchiveStore, BringsAStoreOfTheFirstLayoutForward)
     const std::optional<StoredDocument> found = answered(store.find(7));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->document, document);
+    // Layout 3 drew the noise floor's points from the document.
+    const std::vector<FloorPoint> floor = answered(store.floor_points({"alpha", "analyzer-f64", "", 0}));
+    ASSERT_EQ(floor.size(), 1u);
+    EXPECT_EQ(floor[0].median, 101);
+    EXPECT_EQ(floor[0].same_build_ratio, std::nullopt);
     add_to(store, unverified(beta));
     EXPECT_EQ(answered(store.list({})).size(), 2u);
 }
@@ -245,21 +283,7 @@ TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
     }
     run_sql(newer, "PRAGMA user_version = " + std::to_string(archive_layout + 1));
     const std::filesystem::path damaged = folder.path / "damaged.sqlite";
-    {
-        Store store = open_for(damaged);
-        for (int i = 0; i < 20; ++i)
-            add_to(store, unverified(synthetic_result("host" + std::to_string(i), "2026-12-01T10:00:00Z",
-                                                      {{"analyzer-f64", {100.0 + i}}})));
-    }
-    // Every page but the first (the header and the schema) overwritten; the
-    // header's bytes 16 and 17 give the page size.
-    std::string bytes = read_file(damaged);
-    const std::size_t page_size =
-        static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8 | static_cast<unsigned char>(bytes[17]);
-    ASSERT_GT(bytes.size(), 2 * page_size);
-    for (std::size_t i = page_size; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(i * 37);
-    write_file(damaged, bytes);
+    make_damaged_store(damaged);
 
     const struct {
         std::filesystem::path path;
@@ -286,6 +310,29 @@ TEST(ArchiveStore, RefusesWhatIsNotAnArchiveOrNewerOrDamagedAndLeavesItAsItIs)
             EXPECT_EQ(read_file(one.path), before) << one.path;
         }
     }
+}
+
+// add checks only the pages it reads, and the whole check every page: each
+// reports the damage it meets, and neither writes to a damaged store.
+TEST(ArchiveStore, ReportsDamageWhereItMeetsItAndTheWholeCheckFindsIt)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "damaged.sqlite";
+    make_damaged_store(path);
+    const std::string before = read_file(path);
+    {
+        Store store = open_for(path);
+        const Checked<AddedResult> added = store.add(unverified(beta));
+        EXPECT_FALSE(added.value);
+        EXPECT_NE(added.problem.find(path.string() + ": the archive is damaged"), std::string::npos) << added.problem;
+        const Checked<std::vector<std::string>> damage = store.damage();
+        EXPECT_TRUE(!damage.value || !damage.value->empty());
+        if (!damage.value) {
+            EXPECT_NE(damage.problem.find(path.string() + ": the archive is damaged"), std::string::npos)
+                << damage.problem;
+        }
+    }
+    EXPECT_EQ(read_file(path), before);
 }
 
 // A blob sorts after every text: a program name stored as one, in a file

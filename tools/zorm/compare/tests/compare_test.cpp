@@ -25,7 +25,7 @@ const std::string b = fixtures + "/compare/b/result.json";
 LoadedResult result_with(const std::string& name,
                          const std::vector<std::pair<std::string, std::vector<double>>>& programs)
 {
-    LoadedResult loaded{name + "/result.json", {}};
+    LoadedResult loaded{name + "/result.json", {}, std::nullopt};
     loaded.result.host = name;
     for (const auto& [program, figures] : programs) {
         loaded.result.settings.programs.push_back(program);
@@ -64,7 +64,7 @@ TEST(CompareVerdict, SaysHowSureItIs)
          {1100, 1102, 1104},
          Verdict::inconclusive,
          "1.0998 × A: inconclusive\n     ratio 1.0998, no 95 % interval from 3 against 3 runs; p = 0.1 (exact "
-         "Mann-Whitney U)\n     p < 0.05 needs at least 4 runs per side; about 4 runs per side would resolve a "
+         "Mann-Whitney U); separate results, independent samples\n     p < 0.05 needs at least 4 runs per side; about 4 runs per side would resolve a "
          "difference of this size, at the observed spread of 0.19 % (standard deviation) and the 1 % threshold (zorm "
          "run --repeat 4)\n"},
         {"separated 5 vs 5, faster",
@@ -72,19 +72,19 @@ TEST(CompareVerdict, SaysHowSureItIs)
          {1100, 1102, 1104, 1106, 1108},
          Verdict::faster,
          "1.0996 × A: faster\n     ratio 1.0996, interval 1.0934 to 1.1058 (96.8 % confidence, 95 % asked for) from "
-         "5 against 5 runs; p = 0.0079 (exact Mann-Whitney U)\n"},
+         "5 against 5 runs; p = 0.0079 (exact Mann-Whitney U); separate results, independent samples\n"},
         {"separated 5 vs 5, slower", five, {900, 902, 904, 906, 908}, Verdict::slower, "0.9004 × A: slower\n"},
         {"overlapping within the threshold",
          five,
          {1001, 1003, 1005, 1007, 1009},
          Verdict::no_difference,
          "1.0010 × A: no difference larger than 1 %\n     ratio 1.0010, interval 0.9950 to 1.0070 (96.8 % confidence, "
-         "95 % asked for) from 5 against 5 runs; p = 0.69 (exact Mann-Whitney U)\n"},
+         "95 % asked for) from 5 against 5 runs; p = 0.69 (exact Mann-Whitney U); separate results, independent samples\n"},
         {"a build against itself, the estimate wandering about the threshold",
          {1000, 1012, 995, 1020, 1003, 990},
          {1008, 997, 1015, 992, 1010, 1001},
          Verdict::inconclusive,
-         "p = 0.94 (exact Mann-Whitney U)\n     no difference larger than 1 % is in sight: the interval holds 1 and "
+         "p = 0.94 (exact Mann-Whitney U); separate results, independent samples\n     no difference larger than 1 % is in sight: the interval holds 1 and "
          "lies within ±3 %\n"},
         {"one run each",
          {1000},
@@ -96,13 +96,13 @@ TEST(CompareVerdict, SaysHowSureItIs)
          {1000, 1010, 1005, 1015},
          {1020, 1035, 1025, 1012},
          Verdict::inconclusive,
-         "p = 0.057 (exact Mann-Whitney U)\n     about 46 runs per side would resolve a difference of this size, at the "
+         "p = 0.057 (exact Mann-Whitney U); separate results, independent samples\n     about 46 runs per side would resolve a difference of this size, at the "
          "observed spread of 0.80 % (standard deviation) and the 1 % threshold (zorm run --repeat 46)\n"},
         {"more runs than the estimate asks",
          {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1001},
          {1010, 1014, 1009, 1013, 1011, 1012, 1015, 1010, 1012, 1013, 1011, 1016},
          Verdict::inconclusive,
-         "p < 0.0001 (exact Mann-Whitney U)\n\nWhat differs"},
+         "p < 0.0001 (exact Mann-Whitney U); separate results, independent samples\n\nWhat differs"},
     };
     for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST(CompareVerdict, ItselfOtherProgramsAndProgramsWithoutCountedRuns)
         "analyzer-i64\n  A  not run in this result\n  B  700.0 net QUIPS, median of 1 counted of 1 runs: not "
         "comparable: not run in A\n",
         "  B  1.000 k net QUIPS, median of 1 counted of 1 runs, 1.0000 × A: no difference: the same figures on both "
-        "sides\n     ratio 1.0000, no 95 % interval from 1 against 1 runs; p = 1 (exact Mann-Whitney U)\n",
+        "sides\n     ratio 1.0000, no 95 % interval from 1 against 1 runs; p = 1 (exact Mann-Whitney U); separate results, independent samples\n",
         "analyzer-i32\n  A  300.5 net QUIPS, median of 2 counted of 2 runs (300.0 to 301.0)\n  B  no counted run (1 "
         "runs): not comparable: B has no counted run (1 runs, too small)\n",
     };

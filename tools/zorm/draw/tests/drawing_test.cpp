@@ -79,6 +79,22 @@ TEST(GnuplotQuoted, LeavesNothingSpecialButTheQuote)
         EXPECT_EQ(gnuplot_quoted(text), quoted);
 }
 
+// gnuplot leaves '>' in an SVG's texts; only there does it become "&gt;".
+TEST(SvgWithTextsEscaped, EscapesTheTextsOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<text>host]]>x &lt; &amp;</text>", "<text>host]]&gt;x &lt; &amp;</text>"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\">\n<svg a='1>2'>",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\">\n<svg a='1>2'>"},
+        {"<g title=\"it's > that\"><title>a > b</title></g>", "<g title=\"it's > that\"><title>a &gt; b</title></g>"},
+        {"<script><![CDATA[ if (a > b) ]]></script>", "<script><![CDATA[ if (a > b) ]]></script>"},
+        {"<!-- a > b --><text>></text>", "<!-- a > b --><text>&gt;</text>"},
+        {"<text>cut short", "<text>cut short"},
+    };
+    for (const auto& [svg, escaped] : cases)
+        EXPECT_EQ(svg_with_texts_escaped(svg), escaped) << svg;
+}
+
 TEST(PictureFormat, OnlyPngAndSvgNamesAreDrawn)
 {
     const std::pair<const char*, std::optional<PictureFormat>> cases[] = {

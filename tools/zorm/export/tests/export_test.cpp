@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace zorm {
 
 namespace {
@@ -44,7 +46,7 @@ LoadedResult first_result()
     failed.signal = 6;
     failed.console = {};
     result.runs.push_back(failed);
-    return {"old/result.json", result};
+    return {"old/result.json", result, std::nullopt};
 }
 
 LoadedResult second_result()
@@ -52,7 +54,7 @@ LoadedResult second_result()
     Result result =
         synthetic_result("=HYPERLINK(\"x\")", "2026-12-02T10:00:00Z", {{"analyzer-f64", {880e6, 885e6, 890e6}}});
     result.runs[1].cpu = std::nullopt;
-    return {"new/result.json", result};
+    return {"new/result.json", result, std::nullopt};
 }
 
 void expect_golden(const std::string& name, const std::string& text)
@@ -112,6 +114,53 @@ TEST(ExportFormats, SummariesAreComputedFromTheRuns)
     EXPECT_FALSE(bmf["analyzer-f64"]["net-quips"].contains("lower_value"));
 }
 
+// An interleaved result is exported as compare sets it side by side: its two
+// sides, A then B, each run with its block, each summary of its side alone.
+TEST(ExportFormats, AnInterleavedResultIsItsTwoSides)
+{
+    Result interleaved = synthetic_interleaved_result("node7", "2026-12-03T10:00:00Z", "analyzer-f64",
+                                                      {800e6, 810e6, 820e6}, {900e6, 910e6, 920e6}, false);
+    interleaved.runs[3].disturbance = Disturbance{};
+    interleaved.runs[3].disturbance->disturbed = true;
+    interleaved.runs[3].disturbance->cpu_share = 0.25;
+    interleaved.runs[3].disturbance->reason = "others took 25 % of its CPU";
+    const ExportRows rows = export_rows({{"o1/result.json", interleaved, std::nullopt}}, true);
+    ASSERT_EQ(rows.results.size(), 2u);
+    EXPECT_EQ(rows.results[0].name, "A");
+    EXPECT_EQ(rows.results[0].side, "A");
+    EXPECT_EQ(rows.results[1].name, "B");
+    EXPECT_EQ(rows.results[1].side, "B");
+    ASSERT_EQ(rows.summaries.size(), 2u);
+    EXPECT_EQ(rows.summaries[0].summary.sample.median, 810e6);
+    EXPECT_EQ(rows.summaries[1].summary.sample.median, 910e6);
+
+    const std::vector<std::string> lines = lines_of(csv_export(rows));
+    ASSERT_EQ(lines.size(), 7u);
+    const std::vector<std::string> names = flat_run_names();
+    const auto column = [&names](const std::string& name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const auto field = [&lines](std::size_t line, std::size_t at) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < at; ++i)
+            start = lines[line].find(',', start) + 1;
+        return lines[line].substr(start, lines[line].find_first_of(",\r", start) - start);
+    };
+    for (const std::string name : {"side", "block", "disturbed", "disturbance_cpu_share", "limit_lines_left_out"})
+        ASSERT_LT(column(name), names.size()) << name;
+    // Side A's runs of blocks 1 to 3, then side B's.
+    EXPECT_EQ(field(1, column("side")), "A");
+    EXPECT_EQ(field(4, column("side")), "B");
+    EXPECT_EQ(field(6, column("block")), "3");
+    EXPECT_EQ(field(2, column("disturbed")), "");
+    EXPECT_EQ(field(5, column("disturbed")), "true");
+    EXPECT_EQ(field(5, column("disturbance_cpu_share")), "0.25");
+    EXPECT_NE(markdown_export(rows).find("disturbed: others took 25 % of its CPU"), std::string::npos);
+
+    const nlohmann::json bmf = nlohmann::json::parse(bmf_export(rows));
+    EXPECT_EQ(bmf["analyzer-f64 (o1/result.json, side B)"]["net-quips"]["value"], 910e6);
+}
+
 TEST(ExportCommand, WritesTheFileOrNothing)
 {
     ScratchFolder folder;
@@ -144,6 +193,18 @@ TEST(ExportCommand, WritesTheFileOrNothing)
     EXPECT_EQ(not_replaced.exit_status, 1);
     EXPECT_TRUE(not_replaced.messages.starts_with("zorm export: " + request.output + ": not replaced: a symbolic link"))
         << not_replaced.messages;
+
+    // Nor over a result it reads.
+    const std::filesystem::path copy = folder.path / "copy";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(fixtures + "/compare/a/result.json", copy / "result.json");
+    request.results = {copy.string()};
+    request.output = (copy / "result.json").string();
+    const CommandOutcome over_an_input = export_results(request);
+    EXPECT_EQ(over_an_input.exit_status, 2);
+    EXPECT_TRUE(over_an_input.messages.starts_with("zorm export: " + request.output + ": not replaced: it is "))
+        << over_an_input.messages;
+    EXPECT_EQ(read_file(copy / "result.json"), read_file(fixtures + "/compare/a/result.json"));
 
     request.output.clear();
     request.format = ExportFormat::bmf;

@@ -103,8 +103,8 @@ TEST(ReportMarkdown, TablesParseWithTheHeadersColumnCount)
          {compare_a, compare_b},
          7,
          {"| analyzer-f64 | B | 885.0 M | 3 of 3 | 1.0994 | 1.0994 (no interval: too few runs) | 0.1 | inconclusive | "
-          "at least 4 runs per side for p \\< 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %) |",
-          "| analyzer-i64 | A | 705.0 M | 3 of 3 | – | – | – | – | – |"}},
+          "separate results, independent samples | at least 4 runs per side for p \\< 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %) |",
+          "| analyzer-i64 | A | 705.0 M | 3 of 3 | – | – | – | – | – | – |"}},
         {"a host and notes with markup", {hostile, fixture_result}, 7, {"\\<script\\>alert(1)\\</script\\> \\| pipe"}},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST(ReportMarkdown, EnoughRunsGiveIntervalsAndAVerdict)
         R"(\| analyzer-f64 \| 805.0 M \| 800.0 M – 810.0 M \(96\.9 %\) \| [^|]+ \| [^|]+ \| 6 of 6 \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, headline)) << outcome.text;
     const std::regex verdict(
-        R"(\| analyzer-f64 \| B \| 885.0 M \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}, 9\d\.\d %\) \| 0\.0022 \| faster \| – \|)");
+        R"(\| analyzer-f64 \| B \| 885.0 M \| 6 of 6 \| 1\.0994 \| 1\.0994 \(1\.0\d{3} – 1\.1\d{3}, 9\d\.\d %\) \| 0\.0022 \| faster \| separate results, independent samples \| – \|)");
     EXPECT_TRUE(std::regex_search(outcome.text, verdict)) << outcome.text;
 }
 
@@ -229,7 +229,8 @@ TEST(ReportPage, SeveralResultsAddTheComparison)
     EXPECT_LT(page.find("<section class=\"result\" id=\"result-A\">"),
               page.find("<section class=\"result\" id=\"result-B\">"));
     for (const char* text :
-         {"<td>inconclusive</td>", "<td class=\"figure\">1.0994</td>",
+         {"<td>inconclusive<br><span class=\"explained\">separate results, independent samples</span></td>",
+          "<td class=\"figure\">1.0994</td>",
           "<td>at least 4 runs per side for p &lt; 0.05; about 4 runs per side (spread 0.59 %, threshold 1 %)</td>",
           "<td class=\"figure\">1.0994 (no interval: too few runs)</td>", "<td class=\"figure\">0.1</td>",
           "QUIPS over the first result's, size by size", "Example CPU B @ 3.5GHz"})

@@ -1,6 +1,8 @@
 // result.json: what the writer writes the reader reads back unchanged, and
 // the reader names the first field that is missing or of the wrong type.
+#include "harness/files.h"
 #include "harness/golden_file.h"
+#include "tools/common/files.h"
 #include "tools/zorm/result/fields.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/result/summary.h"
@@ -45,7 +47,7 @@ Result sample_result()
     result.tool = {"zorm", "1.0", "abc1234-dirty"};
     result.date = "2026-12-22T22:00:00Z";
     result.host = "bench-host";
-    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt};
+    result.settings = {{"analyzer-f64", "analyzer-i16"}, 3, 5, std::nullopt, std::nullopt, std::nullopt};
     result.context.processor = "AMD EPYC";
     result.context.logical_cpus = 15;
     result.context.caches = {{1, "Data", "32K"}, {3, "Unified", "32768K"}};
@@ -86,6 +88,35 @@ TEST(ResultJson, SummaryCountsOnlyCompletedRunsWithAFigure)
     EXPECT_EQ(three.sample.count, 3);
     EXPECT_EQ(three.sample.median, 2.0);
     EXPECT_EQ(three.spread_percent, 100.0);
+}
+
+// A RESULTS file where zorm run left it names the result.json above its run
+// folder, which every RESULTS file of that result shares, and its run in it.
+TEST(ResultJson, ARunsResultsFileLeadsToItsResultAndItsRun)
+{
+    ScratchFolder folder;
+    const Result result = sample_result();
+    write_file(folder.path / "result" / "result.json", result_to_json_text(result));
+    const std::string json = (folder.path / "result" / "result.json").string();
+    const struct {
+        std::string results;
+        std::optional<std::string> beside;
+        std::optional<std::size_t> run;
+    } cases[] = {
+        {(folder.path / "result/analyzer-f64/1/RESULTS").string(), json, 0},
+        {(folder.path / "result/analyzer-f64/3/RESULTS").string(), json, 2},
+        {(folder.path / "result/analyzer-f64/./2/../3/RESULTS").string(), json, 2},
+        {(folder.path / "result/analyzer-f64/9/RESULTS").string(), json, std::nullopt},
+        {(folder.path / "result/analyzer-i16/1/RESULTS").string(), json, std::nullopt},
+        {(folder.path / "elsewhere/analyzer-f64/1/RESULTS").string(), std::nullopt, std::nullopt},
+        {"RESULTS", std::nullopt, std::nullopt},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(result_json_beside(one.results), one.beside) << one.results;
+        if (one.beside) {
+            EXPECT_EQ(run_that_wrote(result, one.results), one.run) << one.results;
+        }
+    }
 }
 
 TEST(ResultJson, WhatIsWrittenReadsBackTheSame)
@@ -136,10 +167,15 @@ Result result_with_every_field_set()
     run.console.too_small = true;
     run.console.retimings = 12;
     run.console.forced_times = 1;
+    run.console.limit_lines_left_out = 4;
     run.lines = {{1.228, 34425691, 42274749, 61712389, 5183840676}};
+    run.side = Side::b;
+    run.block = 2;
+    run.disturbance = {151.5, 0.125, 0.5, 0.0625, 1.5, 2.25, true, "other work took 13 % of CPU 7"};
 
     ProgramSummary summary;
     summary.program = "analyzer-f64";
+    summary.side = Side::b;
     summary.runs = 3;
     summary.sample.count = 2;
     summary.sample.median = 812124624.887;
@@ -162,7 +198,8 @@ Result result_with_every_field_set()
     result.host = "bench-host";
     result.interrupted = true;
     result.command_line = {"zorm", "run", "analyzer-f64", "--repeat", "3"};
-    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs"};
+    result.settings = {{"analyzer-f64"}, 3, 5, 1073741824, "programs", Interleaving{"other", SideOrder::random, 42}};
+    result.sides = {{Side::b, {"/opt/other"}, true, "/usr/bin/c++", "c++ 12.2.0", "Release", "-O1"}};
     result.context = {"AMD EPYC",
                       "fpu sse2 avx2",
                       "2994 MHz",
@@ -228,6 +265,8 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
     EXPECT_EQ(keys_of(document["runs"][0]), (std::vector<std::string>{"program",
                                                                       "element_type",
                                                                       "run",
+                                                                      "side",
+                                                                      "block",
                                                                       "folder",
                                                                       "cpu",
                                                                       "outcome",
@@ -237,6 +276,7 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "peak_rss_bytes",
                                                                       "binary",
                                                                       "usage",
+                                                                      "disturbance",
                                                                       "mode",
                                                                       "net_quips",
                                                                       "final_line",
@@ -246,9 +286,10 @@ TEST(ResultJson, FieldsOfHeldRecordsStandAmongTheirHoldersOwn)
                                                                       "too_small",
                                                                       "retimings",
                                                                       "forced_times",
+                                                                      "limit_lines_left_out",
                                                                       "lines"}));
     EXPECT_EQ(keys_of(document["programs"][0]),
-              (std::vector<std::string>{"program", "runs", "counted_runs", "median_net_quips", "min_net_quips",
+              (std::vector<std::string>{"program", "side", "runs", "counted_runs", "median_net_quips", "min_net_quips",
                                         "max_net_quips", "spread_percent", "mean_net_quips", "standard_deviation",
                                         "coefficient_of_variation", "median_interval", "median_interval_runs",
                                         "wall_seconds", "peak_rss_bytes", "notes"}));
@@ -271,7 +312,7 @@ TEST(ResultJson, FieldNamesComeFromTheTables)
     static_assert(std::string_view(field_label(&Result::host)) == "host");
     static_assert(std::string_view(field_label(&Context::logical_cpus)) == "logical CPUs");
     const std::vector<ContextField> settings = settings_fields(result_with_every_field_set().settings);
-    ASSERT_EQ(settings.size(), 5u);
+    ASSERT_EQ(settings.size(), 6u);
     EXPECT_EQ(settings[1].name, "repeat");
     EXPECT_EQ(settings[1].text, "3");
     EXPECT_EQ(settings[3].text, "1073741824");
@@ -301,11 +342,14 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     const Result written = result_with_every_field_set();
     nlohmann::ordered_json older = nlohmann::ordered_json::parse(result_to_json_text(written));
     older.erase("command_line");
+    older.erase("sides");
     older["settings"].erase("programs_dir");
+    older["settings"].erase("interleaved");
     for (const char* name : {"flags", "caches_of_cpu"})
         older["context"].erase(name);
-    for (const char* name : {"binary", "usage", "memory_limited_at"})
+    for (const char* name : {"binary", "usage", "memory_limited_at", "side", "block", "disturbance"})
         older["runs"][0].erase(name);
+    older["programs"][0].erase("side");
     for (const char* name : {"mean_net_quips", "standard_deviation", "coefficient_of_variation", "median_interval",
                              "median_interval_runs"})
         older["programs"][0].erase(name);
@@ -313,7 +357,13 @@ TEST(ResultJson, AFileWrittenBeforeTheAddedFieldsStillReads)
     ASSERT_TRUE(reading.value) << reading.problem;
     Result expected = written;
     expected.command_line.clear();
+    expected.sides.clear();
     expected.settings.programs_dir.reset();
+    expected.settings.interleaved.reset();
+    expected.runs[0].side.reset();
+    expected.runs[0].block.reset();
+    expected.runs[0].disturbance.reset();
+    expected.programs[0].side.reset();
     expected.context.flags.clear();
     expected.context.caches_of_cpu = 0;
     expected.runs[0].binary = {};
@@ -371,6 +421,24 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         {"/programs/0/counted_runs", -1, false, "result.json:programs[0].counted_runs: out of range"},
         {"/programs/0/median_interval_runs", "6", false,
          "result.json:programs[0].median_interval_runs: expected a whole number"},
+        // A field inside a record that may be null is not itself null.
+        {"/programs/0/median_interval",
+         {{"low", "x"}, {"high", 1.0}, {"confidence", 0.95}},
+         false,
+         "result.json:programs[0].median_interval.low: expected a number"},
+        // Those of interleaved runs.
+        {"/runs/0/side", "C", false, "result.json:runs[0].side: \"C\" is none of A, B or null"},
+        {"/runs/0/block", 0, false, "result.json:runs[0].block: out of range or null"},
+        {"/runs/0/disturbance", {{"seconds", 1.0}}, false, "result.json:runs[0].disturbance.cpu_share: missing"},
+        {"/settings/interleaved",
+         {{"against", "b"}, {"order", "shuffled"}, {"seed", nullptr}},
+         false,
+         "result.json:settings.interleaved.order: \"shuffled\" is none of alternating, random"},
+        {"/settings/interleaved",
+         {{"against", "b"}, {"order", "random"}, {"seed", -1}},
+         false,
+         "result.json:settings.interleaved.seed: out of range or null"},
+        {"/sides", {{{"side", "A"}}}, false, "result.json:sides[0].folders: missing"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.pointer);
@@ -403,6 +471,32 @@ TEST(ResultJson, TheReaderNamesTheFieldThatIsWrong)
         EXPECT_FALSE(reading.value);
         EXPECT_EQ(reading.problem.rfind(problem, 0), 0u) << reading.problem;
     }
+}
+
+// Documents beyond the reader's limits are refused by their size alone,
+// before any tree is built: nested deeper, or of more values, than any
+// result; zorm run asks the same of what it writes.
+TEST(ResultJson, DocumentsBeyondTheReadersLimitsAreRefusedBeforeTheirTree)
+{
+    const std::string nested = std::string(result_depth_limit, '[') + std::string(result_depth_limit, ']');
+    std::string many = "[";
+    for (std::size_t i = 2; i < result_value_limit; ++i) // the array is a value too
+        many += "0,";
+    const std::pair<std::string, std::string> cases[] = {
+        {result_to_json_text(sample_result()), ""},
+        {nested, ""},
+        {"[" + nested + "]", "more than 32 levels deep, deeper than any result"},
+        {many + "0]", ""},
+        {many + "0,0]", "more than 1048576 values, more than any result holds"},
+        {"{\"not JSON\"", ""},
+        {std::string(read_limit_bytes + 1, ' '), "larger than 64 MiB, more than any file zorm reads may hold"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(beyond_reading_limits(text), problem);
+    }
+    const Checked<LoadedResult> deep = read_result_json("{\"schema\": " + std::string(100000, '[') + "}", "r.json");
+    EXPECT_EQ(deep.problem, "r.json: not read: more than 32 levels deep, deeper than any result");
 }
 
 } // namespace zorm

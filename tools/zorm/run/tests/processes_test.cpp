@@ -1,10 +1,13 @@
 // zorm run against stand-ins that will not end by themselves: one that leaves
 // a background child holding its console, one that sleeps forever, one that
-// floods its console. Whatever zorm is sent, and however the run ends, no
-// process of the program's group is left behind; the processes are found by
-// that group, never by name.
+// floods its console, one that leaves a child in a session of its own.
+// Whatever zorm is sent, and however the run ends, no process of the
+// program's group is left behind; the processes are found by that group,
+// never by name.
+#include "tests/support/emulation.h"
 #include "tools/common/text.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/run/cgroup.h"
 #include "tools/zorm/run/child_process.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -107,6 +110,62 @@ TEST(ZormRunProcesses, NothingOfAProgramOutlivesItsRunOrZorm)
         ASSERT_EQ(reading.value->result.runs.size(), 1u);
         EXPECT_EQ(reading.value->result.runs[0].outcome, *c.outcome);
     }
+}
+
+// A child that a program starts in a session of its own leaves the
+// program's process group, and holds its console past its end: zorm names
+// it, and where it can be found; with --contain, the run's cgroup ends it.
+TEST(ZormRunProcesses, AChildInASessionOfItsOwnIsNamedOrEndedWithItsCgroup)
+{
+    const OrphanReaper reaper;
+    std::string skipped;
+    for (const bool contained : {false, true}) {
+        SCOPED_TRACE(contained ? "--contain" : "without --contain");
+        ScratchFolder folder;
+        const std::filesystem::path programs = make_standins(folder);
+        const std::filesystem::path out = folder.path / "out";
+        std::vector<std::string> arguments = {"run",   "analyzer-f64", "--cpu",          "none",
+                                              "--out", out.string(),   "--programs-dir", programs.string()};
+        if (contained)
+            arguments.push_back("--contain");
+        const ProgramRun run =
+            run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=setsid+complete"));
+        if (contained && (run.err.find("zorm run: --contain: cgroups cannot contain the programs here: ") == 0 ||
+                          run.err.find("cannot join the run's cgroup") != std::string::npos)) {
+            skipped = run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        const pid_t stray = static_cast<pid_t>(std::atol(read_file(out / "analyzer-f64/1/stray").c_str()));
+        ASSERT_GT(stray, 0) << run.err;
+        // Under emulation the process that holds the console is the emulator,
+        // named as such by the kernel.
+        std::string holder = "analyzer-f64";
+        if (under_emulation) {
+            holder = read_file("/proc/" + std::to_string(stray) + "/comm");
+            if (holder.ends_with('\n'))
+                holder.pop_back();
+        }
+        const std::string named = "zorm run: its console is still held open by process " + std::to_string(stray) +
+                                  " (" + holder + ") in /proc/" + std::to_string(stray) +
+                                  ", left running outside its process group: zorm does not end it; zorm run "
+                                  "--contain ends such processes with their run\n";
+        if (contained) {
+            EXPECT_EQ(run.err.find("still held open"), std::string::npos) << run.err;
+            const Checked<std::string> own = own_cgroup_folder();
+            ASSERT_TRUE(own.value) << own.problem;
+            for (const auto& entry : std::filesystem::directory_iterator(*own.value))
+                EXPECT_FALSE(entry.path().filename().string().starts_with("zorm-run-")) << entry.path();
+        } else {
+            EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+            EXPECT_EQ(::kill(stray, 0), 0) << "zorm ended a process outside the program's group";
+            ::kill(stray, SIGKILL);
+        }
+        // Its own group, since setsid: ended (by the cgroup, or by the test).
+        EXPECT_TRUE(OrphanReaper::group_ends(stray));
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "--contain not tested: " << skipped;
 }
 
 // A console beyond the limit is shown and held only up to it, and kept whole

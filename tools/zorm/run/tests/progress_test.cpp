@@ -2,6 +2,7 @@
 // counted runs, and how many runs a comparison needs while there are fewer.
 #include "tools/zorm/result/summary.h"
 #include "tools/zorm/run/progress.h"
+#include "tools/zorm/run/run_findings.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,45 @@ TEST(RunSummary, EnoughRunsNeedNoAdviceAndSixGiveTheMediansInterval)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("--repeat"), std::string::npos) << text;
+}
+
+// Below the figures: a drift across a program's runs, the runs other work
+// disturbed, and an interleaved result's blocks, B over A.
+TEST(RunSummary, NamesDriftDisturbedRunsAndBlocks)
+{
+    Result separate;
+    separate.settings.programs = {"analyzer-f64"};
+    separate.runs = completed_runs("analyzer-f64", {1000, 990, 980, 970, 960, 950});
+    separate.runs[4].disturbance = Disturbance{10.0, 0.2, 0.1, 0.0, 1.0, 2.0, true, "other work took 20 % of CPU 3"};
+    separate.programs = summarize_result(separate);
+    EXPECT_EQ(
+        findings_text(separate),
+        "\nDrift across the runs' order (trend test, p < 0.05):\n  analyzer-f64: the figures fell 4 % from the "
+        "first run to the last (p = 0.0028): the machine drifted while it ran; compare interleaved runs (zorm "
+        "run --against)\n\nRuns disturbed by other work (more than a twentieth of their CPU):\n  analyzer-f64 run "
+        "5: other work took 20 % of CPU 3\n");
+
+    Result interleaved;
+    interleaved.settings.programs = {"analyzer-f64"};
+    interleaved.settings.repeat = 2;
+    interleaved.settings.interleaved = Interleaving{"b", SideOrder::alternating, std::nullopt};
+    for (const auto& [side, figures] :
+         {std::pair{Side::a, std::vector<double>{1000, 1000}}, std::pair{Side::b, std::vector<double>{900, 1100}}})
+        for (RunRecord run : completed_runs("analyzer-f64", figures)) {
+            run.side = side;
+            run.block = run.run;
+            run.binary.sha256 = side == Side::a ? "aa" : "bb";
+            interleaved.runs.push_back(run);
+        }
+    interleaved.programs = summarize_result(interleaved);
+    EXPECT_EQ(findings_text(interleaved),
+              "\nB over A, block by block (zorm compare on this result judges them paired):\n  analyzer-f64: 0.900 "
+              "1.100 (2 blocks), median 1.000\n    the paired test needs at least 6 blocks to reach p < 0.05 (zorm run "
+              "--repeat 6)\n");
+    const std::string summary = summary_text(interleaved.programs);
+    EXPECT_NE(summary.find("\nanalyzer-f64 A   2/2 "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\nanalyzer-f64 B   2/2 "), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("--repeat 4"), std::string::npos) << summary;
 }
 
 } // namespace zorm

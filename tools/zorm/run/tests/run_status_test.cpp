@@ -119,7 +119,8 @@ TEST(EstimateTimeLeft, FromTheRunsThatEndedAndThePaceOfTheOneGoingOn)
 
 TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 {
-    StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    StatusLine status{"analyzer-f64",       2,    3,           5, {RunPhase::sweeping, 31}, 77, 72.0,
+                      {90.0, 240.0, false}, true, std::nullopt};
     EXPECT_EQ(status_text(status),
               "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all");
     EXPECT_EQ(run_beginning(status, 151.0),
@@ -130,7 +131,7 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
     EXPECT_EQ(status_text(status), "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left");
     status.progress = {RunPhase::sweeping, 80};
     EXPECT_EQ(status_text(status), "analyzer-f64 run 2 of 3: size 80 of ~80, 0:01:12 in; estimate 0:01:30 left");
-    status = {"analyzer-i16", 1, 1, std::nullopt, {}, 20, 0.0, {std::nullopt, 0.0, false}, false};
+    status = {"analyzer-i16", 1, 1, std::nullopt, {}, 20, 0.0, {std::nullopt, 0.0, false}, false, std::nullopt};
     EXPECT_EQ(status_text(status), "analyzer-i16 run 1 of 1: starting, 0:00:00 in; no estimate yet");
     EXPECT_EQ(run_beginning(status, 3.0),
               "analyzer-i16, run 1 of 1, unpinned, ~20 sizes (0:00:03 elapsed); no estimate yet");
@@ -141,6 +142,13 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
               "analyzer-i16 run 1 of 1: calibrating, 0:00:00 in; no estimate yet for this run, 0:01:40+ in all");
     status.progress = {RunPhase::second_pass, 20};
     EXPECT_EQ(status_text(status).substr(0, 48), "analyzer-i16 run 1 of 1: second pass after 20 si");
+    // An interleaved run names its side and block.
+    status = {"analyzer-f64", 2, 6, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, true}, true, Side::b};
+    EXPECT_EQ(status_text(status),
+              "analyzer-f64 side B, block 2 of 6: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00 in all");
+    EXPECT_EQ(run_beginning(status, 151.0),
+              "analyzer-f64 side B, block 2 of 6, on CPU 5, ~77 sizes (0:02:31 elapsed); estimate 0:01:30 for this "
+              "run, 0:04:00 in all");
 }
 
 // Within a width the line loses its least useful parts first: the time the
@@ -148,7 +156,8 @@ TEST(StatusText, SaysWhereTheRunStandsAndMarksEstimates)
 // stands, which run; the time left in all stays longest.
 TEST(StatusText, FitsAWidthLosingTheLeastUsefulPartsFirst)
 {
-    const StatusLine status{"analyzer-f64", 2, 3, 5, {RunPhase::sweeping, 31}, 77, 72.0, {90.0, 240.0, false}, true};
+    const StatusLine status{"analyzer-f64",       2,    3,           5, {RunPhase::sweeping, 31}, 77, 72.0,
+                            {90.0, 240.0, false}, true, std::nullopt};
     const std::pair<std::size_t, const char*> cases[] = {
         {100, "analyzer-f64 run 2 of 3: size 31 of ~77, 0:01:12 in; estimate 0:01:30 left, 0:04:00+ in all"},
         {79, "analyzer-f64 run 2 of 3: size 31 of ~77; estimate 0:01:30 left, 0:04:00+ in all"},
@@ -200,7 +209,7 @@ struct CapturedView {
 
 StatusLine sweeping(int sizes)
 {
-    return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false};
+    return {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::sweeping, sizes}, 77, 1.0, {}, false, std::nullopt};
 }
 
 } // namespace
@@ -250,7 +259,8 @@ TEST(ConsoleView, ElsewhereTheStatusIsAPlainLineEveryTenthSize)
     show_status(view, sweeping(20));
     EXPECT_EQ(captured.taken(), "zorm run: " + status_text(sweeping(20)) + "\n");
     // Sizes that came together, the sweep's end with them, each have their line.
-    show_status(view, {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false});
+    show_status(view,
+                {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false, std::nullopt});
     EXPECT_EQ(captured.taken(),
               "zorm run: " + status_text(sweeping(30)) + "\nzorm run: " + status_text(sweeping(40)) + "\n");
     end_console(view);

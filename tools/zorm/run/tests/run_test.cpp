@@ -109,7 +109,11 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
         EXPECT_EQ(f64.element_type, "f64");
         EXPECT_EQ(f64.run, i + 1);
         EXPECT_EQ(f64.folder, "analyzer-f64/" + std::to_string(i + 1));
-        EXPECT_EQ(f64.cpu, result.settings.cpu);
+        // zorm moves the runs off a CPU that other work took, and says so.
+        if (run.err.find("the runs go on on CPU") == std::string::npos) {
+            EXPECT_EQ(f64.cpu, result.settings.cpu);
+        }
+        EXPECT_TRUE(f64.cpu.has_value());
         EXPECT_EQ(f64.outcome, Outcome::completed);
         EXPECT_EQ(f64.exit_status, 0);
         EXPECT_EQ(f64.signal, std::nullopt);
