@@ -1,6 +1,7 @@
 #include "tools/common/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 namespace zorm {
 
@@ -342,6 +344,36 @@ std::string escaped_text(std::string_view text, bool keep_line_breaks)
     return shown;
 }
 
+// What a text's character at i would start in GitHub's Markdown beyond the
+// markup markdown_cell escapes everywhere, written so that it stays text;
+// none when it starts nothing. Where the text begins a line: a list item
+// ("- ", "1. ", "1) ") or, by its first space, a code block. Anywhere: a link
+// made of an address ("https://", "www.") or a mention or mail address ("@").
+// Entities are read as the characters they stand for, but only once the
+// rules that make links, mentions and blocks have passed them by.
+std::optional<std::string> markdown_start_defused(std::string_view text, std::size_t i)
+{
+    const char c = text[i];
+    const bool ends_marker = i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t';
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (i == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+        return "&#32;";
+    if (i == 0 && c == '-' && (ends_marker || text.substr(1).starts_with('-')))
+        return "\\-";
+    if (i > 0 && i == digits && (c == '.' || c == ')') && ends_marker)
+        return std::string{'\\', c};
+    if (text.substr(i).starts_with("://"))
+        return "&#58;";
+    const auto lower = [&](std::size_t at) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+    };
+    if (i + 4 <= text.size() && lower(i) == 'w' && lower(i + 1) == 'w' && lower(i + 2) == 'w' && text[i + 3] == '.')
+        return "&#119;";
+    if (c == '@' && i + 1 < text.size() && std::isalnum(static_cast<unsigned char>(text[i + 1])))
+        return "@&#8203;"; // a zero-width space: no name follows the @
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string shown_text(std::string_view text)
@@ -352,6 +384,30 @@ std::string shown_text(std::string_view text)
 std::string shown_lines(std::string_view text)
 {
     return escaped_text(text, true);
+}
+
+std::string markdown_cell(std::string_view text)
+{
+    // Backslash escapes are honoured before any other rule of a cell, so
+    // that an escaped character is only text.
+    // Parentheses stay as they are: without an unescaped "]" before them they
+    // make no link.
+    constexpr std::string_view escaped = "\\`*_{}[]<>#+!|~&$";
+    std::string cell;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (const std::optional<std::string> defused = markdown_start_defused(text, i))
+            cell += *defused;
+        else if (c == '\n' || c == '\r' || c == '\t')
+            cell += ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            cell += '?';
+        else if (escaped.find(c) != std::string_view::npos)
+            cell += std::string{'\\', c};
+        else
+            cell += c;
+    }
+    return cell;
 }
 
 } // namespace zorm

@@ -94,4 +94,11 @@ std::string shown_text(std::string_view text);
 // The same for a whole output of many lines: its own line breaks stay.
 std::string shown_lines(std::string_view text);
 
+// A text as one cell of a Markdown table, or where it begins a line: it
+// cannot end the cell or the row, nor start markup (emphasis, links, HTML,
+// code), a link of an address, a mention, a list or a code block of its own.
+// Every Markdown table zorm writes (the report, compare's, the exports)
+// escapes its cells with this one rule.
+std::string markdown_cell(std::string_view text);
+
 } // namespace zorm

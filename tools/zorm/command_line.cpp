@@ -1,11 +1,15 @@
 #include "tools/zorm/command_line.h"
 
+#include "core/clock_kinds.h"
+#include "core/element_types.h"
 #include "driver/run_values.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/program_output/results_file.h"
 #include "tools/zorm/result/result_json.h"
+#include "tools/zorm/suggestion.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorm {
@@ -45,6 +49,34 @@ CommandOutcome run_named(const std::vector<Command>& commands, const CommandWord
             return command.run(words);
     // The parse requires a subcommand: this is only ever reached by a fault of zorm's own.
     return {exit_bad_command_line, {}, "zorm: no subcommand given (see zorm --help)\n"};
+}
+
+std::string command_name(const CLI::App& command)
+{
+    const CLI::App* parent = command.get_parent();
+    return parent == nullptr ? command.get_name() : command_name(*parent) + " " + command.get_name();
+}
+
+std::string named_command_name(const CLI::App& app)
+{
+    const CLI::App* command = &app;
+    for (std::vector<CLI::App*> named = app.get_subcommands(); !named.empty(); named = command->get_subcommands())
+        command = named.front();
+    return command_name(*command);
+}
+
+std::string said_by(std::string_view command, std::string_view lines)
+{
+    const std::string prefix = std::string(command) + ": ";
+    std::string said;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const std::string_view line = lines.substr(start, end - start);
+        said += (line.starts_with(prefix) ? "" : prefix) + std::string(line) + "\n";
+        start = end + 1;
+    }
+    return said;
 }
 
 std::string exit_status_help(std::span<const ExitMeaning> meanings)
@@ -105,6 +137,40 @@ std::string reading_limits()
            std::to_string(results_line_limit) + " bytes each; a result.json of at most " +
            std::to_string(result_value_limit) + " JSON values, nested at most " + std::to_string(result_depth_limit) +
            " levels deep.";
+}
+
+std::string known_programs()
+{
+    std::string list;
+    for (const std::string_view name : program_names)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list + ", each also as its fine-clock build (" + program_with_clock(program_names.front(), ClockKind::fine) +
+           ", ...)";
+}
+
+std::string unknown_program(std::string_view name)
+{
+    if (program_of_build(name) != nullptr)
+        return {};
+    const std::string suggestion = did_you_mean(name, program_builds());
+    return "unknown program \"" + std::string(name) + "\"" + (suggestion.empty() ? "" : " (" + suggestion + ")") +
+           ": the programs are " + known_programs();
+}
+
+std::string program_problem(std::string_view, std::string& value)
+{
+    return unknown_program(value);
+}
+
+ValueCheck one_of(std::vector<std::string> words)
+{
+    return [words = std::move(words)](std::string_view label, std::string& value) {
+        if (std::find(words.begin(), words.end(), value) != words.end())
+            return std::string();
+        const std::string suggestion = did_you_mean(value, words);
+        return std::string(label) + " \"" + value + "\": not " + alternatives(words) +
+               (suggestion.empty() ? "" : "; " + suggestion);
+    };
 }
 
 CLI::Option* check_value(const CLI::App& command, CLI::Option* option, ValueCheck check, const std::string& description)

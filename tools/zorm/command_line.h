@@ -34,6 +34,16 @@ struct Command {
 // Runs the one of the commands that the parsed command line named.
 CommandOutcome run_named(const std::vector<Command>& commands, const CommandWords& words);
 
+// A command's name at its full depth, "zorm archive list", and that of the
+// deepest command the parsed command line named, which every message of
+// the command begins with.
+std::string command_name(const CLI::App& command);
+std::string named_command_name(const CLI::App& app);
+
+// Lines said by the command: each one begun "zorm compare: ", as every
+// message zorm writes to standard error is, when it is not begun so already.
+std::string said_by(std::string_view command, std::string_view lines);
+
 // Help fits an 80-column terminal: option names in the first help_column
 // columns, their descriptions beside them. CLI11 prints a description as it
 // is given, so zorm breaks the lines itself.
@@ -71,6 +81,20 @@ std::string reading_limits();
 // when the value is taken; a check may rewrite it into the form it is then
 // read in ("010" as "10").
 using ValueCheck = std::function<std::string(std::string_view label, std::string& value)>;
+
+// The check of a program's name: one of the five or one of their builds with
+// another clock ("analyzer-f64-fine"), else refused, naming the nearest
+// ("did you mean analyzer-f64?") and listing them.
+std::string program_problem(std::string_view label, std::string& value);
+// Why a name is not one of the programs' builds, or empty when it is.
+std::string unknown_program(std::string_view name);
+// "analyzer-i64, analyzer-f64, ..., each also as its fine-clock build
+// (analyzer-i64-fine, ...)"
+std::string known_programs();
+
+// The check of a value that is one of a few words: "--format \"mardown\": not
+// text, json, markdown or csv; did you mean markdown?"
+ValueCheck one_of(std::vector<std::string> words);
 
 // Adds the check to the option of the command. The description, if any,
 // follows the value's name in the help ("N:POSITIVE").

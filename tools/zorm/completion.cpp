@@ -3,6 +3,8 @@
 #include "core/clock_kinds.h"
 #include "core/element_types.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,23 @@ struct ValueCompletion {
     std::vector<std::string> words;
 };
 
+// The words of a value named by its choices, "text|json|markdown|csv": those
+// in lower case, which are given as they are ("K|none" offers "none").
+std::vector<std::string> chosen_words(const std::string& type_name)
+{
+    std::vector<std::string> words;
+    if (type_name.find('|') == std::string::npos)
+        return words;
+    for (std::size_t start = 0; start <= type_name.size();) {
+        const std::size_t end = std::min(type_name.find('|', start), type_name.size());
+        const std::string word = type_name.substr(start, end - start);
+        if (!word.empty() && std::islower(static_cast<unsigned char>(word.front())) != 0)
+            words.push_back(word);
+        start = end + 1;
+    }
+    return words;
+}
+
 ValueCompletion value_completion(const std::string& type_name)
 {
     // The standard names, which --clock turns into any clock's builds.
@@ -30,8 +49,8 @@ ValueCompletion value_completion(const std::string& type_name)
             kinds.emplace_back(clock.name);
         return {ValueKind::words, kinds};
     }
-    if (type_name == "K|none")
-        return {ValueKind::words, {"none"}};
+    if (std::vector<std::string> words = chosen_words(type_name); !words.empty())
+        return {ValueKind::words, std::move(words)};
     if (type_name == "DIR")
         return {ValueKind::folders, {}};
     if (type_name == "FILE" || type_name == "RESULTS" || type_name == "RESULT" || type_name == "PICTURE")
@@ -71,19 +90,6 @@ std::string offer(const ValueCompletion& completion)
         break;
     }
     return ":";
-}
-
-std::vector<std::string> option_names(const CLI::App& command)
-{
-    std::vector<std::string> names;
-    for (const CLI::Option* option : command.get_options())
-        if (option->nonpositional()) {
-            for (const std::string& name : option->get_snames())
-                names.push_back("-" + name);
-            for (const std::string& name : option->get_lnames())
-                names.push_back("--" + name);
-        }
-    return names;
 }
 
 std::vector<std::string> names_of(const std::vector<const CLI::App*>& commands)
@@ -156,6 +162,19 @@ std::string subcommand_case(const CommandPath& path)
 std::vector<const CLI::App*> subcommands_of(const CLI::App& command)
 {
     return command.get_subcommands([](const CLI::App*) { return true; });
+}
+
+std::vector<std::string> option_names(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options())
+        if (option->nonpositional()) {
+            for (const std::string& name : option->get_snames())
+                names.push_back("-" + name);
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+        }
+    return names;
 }
 
 std::string bash_completion_script(const CLI::App& app)

@@ -15,6 +15,9 @@ namespace zorm {
 // Every subcommand of the command, in the order they were added.
 std::vector<const CLI::App*> subcommands_of(const CLI::App& command);
 
+// The names of the command's options, as they are given: "-o", "--repeat".
+std::vector<std::string> option_names(const CLI::App& command);
+
 std::string bash_completion_script(const CLI::App& app);
 
 } // namespace zorm

@@ -76,8 +76,14 @@ inline constexpr ExitMeaning report_exit_meanings[] = {
     {exit_not_drawn, "written, but a picture could not be drawn (gnuplot missing or failed)"},
 };
 
+inline constexpr ExitMeaning export_exit_meanings[] = {
+    {exit_done, "exported"},
+    {exit_failed, "a result unreadable (nothing is written then) or the file not written"},
+    {exit_bad_command_line, "bad command line"},
+};
+
 // zorm archive as a whole, and its subcommands: add, check, check-store, and
-// the queries (list, show, export, trend, hosts).
+// the queries (list, show, export, trend, hosts, floor).
 inline constexpr ExitMeaning archive_exit_meanings[] = {
     {exit_done, "done"},
     {exit_failed, "a result refused or unreadable, a regression found, the archive unusable (not an archive, "

@@ -2,7 +2,9 @@
 // writes result.json; `zorm plot` draws data files; `zorm net` recomputes
 // their net QUIPS; `zorm verify` checks results against the real kernel;
 // `zorm compare` sets results side by side; `zorm report` makes a page of
-// them to share; `zorm archive` keeps results and follows their history.
+// them to share; `zorm export` writes them for spreadsheets, pages and
+// benchmarking services; `zorm archive` keeps results and follows their
+// history.
 // Each subcommand registers itself from its folder; this is the front door:
 // zorm's own options, the parse, a bad command line refused with a one-line
 // message, and what the command says written out.
@@ -14,6 +16,7 @@
 #include "tools/zorm/completion.h"
 #include "tools/zorm/draw/plot_command_line.h"
 #include "tools/zorm/exit_status.h"
+#include "tools/zorm/export/export_command_line.h"
 #include "tools/zorm/refusal.h"
 #include "tools/zorm/report/report_command_line.h"
 #include "tools/zorm/run/run_command_line.h"
@@ -39,7 +42,8 @@ namespace {
 
 // The subcommands, in the order zorm --help lists them.
 constexpr Command (*const registrations[])(CLI::App&) = {
-    register_run, register_plot, register_net, register_verify, register_compare, register_report, register_archive,
+    register_run,     register_plot,   register_net,    register_verify,
+    register_compare, register_report, register_export, register_archive,
 };
 
 constexpr const char* bash_completion_flag = "--bash-completion";
@@ -97,27 +101,29 @@ void write_outcome(const CommandOutcome& outcome)
 
 // What a command printed must reach its reader: standard output that cannot
 // be written (a full disk, /dev/full) fails a command that would have succeeded.
-int with_output_written(int status)
+int with_output_written(int status, const std::string& command)
 {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return status;
     const std::string reason = std::strerror(errno);
-    std::fprintf(stderr, "zorm: standard output: cannot write: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: standard output: cannot write: %s\n", command.c_str(), reason.c_str());
     return status == exit_done || status == exit_some_left_out ? exit_failed : status;
 }
 
 // Whatever a file or the machine does to a command, it ends with a line and
-// a status, not with an uncaught exception.
-int run_to_the_end(const std::vector<Command>& commands, const CommandWords& words)
+// a status, not with an uncaught exception; each said by the command that
+// the command line named ("zorm archive add: not enough memory").
+int run_to_the_end(const std::vector<Command>& commands, const CommandWords& words, const std::string& command)
 {
     try {
         const CommandOutcome outcome = run_named(commands, words);
         write_outcome(outcome);
-        return with_output_written(outcome.exit_status);
+        return with_output_written(outcome.exit_status, command);
     } catch (const std::bad_alloc&) {
-        std::fputs("zorm: not enough memory\n", stderr);
+        const std::string message = command + ": not enough memory\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
     } catch (const std::exception& error) {
-        const std::string message = "zorm: " + shown_text(error.what()) + "\n";
+        const std::string message = command + ": " + shown_text(error.what()) + "\n";
         std::fwrite(message.data(), 1, message.size(), stderr);
     }
     return exit_failed;
@@ -141,7 +147,7 @@ int main(int argc, char** argv)
     const CommandWords words(argv, argv + argc);
     if (const std::optional<CommandOutcome> answer = answer_of_zorm(app, argc, argv, words)) {
         write_outcome(*answer);
-        return with_output_written(answer->exit_status);
+        return with_output_written(answer->exit_status, named_command_name(app));
     }
-    return run_to_the_end(commands, words);
+    return run_to_the_end(commands, words, named_command_name(app));
 }

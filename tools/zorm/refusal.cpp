@@ -2,6 +2,7 @@
 
 #include "tools/common/text.h"
 #include "tools/zorm/completion.h"
+#include "tools/zorm/suggestion.h"
 
 #include <optional>
 #include <string_view>
@@ -37,13 +38,6 @@ Fault said_of(const Chain& chain, std::size_t command, const std::string& what)
     return {command, what};
 }
 
-// "zorm archive list"
-std::string command_name(const CLI::App& command)
-{
-    const CLI::App* parent = command.get_parent();
-    return parent == nullptr ? command.get_name() : command_name(*parent) + " " + command.get_name();
-}
-
 // An option as the refusal names it: "--repeat", or a positional's value, "FILE".
 std::string label(const CLI::Option& option)
 {
@@ -59,12 +53,51 @@ std::string listed(const std::vector<std::string>& items, bool quoted)
     return joined(shown, ", ");
 }
 
-std::string subcommand_names(const CLI::App& command)
+std::vector<std::string> subcommand_list(const CLI::App& command)
 {
     std::vector<std::string> names;
     for (const CLI::App* subcommand : subcommands_of(command))
         names.push_back(subcommand->get_name());
-    return joined(names, ", ");
+    return names;
+}
+
+std::string subcommand_names(const CLI::App& command)
+{
+    return joined(subcommand_list(command), ", ");
+}
+
+// The options a command of the chain takes: its own, and those of the
+// commands it passes what it does not know on to.
+std::vector<std::string> options_taken(const Chain& chain, std::size_t command)
+{
+    std::vector<std::string> names = option_names(*chain[command]);
+    for (std::size_t i = command; i > 0 && chain[i]->get_fallthrough(); --i) {
+        const std::vector<std::string> passed_on = option_names(*chain[i - 1]);
+        names.insert(names.end(), passed_on.begin(), passed_on.end());
+    }
+    return names;
+}
+
+// " (did you mean run?)" of an unknown subcommand.
+std::string suggested_subcommand(const std::string& word, const CLI::App& command)
+{
+    const std::string suggestion = did_you_mean(word, subcommand_list(command));
+    return suggestion.empty() ? std::string() : " (" + suggestion + ")";
+}
+
+// "; did you mean --repeat?" of an unknown option; of several, each that
+// has a near one: "; did you mean --repeat for --repat, --quiet for --quite?"
+std::string suggested_options(const std::vector<std::string>& unknown, const std::vector<std::string>& known)
+{
+    if (unknown.size() == 1) {
+        const std::string suggestion = did_you_mean(unknown.front(), known);
+        return suggestion.empty() ? std::string() : "; " + suggestion;
+    }
+    std::vector<std::string> suggestions;
+    for (const std::string& option : unknown)
+        if (const std::vector<std::string> closest = closest_words(option, known); !closest.empty())
+            suggestions.push_back(alternatives(closest) + " for " + option);
+    return suggestions.empty() ? std::string() : "; did you mean " + joined(suggestions, ", ") + "?";
 }
 
 // The words a command left untaken, in their order: options ("--fast" of
@@ -103,15 +136,18 @@ std::optional<Fault> untaken_fault(const Chain& chain)
             untaken.arguments.push_back("--");
         if (untaken.options.empty() && untaken.arguments.empty())
             continue;
-        const CLI::App& command = *chain[said_of(chain, i, "").command];
+        const std::size_t said = said_of(chain, i, "").command;
+        const CLI::App& command = *chain[said];
+        const std::string first = untaken.arguments.empty() ? std::string() : untaken.arguments.front();
         if (untaken.argument_first && !subcommands_of(command).empty())
             return said_of(chain, i,
-                           "unknown subcommand \"" + untaken.arguments.front() + "\": the subcommands are " +
-                               subcommand_names(command));
+                           "unknown subcommand \"" + first + "\"" + suggested_subcommand(first, command) +
+                               ": the subcommands are " + subcommand_names(command));
         if (!untaken.options.empty())
             return said_of(chain, i,
                            (untaken.options.size() == 1 ? "unknown option " : "unknown options ") +
-                               listed(untaken.options, false));
+                               listed(untaken.options, false) +
+                               suggested_options(untaken.options, options_taken(chain, said)));
         return said_of(chain, i,
                        (untaken.arguments.size() == 1 ? "unexpected argument " : "unexpected arguments ") +
                            listed(untaken.arguments, true));

@@ -2,17 +2,26 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/zorm/command_line.h"
 
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace zorm {
 
 namespace {
 
-const std::string prefix = "zorm archive: ";
+// What each line of a subcommand's messages begins with: "zorm archive add: ".
+std::string subcommand_prefix(std::string_view subcommand)
+{
+    return "zorm archive " + std::string(subcommand) + ": ";
+}
+
+const std::string add_prefix = subcommand_prefix("add");
 
 std::string programs_text(const StoredEntry& entry)
 {
@@ -72,7 +81,7 @@ std::string already_archived(const std::string& path, std::int64_t id)
 // A result not added: why, on standard error, and exit status 1.
 void not_added(CommandOutcome& outcome, const std::string& why)
 {
-    outcome.messages += prefix + why + "\n";
+    outcome.messages += add_prefix + why + "\n";
     outcome.exit_status = exit_failed;
 }
 
@@ -109,7 +118,7 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
         const FileVerdict verdict =
             verify_result_by_run(*reading.value, reference, request.verify_options, given_before).file;
         if (verdict.verdict == Validity::not_valid) {
-            outcome.messages += verdict.text;
+            outcome.messages += said_by("zorm archive add", verdict.text);
             return not_added(outcome, shown_text(path) + ": refused: not valid (zorm verify tells why above)");
         }
     }
@@ -151,17 +160,17 @@ Checked<Store> open_archive(const std::string& archive, StoreUse use)
     return Store::open(archive.empty() ? default_archive_path() : archive, use);
 }
 
-CommandOutcome archive_failure(const Problem& problem)
+CommandOutcome archive_failure(std::string_view subcommand, const Problem& problem)
 {
     // One line, whatever names of the command line or the store it holds.
-    return {exit_failed, {}, prefix + shown_text(problem) + "\n"};
+    return {exit_failed, {}, subcommand_prefix(subcommand) + shown_text(problem) + "\n"};
 }
 
-CommandOutcome refused_output(const std::string& archive, const std::string& output)
+CommandOutcome refused_output(std::string_view subcommand, const std::string& archive, const std::string& output)
 {
     const std::string store = archive.empty() ? default_archive_path() : archive;
     if (const Problem refused = check_not_an_input(output, {store, store + "-wal", store + "-shm"}); !refused.empty())
-        return {exit_bad_command_line, {}, prefix + refused + "\n"};
+        return {exit_bad_command_line, {}, subcommand_prefix(subcommand) + refused + "\n"};
     return {};
 }
 
@@ -169,7 +178,7 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
 {
     Checked<Store> opened = open_archive(archive, StoreUse::add);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("add", opened.problem);
     KernelReference reference;
     reference.work_bytes_limit = request.verify_options.work_bytes_limit;
     CommandOutcome outcome;
@@ -181,30 +190,33 @@ CommandOutcome archive_add(const std::string& archive, const AddRequest& request
 
 CommandOutcome archive_check_store(const std::string& archive)
 {
+    const std::string path = archive.empty() ? default_archive_path() : archive;
+    // As for the queries, an archive not there yet is an empty one, with no
+    // page to be damaged.
+    if (std::error_code error; !std::filesystem::exists(path, error))
+        return {exit_done, shown_text(path) + ": no archive there yet, so nothing to check\n", {}};
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
-    const std::string path = archive.empty() ? default_archive_path() : archive;
+        return archive_failure("check-store", opened.problem);
     const Checked<std::vector<std::string>> damage = opened.value->damage();
     if (!damage.value)
-        return archive_failure(damage.problem);
+        return archive_failure("check-store", damage.problem);
     if (damage.value->empty())
         return {exit_done, shown_text(path) + ": sound (every page, index and row checked)\n", {}};
-    std::string found =
-        prefix + shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
+    std::string found = shown_text(path) + ": the archive is damaged; left as it is. SQLite's integrity check found:\n";
     for (const std::string& line : *damage.value)
         found += "  " + shown_text(line) + "\n";
-    return {exit_failed, {}, found};
+    return {exit_failed, {}, said_by("zorm archive check-store", found)};
 }
 
 CommandOutcome archive_list(const std::string& archive, const EntryFilter& filter)
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("list", opened.problem);
     const Checked<std::vector<StoredEntry>> listing = opened.value->list(filter);
     if (!listing.value)
-        return archive_failure(listing.problem);
+        return archive_failure("list", listing.problem);
     const std::vector<StoredEntry>& entries = *listing.value;
     std::size_t id_width = 0;
     std::size_t host_width = 0;
@@ -232,7 +244,7 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 {
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
-        return archive_failure(found.problem);
+        return archive_failure("show", found.problem);
     const StoredEntry& entry = found.value->entry;
     std::string text = std::string("#").append(std::to_string(entry.id)) + "\n";
     text += "sha256:     " + shown_text(entry.sha256) + "\n";
@@ -253,16 +265,16 @@ CommandOutcome archive_show(const std::string& archive, std::int64_t id)
 
 CommandOutcome archive_export(const std::string& archive, std::int64_t id, const std::string& output)
 {
-    if (CommandOutcome refused = refused_output(archive, output); !refused.messages.empty())
+    if (CommandOutcome refused = refused_output("export", archive, output); !refused.messages.empty())
         return refused;
     const Checked<StoredDocument> found = find_result(archive, id);
     if (!found.value)
-        return archive_failure(found.problem);
+        return archive_failure("export", found.problem);
     if (output.empty())
         return {exit_done, found.value->document, {}};
     const Problem problem = write_file_atomically(output, found.value->document);
     if (!problem.empty())
-        return archive_failure(problem);
+        return archive_failure("export", problem);
     return {};
 }
 

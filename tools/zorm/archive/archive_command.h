@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorm {
@@ -89,12 +90,12 @@ CommandOutcome archive_floor(const std::string& archive, const FloorRequest& req
 
 // The store named, or the default one.
 Checked<Store> open_archive(const std::string& archive, StoreUse use);
-// A command that ends on a problem: exit status 1 and the problem, named as
-// zorm archive's, on standard error.
-CommandOutcome archive_failure(const Problem& problem);
-// Empty when a command of the archive named may write output; otherwise its
-// refusal (exit status 2): output is the store or one of the files SQLite
-// keeps beside it, which replacing would destroy.
-CommandOutcome refused_output(const std::string& archive, const std::string& output);
+// A command that ends on a problem: exit status 1 and the problem, said by
+// the subcommand ("zorm archive list: ..."), on standard error.
+CommandOutcome archive_failure(std::string_view subcommand, const Problem& problem);
+// Empty when the subcommand named may write output; otherwise its refusal
+// (exit status 2): output is the store or one of the files SQLite keeps
+// beside it, which replacing would destroy.
+CommandOutcome refused_output(std::string_view subcommand, const std::string& archive, const std::string& output);
 
 } // namespace zorm

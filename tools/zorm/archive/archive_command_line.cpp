@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -27,11 +28,32 @@ bool iso_date_start(std::string_view text)
     return fits;
 }
 
+// Whether such a start names a day of the calendar and a time of day. The
+// archive compares dates as texts, so one that no calendar has
+// ("2026-13-45", "2026-02-29") would match nothing, or the wrong results.
+bool on_the_calendar(std::string_view date)
+{
+    // A field's value; one cut short as its least completion ("T2" as 20 hours).
+    const auto field = [date](std::size_t start, std::size_t width) {
+        unsigned value = 0;
+        for (std::size_t i = start; i < start + width; ++i)
+            value = value * 10 + (i < date.size() ? static_cast<unsigned>(date[i] - '0') : 0);
+        return value;
+    };
+    const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(field(0, 4))),
+                                          std::chrono::month(field(5, 2)), std::chrono::day(field(8, 2))};
+    return day.ok() && field(11, 2) < 24 && field(14, 2) < 60 && field(17, 2) < 60;
+}
+
 std::string since_problem(std::string_view label, std::string& value)
 {
-    return iso_date_start(value)
-               ? std::string()
-               : std::string(label) + ": expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + value + "\"";
+    if (!iso_date_start(value))
+        return std::string(label) + ": expected a date as 2026-12-01 or 2026-12-01T10:00:00Z, not \"" + value + "\"";
+    if (!on_the_calendar(value))
+        return std::string(label) + ": \"" + value +
+               "\" is no date and time of the calendar (months 01 to 12, days as the month has them, hours "
+               "below 24, minutes and seconds below 60)";
+    return {};
 }
 
 // A whole number in decimal digits, a minus before them for a negative one,
@@ -110,7 +132,10 @@ Command register_list(CLI::App& archive, const ArchivePath& path)
                                     "Lists the results kept, oldest first: number, date, host, programs, tags.",
                                     archive_query_exit_meanings);
     add_described_option(command, "--host", filter->host, "HOST", "Only this host's results");
-    add_described_option(command, "--program", filter->program, "PROGRAM", "Only results with runs of this program");
+    check_value(*command,
+                add_described_option(command, "--program", filter->program, "PROGRAM",
+                                     "Only results with runs of this program"),
+                program_problem);
     check_value(*command,
                 add_described_option(command, "--since", filter->since, "DATE",
                                      "Only results of this date or later (2026-12-01)"),
@@ -156,7 +181,10 @@ Command register_trend(CLI::App& archive, const ArchivePath& path)
         "Prints, host by host, each result's median net QUIPS of the program, its spread and runs, oldest first; "
         "-o draws the same (needs gnuplot).",
         archive_query_exit_meanings);
-    add_described_option(command, "program", trend->program, "PROGRAM", "The program, e.g. analyzer-f64")->required();
+    check_value(*command,
+                add_described_option(command, "program", trend->program, "PROGRAM", "The program, e.g. analyzer-f64"),
+                program_problem)
+        ->required();
     add_described_option(command, "--host", trend->host, "HOST", "Only this host");
     add_described_option(command, "-o", trend->picture, "PICTURE",
                          "Draw the trend: a name ending in .png or .svg (needs gnuplot)");
@@ -177,7 +205,8 @@ Command register_check(CLI::App& archive, const ArchivePath& path)
         "unless --allow-different-settings is given, which also lets the history hold results of other settings.",
         archive_check_exit_meanings);
     add_described_option(command, "--host", check->host, "HOST", "Only this host");
-    add_described_option(command, "--program", check->program, "PROGRAM", "Only this program");
+    check_value(*command, add_described_option(command, "--program", check->program, "PROGRAM", "Only this program"),
+                program_problem);
     add_described_option(command, "--baseline", check->baseline_tag, "TAG",
                          "The results tagged TAG are the baseline, whatever their build");
     check_value(*command,
@@ -206,7 +235,8 @@ Command register_hosts(CLI::App& archive, const ArchivePath& path)
         "a host further from the fleet than three times the fleet's robust spread (and than compare's noise "
         "threshold, 1 %) is flagged OFF.",
         archive_query_exit_meanings);
-    add_described_option(command, "--program", *program, "PROGRAM", "Only this program");
+    check_value(*command, add_described_option(command, "--program", *program, "PROGRAM", "Only this program"),
+                program_problem);
     return {command, [path, program](const CommandWords&) { return archive_hosts(*path, *program); }};
 }
 
@@ -222,7 +252,8 @@ Command register_floor(CLI::App& archive, const ArchivePath& path)
         "of the threshold and this floor.",
         archive_query_exit_meanings);
     add_described_option(command, "--host", request->host, "HOST", "Only this host");
-    add_described_option(command, "--program", request->program, "PROGRAM", "Only this program");
+    check_value(*command, add_described_option(command, "--program", request->program, "PROGRAM", "Only this program"),
+                program_problem);
     return {command, [path, request](const CommandWords&) { return archive_floor(*path, *request); }};
 }
 

@@ -60,10 +60,10 @@ CommandOutcome archive_hosts(const std::string& archive, const std::string& prog
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("hosts", opened.problem);
     const Checked<std::vector<ProgramPoint>> newest = opened.value->newest(program, "");
     if (!newest.value)
-        return archive_failure(newest.problem);
+        return archive_failure("hosts", newest.problem);
     CommandOutcome outcome;
     int off = 0;
     for (const FleetGroup& group : fleet_view(*newest.value)) {

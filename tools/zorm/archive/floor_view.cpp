@@ -12,10 +12,10 @@ CommandOutcome archive_floor(const std::string& archive, const FloorRequest& req
 {
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("floor", opened.problem);
     const Checked<std::vector<FloorPoint>> points = opened.value->floor_points({request.host, request.program, "", 0});
     if (!points.value)
-        return archive_failure(points.problem);
+        return archive_failure("floor", points.problem);
     CommandOutcome outcome;
     if (points.value->empty()) {
         outcome.text = "no result in the archive\n";

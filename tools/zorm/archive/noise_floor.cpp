@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace zorm {
 
@@ -106,6 +108,11 @@ Checked<std::vector<ResultsFloor>> floors_of_results(const std::string& path, co
     for (const LoadedResult& loaded : results)
         if (loaded.result.host != first.host || floor_settings(loaded.result.settings) != settings)
             return {floors};
+    // The archive's queries take one that is not there for an empty one, but
+    // compare names this one for its floors: a name mistyped must not judge
+    // with none.
+    if (std::error_code error; !std::filesystem::exists(path, error))
+        return {.problem = path + ": no archive there (zorm archive add makes one)"};
     Checked<Store> store = Store::open(path, StoreUse::query);
     if (!store.value)
         return {.problem = store.problem};

@@ -281,10 +281,10 @@ CommandOutcome archive_check(const std::string& archive, const CheckRequest& req
         return {exit_bad_command_line, {}, "zorm archive check: " + criteria.problem + "\n"};
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("check", opened.problem);
     const Checked<std::vector<ProgramCheck>> checks = checks_of(*opened.value, request, *criteria.value);
     if (!checks.value)
-        return archive_failure(checks.problem);
+        return archive_failure("check", checks.problem);
     CommandOutcome outcome;
     outcome.text = request.compare.json ? checks_json(*checks.value, request, *criteria.value)
                                         : checks_text(*checks.value, request, *criteria.value);

@@ -14,7 +14,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,16 +29,6 @@ namespace {
 // A fleet's controller adds many hosts' results at once; each waits its turn
 // for the write lock rather than failing with "database is locked".
 constexpr int busy_timeout_ms = 60000;
-
-// The programs of a result in the order its runs first name them.
-std::vector<std::string> programs_of(const Result& result)
-{
-    std::vector<std::string> programs;
-    for (const RunRecord& run : result.runs)
-        if (std::find(programs.begin(), programs.end(), run.program) == programs.end())
-            programs.push_back(run.program);
-    return programs;
-}
 
 // SQLite's check of every page, index and row of the store: what it found,
 // at most limit lines of it, or nothing when the store is sound.
@@ -89,12 +78,46 @@ void switch_to_wal(Connection& connection)
     }
 }
 
+// What a store's first read finds: whose file it is, its layout, and
+// whether it holds any table at all.
+struct StoreHeader {
+    std::int64_t application = 0;
+    int layout = 0;
+    bool empty = true;
+};
+
+StoreHeader read_header(Connection& connection)
+{
+    // The first read of the file, where a file of another kind fails. One
+    // statement, so one snapshot: another zorm may be making the archive
+    // this moment, and its header and tables must be seen together.
+    Statement header(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
+                                 "(SELECT user_version FROM pragma_user_version), "
+                                 "(SELECT count(*) FROM sqlite_schema)");
+    header.step();
+    return {header.integer(0), static_cast<int>(header.integer(1)), header.integer(2) == 0};
+}
+
+// A query of an archive that is not there yet, or of an empty file, finds
+// nothing: it reads an empty archive of its own, in memory, and leaves the
+// file system as it is.
+void open_empty(Connection& connection)
+{
+    sqlite3_close(connection.db);
+    connection.db = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK)
+        fail(connection, opened);
+    execute(connection, "PRAGMA foreign_keys = ON");
+    migrate(connection);
+}
+
 void open_connection(Connection& connection, StoreUse use)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(connection.path, error);
     if (use == StoreUse::query && !std::filesystem::exists(status))
-        throw StoreError(connection.path + ": no archive there (zorm archive add makes one)");
+        return open_empty(connection);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw StoreError(connection.path + ": not a file, so not an archive");
     const std::filesystem::path folder = std::filesystem::path(connection.path).parent_path();
@@ -115,23 +138,13 @@ void open_connection(Connection& connection, StoreUse use)
         fail(connection, opened);
     sqlite3_busy_timeout(connection.db, busy_timeout_ms);
 
-    // The first read of the file, where a file of another kind fails. One
-    // statement, so one snapshot: another zorm may be making the archive
-    // this moment, and its header and tables must be seen together.
-    Statement header(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
-                                 "(SELECT user_version FROM pragma_user_version), "
-                                 "(SELECT count(*) FROM sqlite_schema)");
-    header.step();
-    const std::int64_t application = header.integer(0);
-    const int layout = static_cast<int>(header.integer(1));
-    const bool empty = header.integer(2) == 0;
-    header.reset();
+    const auto [application, layout, empty] = read_header(connection);
     if (layout > archive_layout)
         throw StoreError(connection.path + ": an archive of layout " + std::to_string(layout) +
                          ", made by a newer zorm (this one knows layouts up to " + std::to_string(archive_layout) +
                          "); left as it is");
-    if (use == StoreUse::query && layout == 0 && empty)
-        throw StoreError(connection.path + ": empty, not yet an archive (zorm archive add makes one)");
+    if (use == StoreUse::query && layout == 0 && empty && application == 0)
+        return open_empty(connection);
     if (application != archive_application_id && !(application == 0 && layout == 0 && empty))
         throw StoreError(connection.path + ": an SQLite database, but not a zorm archive; left as it is");
 
@@ -481,7 +494,7 @@ Checked<AddedResult> Store::add(const ResultToStore& stored)
                                       "minimum, maximum, spread_percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         // An interleaved result stands in the history by its side A.
         const Result kept = result.settings.interleaved ? side_result(result, Side::a) : result;
-        for (const ProgramSummary& program : summarize_programs(kept.runs, programs_of(kept))) {
+        for (const ProgramSummary& program : summarize_programs(kept.runs, programs_of(kept.runs))) {
             figures.bind(1, outcome.id).bind(2, program.program).bind(3, std::int64_t{program.runs});
             figures.bind(4, std::int64_t{program.sample.count}).bind(5, program.sample.median);
             figures.bind(6, program.sample.min).bind(7, program.sample.max).bind(8, program.spread_percent);

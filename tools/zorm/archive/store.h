@@ -26,8 +26,9 @@ inline constexpr int archive_layout = 5;
 // result added last among those of a date no later than this after adding.
 inline constexpr int date_allowance_hours = 24;
 
-// add needs a store it can write, and makes one where none is; the queries
-// want one that is there already.
+// add needs a store it can write, and makes one where none is; to the
+// queries a store that is not there, or an empty file, is an empty store,
+// and they make nothing.
 enum class StoreUse { add, query };
 
 // A result as it is handed to the store: its bytes, kept verbatim, and what

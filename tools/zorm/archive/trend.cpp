@@ -121,15 +121,15 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         if (!format.value)
             return {exit_bad_command_line, {}, "zorm archive trend: -o " + format.problem + "\n"};
         picture.format = *format.value;
-        if (CommandOutcome refused = refused_output(archive, request.picture); !refused.messages.empty())
+        if (CommandOutcome refused = refused_output("trend", archive, request.picture); !refused.messages.empty())
             return refused;
     }
     Checked<Store> opened = open_archive(archive, StoreUse::query);
     if (!opened.value)
-        return archive_failure(opened.problem);
+        return archive_failure("trend", opened.problem);
     const Checked<std::vector<ProgramPoint>> history = opened.value->history(request.program, request.host);
     if (!history.value)
-        return archive_failure(history.problem);
+        return archive_failure("trend", history.problem);
     const std::vector<ProgramPoint>& points = *history.value;
     CommandOutcome outcome;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -144,7 +144,7 @@ CommandOutcome archive_trend(const std::string& archive, const TrendRequest& req
         if (const Problem problem =
                 draw_with_gnuplot(trend_picture_script(points, picture, trend_conditions(points)), picture.output_path);
             !problem.empty()) {
-            outcome.messages += problem + "\n";
+            outcome.messages += "zorm archive trend: " + problem + "\n";
             outcome.exit_status = exit_failed;
         }
     }

@@ -4,9 +4,11 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/zorm/archive/noise_floor.h"
+#include "tools/zorm/command_line.h"
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_tables.h"
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/draw/gnuplot.h"
 #include "tools/zorm/exit_status.h"
@@ -30,6 +32,21 @@ std::optional<double> parse_number(const std::string& text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::string comparison_in(CompareFormat format, const std::vector<LoadedResult>& results, const Comparison& comparison)
+{
+    switch (format) {
+    case CompareFormat::json:
+        return comparison_json(results, comparison);
+    case CompareFormat::markdown:
+        return comparison_markdown(results, comparison);
+    case CompareFormat::csv:
+        return comparison_csv(results, comparison);
+    case CompareFormat::text:
+        break;
+    }
+    return comparison_text(results, comparison);
 }
 
 // With --archive, per program the larger of the threshold and the noise
@@ -70,11 +87,25 @@ Checked<ComparisonCriteria> comparison_criteria(const CompareOptions& options)
     return {criteria};
 }
 
+Checked<CompareFormat> compare_format(const CompareOptions& options)
+{
+    const std::string named = options.format.empty() ? (options.json ? "json" : "text") : options.format;
+    if (options.json && named != "json")
+        return {.problem = "--json is --format json, so not with --format " + named};
+    std::vector<std::string> names;
+    for (const auto& [format, name] : compare_format_names) {
+        if (named == name)
+            return {format};
+        names.emplace_back(name);
+    }
+    return {.problem = "--format " + named + ": not one of " + joined(names, ", ")};
+}
+
 CommandOutcome compare_files(const std::vector<std::string>& paths, const CompareOptions& options)
 {
     constexpr const char* usage =
         "usage: zorm compare A B [C...] | INTERLEAVED [--alpha P] [--threshold PERCENT] [--allow-different-settings] "
-        "[--verify] [-o PICTURE.png|PICTURE.svg] [--json]";
+        "[--verify] [-o PICTURE.png|PICTURE.svg] [--format text|json|markdown|csv]";
     if (paths.empty())
         return {exit_bad_command_line, {}, std::string("zorm compare: name at least one result; ") + usage + "\n"};
     // The picture is 1024 pixels wide like zorm plot's, and higher for its two plots.
@@ -88,6 +119,9 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     const Checked<ComparisonCriteria> criteria = comparison_criteria(options);
     if (!criteria.value)
         return {exit_bad_command_line, {}, "zorm compare: " + criteria.problem + "; " + usage + "\n"};
+    const Checked<CompareFormat> format = compare_format(options);
+    if (!format.value)
+        return {exit_bad_command_line, {}, "zorm compare: " + format.problem + "; " + usage + "\n"};
     // Refused before any result is read, as a picture that could not be drawn.
     if (!options.picture_path.empty()) {
         if (const Problem refused = check_replaceable(options.picture_path); !refused.empty())
@@ -100,7 +134,8 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
     // stands as its two sides.
     const std::vector<LoadedResult>& read = reading.results;
     const std::vector<LoadedResult> results = split_sides(read);
-    CommandOutcome outcome{reading.problems.empty() ? exit_done : exit_failed, {}, reading.problems};
+    CommandOutcome outcome{
+        reading.problems.empty() ? exit_done : exit_failed, {}, said_by("zorm compare", reading.problems)};
     if (results.size() < 2) {
         outcome.exit_status = exit_failed;
         if (paths.size() > 1)
@@ -131,12 +166,13 @@ CommandOutcome compare_files(const std::vector<std::string>& paths, const Compar
                                 shown_text(not_verified_text(faults[r])) + "; its verdicts withheld\n";
             outcome.exit_status = exit_failed;
         }
-    outcome.text += options.json ? comparison_json(results, comparison) : comparison_text(results, comparison);
+    outcome.text += comparison_in(*format.value, results, comparison);
+    outcome.document = *format.value != CompareFormat::text;
     if (!options.picture_path.empty()) {
         if (const Problem problem =
                 draw_with_gnuplot(comparison_picture_script(results, comparison, picture), picture.output_path);
             !problem.empty()) {
-            outcome.messages += problem + "\n";
+            outcome.messages += "zorm compare: " + problem + "\n";
             outcome.exit_status = exit_failed;
         }
     }

@@ -3,6 +3,8 @@
 #include "tools/zorm/compare/compare.h"
 #include "tools/zorm/compare/comparison.h"
 
+#include "tools/common/text.h"
+
 #include <memory>
 
 namespace zorm {
@@ -74,15 +76,20 @@ Command register_compare(CLI::App& parent)
     add_described_flag(command, "--verify", compare->options.verify,
                        "Also check each result's lines against the real kernel, as zorm verify does (as long as "
                        "verify takes)");
-    add_described_flag(command, "--json", compare->options.json, "Print the same as JSON (docs/compare-format.md)");
+    std::vector<std::string> formats;
+    formats.reserve(compare_format_names.size());
+    for (const auto& [format, name] : compare_format_names)
+        formats.push_back(name);
+    check_value(*command,
+                add_described_option(command, "--format", compare->options.format, joined(formats, "|").c_str(),
+                                     "Print the same as text (the default), JSON (docs/compare-format.md), "
+                                     "Markdown tables or CSV, a row per program and result"),
+                one_of(formats));
+    add_described_flag(command, "--json", compare->options.json, "The same as --format json");
     add_described_option(command, "--archive", compare->options.archive, "FILE",
                          "Judge each program with the larger of the threshold and the noise floor of the results' "
                          "host and settings in this archive (zorm archive floor), and say which");
-    return {command, [compare](const CommandWords&) {
-                CommandOutcome outcome = compare_files(compare->paths, compare->options);
-                outcome.document = compare->options.json;
-                return outcome;
-            }};
+    return {command, [compare](const CommandWords&) { return compare_files(compare->paths, compare->options); }};
 }
 
 } // namespace zorm

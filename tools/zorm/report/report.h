@@ -37,11 +37,6 @@ struct ReportOptions {
 // status is one of report_exit_meanings (tools/zorm/exit_status.h).
 CommandOutcome report_files(const std::vector<std::string>& paths, const ReportOptions& options);
 
-// A text as one cell of a Markdown table, or where it begins a line: it
-// cannot end the cell or the row, nor start markup (emphasis, links, HTML,
-// code), a link of an address, a mention, a list or a code block of its own.
-std::string markdown_cell(std::string_view text);
-
 // gnuplot's SVG as an element of the page: from its <svg> tag on, every id
 // it defines and refers to given the prefix, so that the pictures of one
 // page cannot take each other's symbols. Empty when the text holds no <svg>.

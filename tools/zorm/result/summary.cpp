@@ -80,6 +80,15 @@ std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const st
     return figures;
 }
 
+std::vector<std::string> programs_of(const std::vector<RunRecord>& runs)
+{
+    std::vector<std::string> programs;
+    for (const RunRecord& run : runs)
+        if (std::find(programs.begin(), programs.end(), run.program) == programs.end())
+            programs.push_back(run.program);
+    return programs;
+}
+
 std::vector<ProgramSummary> summarize_programs(const std::vector<RunRecord>& runs,
                                                const std::vector<std::string>& programs,
                                                const std::vector<std::optional<Side>>& sides)

@@ -30,6 +30,10 @@ bool net_figure_folds(const RunRecord& run);
 std::vector<double> counted_figures(const std::vector<RunRecord>& runs, const std::string& program,
                                     std::optional<Side> side = std::nullopt);
 
+// The programs the runs ran, in the order they first name them: the order
+// zorm run ran them in.
+std::vector<std::string> programs_of(const std::vector<RunRecord>& runs);
+
 // Whether a run's figure counts: a completed run with a net figure.
 bool counts(const RunRecord& run);
 

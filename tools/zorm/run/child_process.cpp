@@ -79,26 +79,26 @@ void note_child_change(int)
     if (cgroup_procs != nullptr) {
         const int procs = ::open(cgroup_procs, O_WRONLY | O_CLOEXEC);
         if (procs < 0 || !write_all(procs, "0"))
-            fail("zorm: cannot join the run's cgroup (--contain)\n");
+            fail("zorm run: cannot join the run's cgroup (--contain)\n");
         ::close(procs);
     }
     if ((setup.folder_fd >= 0 ? ::fchdir(setup.folder_fd) : ::chdir(setup.folder.c_str())) != 0)
-        fail("zorm: cannot enter the run's folder\n");
+        fail("zorm run: cannot enter the run's folder\n");
     if (setup.cpu) {
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(static_cast<std::size_t>(*setup.cpu), &set);
         if (::sched_setaffinity(0, sizeof set, &set) != 0)
-            fail("zorm: cannot pin the run to its CPU\n");
+            fail("zorm run: cannot pin the run to its CPU\n");
     }
     if (setup.memory_bytes) {
         const rlimit limit{static_cast<rlim_t>(*setup.memory_bytes), static_cast<rlim_t>(*setup.memory_bytes)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            fail("zorm: cannot cap the run's address space\n");
+            fail("zorm run: cannot cap the run's address space\n");
     }
     char* const arguments[] = {const_cast<char*>(setup.name.c_str()), nullptr};
     ::execve(setup.path.c_str(), arguments, environ);
-    fail("zorm: cannot start the program\n");
+    fail("zorm run: cannot start the program\n");
     ::_exit(127);
 }
 
@@ -191,7 +191,7 @@ std::optional<StartedProgram> start_program(const ChildSetup& setup, const Signa
 {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        run.console = std::string("zorm: cannot make a pipe: ") + std::strerror(errno) + "\n";
+        run.console = std::string("zorm run: cannot make a pipe: ") + std::strerror(errno) + "\n";
         run.exit_status = 127;
         return std::nullopt;
     }
@@ -206,7 +206,7 @@ std::optional<StartedProgram> start_program(const ChildSetup& setup, const Signa
     ::close(pipe_fds[1]);
     if (pid < 0) {
         ::close(pipe_fds[0]);
-        run.console = std::string("zorm: cannot start a process: ") + std::strerror(errno) + "\n";
+        run.console = std::string("zorm run: cannot start a process: ") + std::strerror(errno) + "\n";
         run.exit_status = 127;
         return std::nullopt;
     }

@@ -66,7 +66,7 @@ ViewSettings view_settings(bool quiet)
 void show_line(ConsoleView& view, const std::string& line)
 {
     std::fflush(stdout);
-    put_above_status(view, "zorm: " + shown_text(line) + "\n");
+    put_above_status(view, "zorm run: " + shown_text(line) + "\n");
 }
 
 void show_console(ConsoleView& view, std::string_view text)
@@ -113,7 +113,7 @@ void show_status(ConsoleView& view, const StatusLine& status)
          size <= status.progress.sizes_timed; size += plain_status_sizes) {
         StatusLine at_size = status;
         at_size.progress = {RunPhase::sweeping, size};
-        write_all(view.fd, "zorm: " + status_text(at_size) + "\n");
+        write_all(view.fd, "zorm run: " + status_text(at_size) + "\n");
         view.reported_sizes = size;
     }
 }

@@ -31,7 +31,7 @@ struct ConsoleView {
     int reported_sizes = 0; // the last size a plain status line told of
 };
 
-// One of zorm's own lines, "zorm: ...", shown in every mode.
+// One of zorm's own lines, "zorm run: ...", shown in every mode.
 void show_line(ConsoleView& view, const std::string& line);
 
 // A run's console as it comes: every line once it is whole, with what a

@@ -40,9 +40,11 @@ Command register_run(CLI::App& parent)
             "with the sizes swept of those expected and an estimate of the time left, elsewhere a line every "
             "tenth size. Byte counts, in and out, are in binary units (KiB, MiB, GiB).",
         run_exit_meanings);
-    add_described_option(command, "programs", run->programs, "PROGRAM",
-                         "Programs to run, in this order (default: all five); a fine-clock build's name "
-                         "(analyzer-i16-fine) runs that build, as --clock fine does");
+    check_value(*command,
+                add_described_option(command, "programs", run->programs, "PROGRAM",
+                                     "Programs to run, in this order (default: all five); a fine-clock build's name "
+                                     "(analyzer-i16-fine) runs that build, as --clock fine does"),
+                program_problem);
     add_described_option(command, "--repeat", run->repeat, "N",
                          "Runs per program, a positive whole number (default 1)");
     add_described_option(command, "--cpu", run->cpu, "K|none",
@@ -69,9 +71,12 @@ Command register_run(CLI::App& parent)
     add_described_option(command, "--against", run->against, "DIR",
                          "Interleave the runs with those of the programs in DIR (side B): --repeat N blocks, each "
                          "running every program once from each side, back to back");
-    add_described_option(command, "--order", run->order, "alternating|random",
-                         "With --against, the side that runs first in each block: A in odd blocks and B in even "
-                         "ones (alternating, the default), or drawn per block from a seed (random)");
+    check_value(*command,
+                add_described_option(command, "--order", run->order, "alternating|random",
+                                     "With --against, the side that runs first in each block: A in odd blocks and "
+                                     "B in even ones (alternating, the default), or drawn per block from a seed "
+                                     "(random)"),
+                one_of({"alternating", "random"}));
     add_described_option(command, "--seed", run->seed, "S",
                          "With --order random, the seed of the draws, a whole number of 0 or more (default: drawn, "
                          "and recorded in result.json)");

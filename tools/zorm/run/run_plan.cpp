@@ -3,6 +3,7 @@
 #include "core/clock_kinds.h"
 #include "core/element_types.h"
 #include "tools/common/text.h"
+#include "tools/zorm/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,15 +87,6 @@ std::vector<int> allowed_cpus()
     return cpus;
 }
 
-std::string known_programs()
-{
-    std::string list;
-    for (const std::string_view name : program_names)
-        list += (list.empty() ? "" : ", ") + std::string(name);
-    return list + ", each also as its fine-clock build (" + program_with_clock(program_names.front(), ClockKind::fine) +
-           ", ...)";
-}
-
 // The builds the programs named run with: --clock's, else the one their
 // names say. One result holds figures of one clock kind, which alone are
 // compared with each other, so names of two kinds are refused.
@@ -131,10 +123,9 @@ Problem plan_programs(const RunRequest& request, RunSettings& settings)
     settings.clock = *clock.value;
     settings.programs.clear();
     for (const std::string& program : request.programs) {
-        const ProgramBuild build = program_build_of(program);
-        if (program_named(build.standard_program) == nullptr)
-            return "unknown program \"" + program + "\": the programs are " + known_programs();
-        settings.programs.push_back(program_with_clock(build.standard_program, settings.clock));
+        if (std::string unknown = unknown_program(program); !unknown.empty())
+            return unknown;
+        settings.programs.push_back(program_with_clock(program_build_of(program).standard_program, settings.clock));
     }
     if (request.programs.empty())
         for (const std::string_view program : program_names)
@@ -184,10 +175,9 @@ Problem plan_interleaving(const RunRequest& request, RunPlan& plan)
     }
     Interleaving interleaving;
     interleaving.against = request.against;
+    // The command line took no other word than these two.
     if (request.order == "random")
         interleaving.order = SideOrder::random;
-    else if (!request.order.empty() && request.order != "alternating")
-        return "--order " + request.order + ": neither \"alternating\" nor \"random\"";
     if (!request.seed.empty()) {
         if (interleaving.order != SideOrder::random)
             return "--seed " + request.seed + ": only with --order random";

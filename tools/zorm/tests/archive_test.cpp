@@ -149,7 +149,7 @@ TEST(ZormArchive, AFullFileSystemLeavesTheStoreAsItWas)
     const ProgramRun refused =
         zorm_archive(archive, {"add", "--no-verify", (folder.path / "large.json").string()}, folder.path / "run", full);
     EXPECT_EQ(refused.exit_status, 1) << refused.out << refused.err;
-    EXPECT_NE(refused.err.find("zorm archive: " + archive + ": "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("zorm archive add: " + archive + ": "), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out, "");
 
     EXPECT_EQ(read_file(archive), before);
@@ -184,7 +184,8 @@ TEST(ZormArchive, AReadOnlyFileSystemLeavesTheStoreAsItWas)
     }
     const ProgramRun refused = run_program(command, folder.path / "run");
     EXPECT_EQ(refused.exit_status, 1) << refused.out << refused.err;
-    EXPECT_NE(refused.err.find("zorm archive: " + archive + ": cannot be written"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("zorm archive add: " + archive + ": cannot be written"), std::string::npos)
+        << refused.err;
     EXPECT_EQ(read_file(archive), before);
     std::filesystem::permissions(store, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
     std::filesystem::permissions(archive, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

@@ -144,9 +144,9 @@ TEST(ZormBounds, AnOutputThatIsAnInputIsRefused)
         {{"plot", "DIR/res", "-o", "DIR/second-name.svg"},
          "zorm plot: DIR/second-name.svg: not replaced: it is DIR/res/result.json" + reads},
         {{"archive", "--archive", "DIR/store.sqlite", "export", "1", "-o", "DIR/store.sqlite"},
-         "zorm archive: DIR/store.sqlite: not replaced: it is DIR/store.sqlite" + reads},
+         "zorm archive export: DIR/store.sqlite: not replaced: it is DIR/store.sqlite" + reads},
         {{"archive", "--archive", "DIR/store.sqlite", "trend", "analyzer-f64", "-o", "DIR/store.svg"},
-         "zorm archive: DIR/store.svg: not replaced: it is DIR/store.sqlite" + reads},
+         "zorm archive trend: DIR/store.svg: not replaced: it is DIR/store.sqlite" + reads},
         {{"run", "analyzer-f64", "--cpu", "none", "--out", "DIR/out", "--programs-dir", "DIR/programs"},
          "zorm run: DIR/out/analyzer-f64/1/RESULTS: not replaced: it is DIR/programs/analyzer-f64" + reads},
     };
@@ -181,7 +181,7 @@ TEST(ZormBounds, AFloodedConsoleLeavesAResultThatZormReads)
     // The flood, the stand-in's own forced time and its memory-limited line.
     const std::size_t printed = result_value_limit + 1;
     const std::size_t left_out = printed + 1 - kept_limit_lines;
-    EXPECT_NE(run.err.find("zorm: its console held " + std::to_string(left_out) +
+    EXPECT_NE(run.err.find("zorm run: its console held " + std::to_string(left_out) +
                            " more lines saying the run was limited than any run prints: result.json keeps the first " +
                            std::to_string(kept_limit_lines) + ", console.txt all of them\n"),
               std::string::npos)

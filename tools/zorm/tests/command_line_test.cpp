@@ -81,7 +81,8 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"unknown program",
          {"run", "analyzer-f16", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
-         "zorm run: unknown program \"analyzer-f16\": the programs are analyzer-i64, analyzer-f64"},
+         "zorm run: unknown program \"analyzer-f16\" (did you mean analyzer-i16?): the programs are analyzer-i64, "
+         "analyzer-f64"},
         {"the fine clock",
          {"run", "analyzer-i16", "--clock", "fine", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          0,
@@ -114,7 +115,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"a fine-clock build of no program",
          {"run", "analyzer-f16-fine", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
-         "zorm run: unknown program \"analyzer-f16-fine\": the programs are analyzer-i64, analyzer-f64, analyzer-f32, "
+         "zorm run: unknown program \"analyzer-f16-fine\" (did you mean analyzer-i16-fine?): the programs are analyzer-i64, analyzer-f64, analyzer-f32, "
          "analyzer-i16, analyzer-i32, each also as its fine-clock build (analyzer-i64-fine, ...)"},
         {"a fine-clock build named twice",
          {"run", "analyzer-i16-fine", "analyzer-i16-fine", "--out", "OUT", "--programs-dir", "PROGRAMS"},
@@ -160,7 +161,11 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"an order of another name",
          {"run", "--against", "PROGRAMS", "--order", "shuffled", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
-         "zorm run: --order shuffled: neither \"alternating\" nor \"random\""},
+         "zorm run: --order \"shuffled\": not alternating or random (see zorm run --help)"},
+        {"an order mistyped",
+         {"run", "--against", "PROGRAMS", "--order", "randon", "--out", "OUT", "--programs-dir", "PROGRAMS"},
+         2,
+         "zorm run: --order \"randon\": not alternating or random; did you mean random? (see zorm run --help)"},
         {"a seed of the alternating order",
          {"run", "--against", "PROGRAMS", "--seed", "3", "--out", "OUT", "--programs-dir", "PROGRAMS"},
          2,
@@ -259,7 +264,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"no subcommand",
          {},
          2,
-         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, archive (see zorm --help)"},
+         "zorm: no subcommand given: the subcommands are run, plot, net, verify, compare, report, export, archive (see zorm --help)"},
         {"an option of zorm's unknown", {"--colour"}, 2, "zorm: unknown option --colour (see zorm --help)"},
         {"the completion with more",
          {"--bash-completion", "run"},
@@ -269,7 +274,7 @@ TEST(ZormCommandLine, GoodAndBadCases)
         {"unknown subcommand named",
          {"frobnicate", "OUT"},
          2,
-         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, archive"},
+         "zorm: unknown subcommand \"frobnicate\": the subcommands are run, plot, net, verify, compare, report, export, archive"},
         {"report without a result", {"report"}, 2, "zorm report: no RESULT given (see zorm report --help)"},
         {"report's Markdown picture of another kind",
          {"report", "OUT", "--markdown", "-o", "OUT/q.jpg"},
@@ -313,9 +318,13 @@ TEST(ZormCommandLine, GoodAndBadCases)
 // line wrongly taken could start nothing.
 TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
 {
-    const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, archive";
+    const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, export, archive";
     const std::string archive_subcommands =
         "the subcommands are add, list, show, export, trend, check, hosts, check-store, floor";
+    const std::string programs =
+        "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, analyzer-i32";
+    const std::string not_a_date = "no date and time of the calendar (months 01 to 12, days as the month has them, "
+                                   "hours below 24, minutes and seconds below 60)";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "zorm: no subcommand given: " + zorm_subcommands + " (see zorm --help)"},
         {{"--colour"}, "zorm: unknown option --colour (see zorm --help)"},
@@ -410,6 +419,87 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
          "zorm archive check: --json takes no value (see zorm archive check --help)"},
         {{"archive", "hosts", "--program"},
          "zorm archive hosts: --program needs a value, PROGRAM (see zorm archive hosts --help)"},
+        // Typos, at every depth, and the words meant.
+        {{"rnu"}, "zorm: unknown subcommand \"rnu\" (did you mean run?): " + zorm_subcommands + " (see zorm --help)"},
+        {{"REPORT", "r.json"},
+         "zorm: unknown subcommand \"REPORT\" (did you mean report?): " + zorm_subcommands + " (see zorm --help)"},
+        {{"run", "--repat", "4", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --repat; did you mean --repeat? (see zorm run --help)"},
+        {{"run", "-repeat", "4", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option -repeat; did you mean --repeat? (see zorm run --help)"},
+        {{"run", "--repat", "4", "--quite", "--colour", "--programs-dir", "EMPTY"},
+         "zorm run: unknown options --repat, --quite, --colour; did you mean --repeat for --repat, --quiet for --quite? "
+         "(see zorm run --help)"},
+        {{"run", "analyzer-f6", "--programs-dir", "EMPTY"},
+         "zorm run: unknown program \"analyzer-f6\" (did you mean analyzer-f64?): " + programs +
+             " (see zorm run --help)"},
+        {{"run", "analyzer-f64", "f64", "--programs-dir", "EMPTY"},
+         "zorm run: unknown program \"f64\": " + programs + " (see zorm run --help)"},
+        {{"verify", "--requireall", "r.json"},
+         "zorm verify: unknown option --requireall; did you mean --require-all? (see zorm verify --help)"},
+        {{"archive", "lsit"},
+         "zorm archive: unknown subcommand \"lsit\" (did you mean list?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "sh", "1"},
+         "zorm archive: unknown subcommand \"sh\": " + archive_subcommands + " (see zorm archive --help)"},
+        {{"archive", "list", "--archiv", "a.sqlite"},
+         "zorm archive list: unknown option --archiv; did you mean --archive? (see zorm archive list --help)"},
+        {{"archive", "trend", "analyzer-f99"},
+         "zorm archive trend: unknown program \"analyzer-f99\" (did you mean analyzer-f64 or analyzer-f32?): " +
+             programs + " (see zorm archive trend --help)"},
+        {{"archive", "list", "--program", "analyzer-i61"},
+         "zorm archive list: unknown program \"analyzer-i61\" (did you mean analyzer-i64 or analyzer-i16?): " +
+             programs + " (see zorm archive list --help)"},
+        {{"archive", "check", "--program", "fast"},
+         "zorm archive check: unknown program \"fast\": " + programs + " (see zorm archive check --help)"},
+        {{"archive", "hosts", "--program", "analyzer-f3"},
+         "zorm archive hosts: unknown program \"analyzer-f3\" (did you mean analyzer-f32?): " + programs +
+             " (see zorm archive hosts --help)"},
+        {{"archive", "flor"},
+         "zorm archive: unknown subcommand \"flor\" (did you mean floor?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "check-stor"},
+         "zorm archive: unknown subcommand \"check-stor\" (did you mean check-store?): " + archive_subcommands +
+             " (see zorm archive --help)"},
+        {{"archive", "floor", "--program", "analyzer-f99"},
+         "zorm archive floor: unknown program \"analyzer-f99\" (did you mean analyzer-f64 or analyzer-f32?): " +
+             programs + " (see zorm archive floor --help)"},
+        {{"archive", "floor", "--hots", "n1"},
+         "zorm archive floor: unknown option --hots; did you mean --host? (see zorm archive floor --help)"},
+        {{"archive", "check-store", "extra"},
+         "zorm archive check-store: unexpected argument \"extra\" (see zorm archive check-store --help)"},
+        {{"run", "--agains", "b", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --agains; did you mean --against? (see zorm run --help)"},
+        {{"run", "--contian", "--programs-dir", "EMPTY"},
+         "zorm run: unknown option --contian; did you mean --contain? (see zorm run --help)"},
+        {{"compare", "a.json", "--archiv", "f.sqlite"},
+         "zorm compare: unknown option --archiv; did you mean --archive? (see zorm compare --help)"},
+        {{"export", "r.json"}, "zorm export: no --format given (see zorm export --help)"},
+        {{"export", "--format", "csv"}, "zorm export: no RESULT given (see zorm export --help)"},
+        {{"export", "r.json", "--format", "mardown"},
+         "zorm export: --format \"mardown\": not csv, markdown, bmf or json; did you mean markdown? (see zorm export "
+         "--help)"},
+        {{"export", "r.json", "--format", "bmf", "--runs"},
+         "zorm export: --runs: the Bencher Metric Format holds one figure per program, so no runs (see zorm export "
+         "--help)"},
+        {{"export", "r.json", "--format", "csv", "-o"}, "zorm export: -o needs a value, FILE (see zorm export --help)"},
+        {{"export", "r.json", "--fromat", "csv"},
+         "zorm export: unknown option --fromat; did you mean --format? (see zorm export --help)"},
+        {{"compare", "a.json", "b.json", "--format", "html"},
+         "zorm compare: --format \"html\": not text, json, markdown or csv (see zorm compare --help)"},
+        {{"compare", "a.json", "b.json", "--format", "CSV"},
+         "zorm compare: --format \"CSV\": not text, json, markdown or csv; did you mean csv? (see zorm compare --help)"},
+        // Dates that no calendar has.
+        {{"archive", "list", "--since", "2026-13-45"},
+         "zorm archive list: --since: \"2026-13-45\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-02-29"},
+         "zorm archive list: --since: \"2026-02-29\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T24:00"},
+         "zorm archive list: --since: \"2026-12-01T24:00\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T10:60"},
+         "zorm archive list: --since: \"2026-12-01T10:60\" is " + not_a_date + " (see zorm archive list --help)"},
+        {{"archive", "list", "--since", "2026-12-01T3"},
+         "zorm archive list: --since: \"2026-12-01T3\" is " + not_a_date + " (see zorm archive list --help)"},
     };
     ScratchFolder folder;
     const std::filesystem::path empty = folder.path / "empty";
@@ -441,6 +531,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
         {"net"},
         {"verify"},
         {"compare"},
+        {"export"},
         {"archive"},
         {"archive", "add"},
         {"archive", "list"},
@@ -481,7 +572,7 @@ TEST(ZormCommandLine, EverySubcommandHasHelpAndTheVersionNamesTheRevision)
     EXPECT_NE(as_one_line(run_help.out).find("A console beyond 64 MiB is shown and read only that far"),
               std::string::npos)
         << run_help.out;
-    for (const char* reading : {"plot", "net", "verify", "compare"}) {
+    for (const char* reading : {"plot", "net", "verify", "compare", "export"}) {
         const ProgramRun help = run_program({ZORM, reading, "--help"}, folder.path);
         EXPECT_NE(as_one_line(help.out).find("Only regular files are read, of at most 64 MiB each"), std::string::npos)
             << help.out;
@@ -527,6 +618,7 @@ TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
         {{"net"}, net_exit_meanings},
         {{"verify"}, verify_exit_meanings},
         {{"compare"}, compare_exit_meanings},
+        {{"export"}, export_exit_meanings},
         {{"archive"}, archive_exit_meanings},
         {{"archive", "add"}, archive_add_exit_meanings},
         {{"archive", "trend"}, archive_query_exit_meanings},

@@ -47,7 +47,7 @@ expect() {
 expect 'run' zorm ru
 expect '--repeat' zorm run --rep
 expect '--quiet' zorm run --qu
-expect 'run|plot|net|verify|compare|report|archive' zorm ''
+expect 'run|plot|net|verify|compare|report|export|archive' zorm ''
 expect '--markdown' zorm report results --mark
 expect 'add|list|show|export|trend|check|hosts|check-store|floor' zorm archive ''
 expect '--tag' zorm archive add --ta
@@ -62,6 +62,9 @@ expect '' zorm run --repeat ''
 expect '' zorm run --memory 2
 expect '-h|--help|-o|--size' zorm plot -
 expect '--json' zorm compare a b --j
+expect 'csv' zorm compare a b --format c
+expect 'csv|markdown|bmf|json' zorm export results --format ''
+expect '--runs' zorm export results --r
 expect 'dir one|results' zorm run --out ''
 expect 'dir one' zorm run --out = d
 expect 'dir one|results' zorm run --programs-dir '='

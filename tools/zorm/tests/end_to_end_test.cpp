@@ -32,7 +32,7 @@ std::string consoles_shown(const std::string& err)
 {
     std::string shown;
     for (const std::string& line : lines_of(err))
-        if (!line.starts_with("zorm: "))
+        if (!line.starts_with("zorm run: "))
             shown += line + "\n";
     return shown;
 }

@@ -150,19 +150,19 @@ TEST(HostileFiles, WritingNeverReplacesWhatIsNotARegularFileNorHidesAFailedWrite
         {"compare --json to a full device",
          {"compare", result_a, result_b, "--json"},
          1,
-         "zorm: standard output: cannot write: No space left on device\n",
+         "zorm compare: standard output: cannot write: No space left on device\n",
          "",
          true},
         {"verify to a full device",
          {"verify", "FIX/analyzer-f64/RESULTS"},
          1,
-         "zorm: standard output: cannot write: No space left on device\n",
+         "zorm verify: standard output: cannot write: No space left on device\n",
          "",
          true},
         {"net to a full device",
          {"net", "FIX/analyzer-f64/RESULTS"},
          1,
-         "zorm: standard output: cannot write: No space left on device\n",
+         "zorm net: standard output: cannot write: No space left on device\n",
          "",
          true},
     };
@@ -204,12 +204,12 @@ TEST(HostileFiles, AFullFileSystemFailsTheCommand)
         {"compare's picture",
          {"compare", result_a, result_b, "-o", at + "/compare.svg"},
          1,
-         at + "/compare.svg: cannot write: No space left on device\n",
+         "zorm compare: " + at + "/compare.svg: cannot write: No space left on device\n",
          "A: " + result_a + "/result.json"},
         {"run",
          {"run", "analyzer-f64", "--cpu", "none", "--programs-dir", "DIR/programs", "--out", at + "/out"},
          1,
-         "zorm: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n",
+         "zorm run: " + at + "/out/system.txt: cannot write: No space left on device; no program was run\n",
          "",
          false,
          true},
@@ -247,10 +247,10 @@ TEST(HostileFiles, ARunThatFillsTheDiskStopsTheRuns)
                                        folder.path, standin_environment("analyzer-f64=flood"));
     EXPECT_EQ(run.exit_status, 1) << run.err;
     const std::string console = (out / "analyzer-f64/1/console.txt").string();
-    EXPECT_NE(run.err.find("zorm: " + console + ": cannot write: No space left on device\n"), std::string::npos);
-    EXPECT_NE(run.err.find("zorm: the runs stop here: what they measure could not all be recorded\n"),
+    EXPECT_NE(run.err.find("zorm run: " + console + ": cannot write: No space left on device\n"), std::string::npos);
+    EXPECT_NE(run.err.find("zorm run: the runs stop here: what they measure could not all be recorded\n"),
               std::string::npos);
-    EXPECT_NE(run.err.find("zorm: not every file could be written: see above\n"), std::string::npos);
+    EXPECT_NE(run.err.find("zorm run: not every file could be written: see above\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out / "analyzer-f64/2")) << "a second run started";
 }
 
@@ -303,7 +303,8 @@ TEST(HostileFiles, AFailedRunInAReusedFolderRecordsOnlyWhatItWrote)
     const ProgramRun failed =
         run_program(zorm_command(arguments), folder.path, standin_environment("analyzer-f64=no-results"));
     EXPECT_EQ(failed.exit_status, 1) << failed.out;
-    EXPECT_NE(failed.err.find("zorm: no run wrote a data line: no picture drawn\n"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("zorm run: no run wrote a data line: no picture drawn\n"), std::string::npos)
+        << failed.err;
     const Checked<LoadedResult> reading = read_result_file(out.string());
     ASSERT_TRUE(reading.value) << reading.problem;
     ASSERT_EQ(reading.value->result.runs.size(), 1u);
@@ -343,10 +344,10 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
         {"verify a device", {"verify", "/dev/zero"}, 1, "zorm verify: " + device, ""},
         {"net of a device", {"net", "/dev/zero"}, 1, "zorm net: " + device, ""},
         {"plot of a device", {"plot", "-o", "DIR/p.png", "/dev/zero"}, 1, "zorm plot: " + device, ""},
-        {"compare a device", {"compare", "/dev/zero", result_a, result_b}, 1, device, compared},
+        {"compare a device", {"compare", "/dev/zero", result_a, result_b}, 1, "zorm compare: " + device, compared},
         {"verify a FIFO", {"verify", "DIR/fifo"}, 1, "zorm verify: " + fifo, ""},
         {"net of a FIFO", {"net", "DIR/fifo"}, 1, "zorm net: " + fifo, ""},
-        {"compare a FIFO", {"compare", result_a, "DIR/fifo", result_b}, 1, fifo, compared},
+        {"compare a FIFO", {"compare", result_a, "DIR/fifo", result_b}, 1, "zorm compare: " + fifo, compared},
         {"verify a folder named result.json",
          {"verify", "DIR/folder"},
          1,
@@ -358,7 +359,11 @@ TEST(HostileFiles, ReadingTakesOnlyRegularFilesOfBoundedSize)
          "zorm net: DIR/folder/result.json: cannot read: a directory, not a regular file\n",
          ""},
         {"verify an oversized file", {"verify", "DIR/large/RESULTS"}, 1, "zorm verify: " + large, ""},
-        {"compare an oversized file", {"compare", result_a, result_b, "DIR/large/RESULTS"}, 1, large, compared},
+        {"compare an oversized file",
+         {"compare", result_a, result_b, "DIR/large/RESULTS"},
+         1,
+         "zorm compare: " + large,
+         compared},
         {"verify a million lines",
          {"verify", "DIR/million/RESULTS"},
          1,

@@ -42,7 +42,7 @@ TEST(ZormInterleaved, AnAARunVerifiesAndComparesAsTheSameFigures)
                       "--against", programs.string(), "--order", "random", "--seed", "7", "--out", out}),
         folder.path, standin_environment("analyzer-f64=replay", replayed));
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-    EXPECT_NE(run.err.find("zorm: analyzer-f64 side B, block 1 of 3, unpinned"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zorm run: analyzer-f64 side B, block 1 of 3, unpinned"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\nanalyzer-f64 A   3/3 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("; A/A: the same program on both sides, so this is the noise\n"), std::string::npos)
         << run.out;

@@ -199,34 +199,41 @@ TEST(ZormShownTexts, EveryCommandFailsWhenItsStandardOutputCannotBeWritten)
         words.insert(words.begin(), {"archive", "--archive", store});
         return words;
     };
-    const std::vector<std::vector<std::string>> commands = {
-        {"run", "analyzer-f64", "--cpu", "none", "--out", (at / "out").string(), "--programs-dir", programs.string()},
-        {"--help"},
-        {"run", "--help"},
-        {"--version"},
-        {"--bash-completion"},
-        {"verify", result},
-        {"net", result},
-        {"compare", result, fixtures + "/compare/a"},
-        {"compare", result, fixtures + "/compare/a", "--json"},
-        {"report", result, "--markdown"},
-        archive({"add", fixtures + "/compare/a", "--no-verify"}),
-        archive({"list"}),
-        archive({"show", "1"}),
-        archive({"export", "1"}),
-        archive({"trend", "analyzer-f64"}),
-        archive({"check"}),
-        archive({"check", "--json"}),
-        archive({"hosts"}),
+    // Each command, and the command at its full depth that says so.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+        {{"run", "analyzer-f64", "--cpu", "none", "--out", (at / "out").string(), "--programs-dir", programs.string()},
+         "zorm run"},
+        {{"--help"}, "zorm"},
+        {{"run", "--help"}, "zorm run"},
+        {{"--version"}, "zorm"},
+        {{"--bash-completion"}, "zorm"},
+        {{"verify", result}, "zorm verify"},
+        {{"net", result}, "zorm net"},
+        {{"compare", result, fixtures + "/compare/a"}, "zorm compare"},
+        {{"compare", result, fixtures + "/compare/a", "--json"}, "zorm compare"},
+        {{"compare", result, fixtures + "/compare/a", "--format", "csv"}, "zorm compare"},
+        {{"report", result, "--markdown"}, "zorm report"},
+        {{"export", result, "--format", "markdown"}, "zorm export"},
+        {archive({"add", fixtures + "/compare/a", "--no-verify"}), "zorm archive add"},
+        {archive({"list"}), "zorm archive list"},
+        {archive({"show", "1"}), "zorm archive show"},
+        {archive({"export", "1"}), "zorm archive export"},
+        {archive({"trend", "analyzer-f64"}), "zorm archive trend"},
+        {archive({"check"}), "zorm archive check"},
+        {archive({"check", "--json"}), "zorm archive check"},
+        {archive({"hosts"}), "zorm archive hosts"},
+        {archive({"floor"}), "zorm archive floor"},
+        {archive({"check-store"}), "zorm archive check-store"},
     };
-    for (const std::vector<std::string>& command : commands) {
+    for (const auto& [command, said_by] : commands) {
         SCOPED_TRACE(joined(command, " "));
         RunOptions options;
         options.environment = standin_environment("");
         options.standard_output = "/dev/full";
         const ProgramRun run = run_program(zorm_command(command), at, options);
         EXPECT_EQ(run.exit_status, 1) << run.err;
-        EXPECT_TRUE(run.err.ends_with("zorm: standard output: cannot write: No space left on device\n")) << run.err;
+        EXPECT_TRUE(run.err.ends_with(said_by + ": standard output: cannot write: No space left on device\n"))
+            << run.err;
     }
 }
 

@@ -37,21 +37,21 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          "analyzer-i32=crash",
          1,
          {"program         runs   median net QUIPS", "analyzer-f64     1/1            2.760 k        -"},
-         {"zorm: analyzer-f64, run 1 of 1, unpinned, ~", "Stand-in for analyzer-f64\n", "Finished with 2760.000000 net",
-          "zorm: analyzer-f64 run 1 of 1 completed: ", "zorm: analyzer-i32 run 1 of 1 failed (signal 6",
-          "zorm: failed: analyzer-i32 run 1\n"}},
+         {"zorm run: analyzer-f64, run 1 of 1, unpinned, ~", "Stand-in for analyzer-f64\n",
+          "Finished with 2760.000000 net", "zorm run: analyzer-f64 run 1 of 1 completed: ",
+          "zorm run: analyzer-i32 run 1 of 1 failed (signal 6", "zorm run: failed: analyzer-i32 run 1\n"}},
         {"run, quiet",
          with(run, {"--quiet"}),
          "",
          0,
          {"program         runs", "analyzer-i32     1/1"},
-         {"zorm: analyzer-f64 run 1 of 1 completed: ", "zorm: analyzer-i32 run 1 of 1 completed: "}},
+         {"zorm run: analyzer-f64 run 1 of 1 completed: ", "zorm run: analyzer-i32 run 1 of 1 completed: "}},
         {"run without a data line",
          run,
          "analyzer-f64=too-small,analyzer-i32=too-small",
          0,
          {"analyzer-f64     0/1"},
-         {"Data type for analyzer-f64 is too small", "zorm: no run wrote a data line: no picture drawn\n"}},
+         {"Data type for analyzer-f64 is too small", "zorm run: no run wrote a data line: no picture drawn\n"}},
         {"verify",
          {"verify", results, result},
          "",
@@ -85,12 +85,20 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
          {"A: " + alpha + "/result.json (alpha, ", "  machine: host\n"},
          {}},
         {"compare as JSON", {"compare", alpha, beta, "--json"}, "", 0, {"\"differences\": ["}, {}},
+        {"compare as CSV", {"compare", alpha, beta, "--format", "csv"}, "", 0, {"program,name,path,host"}, {}},
+        {"export", {"export", alpha, "--format", "markdown"}, "", 0, {"| A | analyzer-f64 | 3 of 3 |"}, {}},
+        {"export, a result missing",
+         {"export", alpha, "OUT/nonexistent", "--format", "json"},
+         "",
+         1,
+         {},
+         {"zorm export: nothing written: a result could not be read\n"}},
         {"compare, a RESULTS file among them",
          {"compare", results, alpha},
          "",
          1,
          {},
-         {results + ": not a result.json but a program's RESULTS file\n",
+         {"zorm compare: " + results + ": not a result.json but a program's RESULTS file\n",
           "zorm compare: fewer than two results could be read\n"}},
         {"help", {"run", "--help"}, "", 0, {"Usage: zorm run"}, {}},
         {"version", {"--version"}, "", 0, {std::string("zorm ") + build_version + " (revision "}, {}},
@@ -114,6 +122,46 @@ TEST(ZormStreams, ProductsToStandardOutputDiagnosticsToStandardError)
                 EXPECT_EQ(other.find(part), std::string::npos) << part << "\n--- in the other:\n" << other;
             }
         }
+    }
+}
+
+// Whatever zorm itself says on standard error begins with the command at
+// its full depth, so that a message read in a log names who said it.
+TEST(ZormStreams, EveryMessageBeginsWithTheCommandAtItsFullDepth)
+{
+    const std::string fixtures = ZORM_FIXTURES;
+    const std::string alpha = fixtures + "/compare/a";
+    const std::string results = fixtures + "/analyzer-f64/RESULTS";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"compare", alpha, "OUT/nonexistent"}, "zorm compare"},
+        {{"compare", results, alpha, "-o", "OUT/c.svg"}, "zorm compare"},
+        {{"report", "OUT/nonexistent", alpha, "-o", "OUT/r.html"}, "zorm report"},
+        {{"verify", "OUT/nonexistent", results}, "zorm verify"},
+        {{"net", "OUT/nonexistent", results}, "zorm net"},
+        {{"plot", "-o", "OUT/p.svg", "OUT/nonexistent"}, "zorm plot"},
+        {{"export", "OUT/nonexistent", alpha, "--format", "csv"}, "zorm export"},
+        {{"run", "--quiet", "--cpu", "none", "analyzer-f64", "analyzer-i32", "--out", "OUT", "--programs-dir",
+          "PROGRAMS"},
+         "zorm run"},
+        {{"archive", "--archive", "OUT/not-an-archive", "list"}, "zorm archive list"},
+        {{"archive", "--archive", "OUT/not-an-archive", "hosts"}, "zorm archive hosts"},
+        {{"archive", "--archive", "OUT/not-an-archive", "check"}, "zorm archive check"},
+        {{"archive", "--archive", "OUT/not-an-archive", "trend", "analyzer-f64"}, "zorm archive trend"},
+        {{"archive", "--archive", "OUT/archive.sqlite", "add", alpha, "OUT/nonexistent"}, "zorm archive add"},
+        {{"archive", "--archive", "OUT/archive.sqlite", "show", "7"}, "zorm archive show"},
+        {{"archive", "--archive", "OUT/archive.sqlite", "export", "7"}, "zorm archive export"},
+        {{"archive", "--archive", "OUT/archive.sqlite", "lsit"}, "zorm archive"},
+        {{"rnu"}, "zorm"},
+    };
+    for (const auto& [arguments, command] : cases) {
+        SCOPED_TRACE(command);
+        ScratchFolder folder;
+        write_file(folder.path / "out" / "not-an-archive", "plain text, no database\n");
+        const ProgramRun ran = run_zorm_with_folders(folder, arguments, "analyzer-i32=crash");
+        EXPECT_NE(ran.exit_status, 0) << ran.out << ran.err;
+        EXPECT_NE(ran.err, "");
+        for (const std::string& line : lines_of(ran.err))
+            EXPECT_TRUE(line.starts_with(command + ": ")) << line;
     }
 }
 

@@ -54,10 +54,10 @@ TEST(ArchiveCommand, AddsTheValidResultsAndNamesTheOneRefused)
     const CommandOutcome outcome = archive_add(archive, request);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(outcome.text, valid_result + "/result.json: added as #1 (bench-host, 2026-12-22T22:17:00Z)\n");
-    EXPECT_NE(outcome.messages.find("zorm archive: " + invalid_result + ": refused: not valid"), std::string::npos)
+    EXPECT_NE(outcome.messages.find("zorm archive add: " + invalid_result + ": refused: not valid"), std::string::npos)
         << outcome.messages;
     EXPECT_NE(outcome.messages.find(invalid_result + ":runs[0]: net_quips"), std::string::npos) << outcome.messages;
-    EXPECT_NE(outcome.messages.find("zorm archive: " + (folder.path / "missing.json").string() + ": cannot open"),
+    EXPECT_NE(outcome.messages.find("zorm archive add: " + (folder.path / "missing.json").string() + ": cannot open"),
               std::string::npos)
         << outcome.messages;
 
@@ -164,6 +164,10 @@ TEST(ArchiveCommand, CheckStoreSaysWhetherTheWholeArchiveIsSound)
 {
     ScratchFolder folder;
     const std::string archive = (folder.path / "archive.sqlite").string();
+    const CommandOutcome not_there = archive_check_store(archive);
+    EXPECT_EQ(not_there.exit_status, 0) << not_there.messages;
+    EXPECT_EQ(not_there.text, archive + ": no archive there yet, so nothing to check\n");
+    EXPECT_FALSE(std::filesystem::exists(archive));
     ASSERT_EQ(archive_add(archive, unverified_add({invalid_result})).exit_status, 0);
     const CommandOutcome sound = archive_check_store(archive);
     EXPECT_EQ(sound.exit_status, 0) << sound.messages;
@@ -187,9 +191,9 @@ TEST(ArchiveCommand, CheckStoreSaysWhetherTheWholeArchiveIsSound)
     EXPECT_EQ(damaged.exit_status, 1);
     EXPECT_EQ(damaged.text, "");
     EXPECT_EQ(damaged.messages.substr(0, damaged.messages.find('\n') + 1),
-              "zorm archive: " + archive +
+              "zorm archive check-store: " + archive +
                   ": the archive is damaged; left as it is. SQLite's integrity check found:\n");
-    EXPECT_NE(damaged.messages.find("\n  Page "), std::string::npos) << damaged.messages;
+    EXPECT_NE(damaged.messages.find("\nzorm archive check-store:   Page "), std::string::npos) << damaged.messages;
 }
 
 TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
@@ -209,8 +213,8 @@ TEST(ArchiveCommand, ExportsTheBytesThatWereAdded)
 
     const CommandOutcome unknown = archive_export(archive, 5, "");
     EXPECT_EQ(unknown.exit_status, 1);
-    EXPECT_EQ(unknown.messages, "zorm archive: no result #5 in the archive\n");
-    EXPECT_EQ(archive_show(archive, 5).messages, "zorm archive: no result #5 in the archive\n");
+    EXPECT_EQ(unknown.messages, "zorm archive export: no result #5 in the archive\n");
+    EXPECT_EQ(archive_show(archive, 5).messages, "zorm archive show: no result #5 in the archive\n");
 }
 
 TEST(ArchiveCommand, ShowsOneResult)
@@ -390,18 +394,64 @@ TEST(ArchiveCommand, HostsPrintsTheFleetAndTheHostThatIsOff)
     EXPECT_EQ(archive_hosts(archive, "analyzer-i16").text, "no result in the archive of analyzer-i16\n");
 }
 
-TEST(ArchiveCommand, SaysWhichArchiveCannotBeUsed)
+// An archive that is not there yet, or an empty file, holds no result: what
+// lists results lists none, and a result named by its number is not there.
+TEST(ArchiveCommand, AnArchiveNotThereIsAnEmptyOne)
 {
     ScratchFolder folder;
     const std::string missing = (folder.path / "none.sqlite").string();
-    const std::string says = "zorm archive: " + missing + ": no archive there (zorm archive add makes one)\n";
-    for (const CommandOutcome& outcome :
-         {archive_list(missing, {}), archive_show(missing, 1), archive_export(missing, 1, ""),
-          archive_trend(missing, {"analyzer-f64", "", ""}), archive_hosts(missing, "")}) {
-        EXPECT_EQ(outcome.exit_status, 1);
-        EXPECT_EQ(outcome.messages, says);
+    const std::string empty = (folder.path / "empty.sqlite").string();
+    write_file(empty, "");
+    for (const std::string& archive : {missing, empty}) {
+        SCOPED_TRACE(archive);
+        const std::pair<CommandOutcome, std::string> listings[] = {
+            {archive_list(archive, {}), "no result in the archive matches\n"},
+            {archive_trend(archive, {"analyzer-f64", "", ""}), "no result of analyzer-f64 in the archive\n"},
+            {archive_hosts(archive, ""), "no result in the archive\n"},
+            {archive_floor(archive, {}), "no result in the archive\n"},
+        };
+        for (const auto& [outcome, text] : listings) {
+            EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
+            EXPECT_EQ(outcome.text, text);
+            EXPECT_EQ(outcome.messages, "");
+        }
+        const CommandOutcome checked = archive_check(archive, {});
+        EXPECT_EQ(checked.exit_status, 0) << checked.messages;
+        EXPECT_EQ(checked.messages, "");
+        const std::pair<CommandOutcome, const char*> by_number[] = {{archive_show(archive, 1), "show"},
+                                                                    {archive_export(archive, 1, ""), "export"}};
+        for (const auto& [outcome, subcommand] : by_number) {
+            EXPECT_EQ(outcome.exit_status, 1);
+            EXPECT_EQ(outcome.messages, "zorm archive " + std::string(subcommand) + ": no result #1 in the archive\n");
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+}
+
+// An archive that cannot be used is named by the subcommand that tried.
+TEST(ArchiveCommand, SaysWhichArchiveCannotBeUsed)
+{
+    ScratchFolder folder;
+    const std::string not_sqlite = (folder.path / "notes.txt").string();
+    write_file(not_sqlite, "not a database, only text that is long enough to be looked at as one\n");
+    const std::pair<CommandOutcome, const char*> outcomes[] = {
+        {archive_list(not_sqlite, {}), "list"},
+        {archive_show(not_sqlite, 1), "show"},
+        {archive_export(not_sqlite, 1, ""), "export"},
+        {archive_trend(not_sqlite, {"analyzer-f64", "", ""}), "trend"},
+        {archive_hosts(not_sqlite, ""), "hosts"},
+        {archive_check(not_sqlite, {}), "check"},
+        {archive_floor(not_sqlite, {}), "floor"},
+        {archive_check_store(not_sqlite), "check-store"},
+        {archive_add(not_sqlite, {{valid_result}, {}, false, {}}), "add"},
+    };
+    for (const auto& [outcome, subcommand] : outcomes) {
+        SCOPED_TRACE(subcommand);
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_TRUE(outcome.messages.starts_with("zorm archive " + std::string(subcommand) + ": " + not_sqlite + ": "))
+            << outcome.messages;
+    }
 }
 
 } // namespace zorm

@@ -447,16 +447,28 @@ TEST(ArchiveStore, SaysAChangedByteInADocumentIsDamage)
     EXPECT_EQ(store.find(damaged - 1).problem, "") << "the other result is whole";
 }
 
-TEST(ArchiveStore, QueriesNeedAStoreThatIsThere)
+TEST(ArchiveStore, QueriesOfAStoreNotThereFindNothingAndMakeNothing)
 {
     ScratchFolder folder;
     const std::filesystem::path path = folder.path / "none.sqlite";
-    EXPECT_EQ(Store::open(path.string(), StoreUse::query).problem,
-              path.string() + ": no archive there (zorm archive add makes one)");
+    const std::filesystem::path empty = folder.path / "empty.sqlite";
+    write_file(empty, "");
+    for (const std::filesystem::path& named : {path, empty}) {
+        SCOPED_TRACE(named.string());
+        Checked<Store> opened = Store::open(named.string(), StoreUse::query);
+        ASSERT_TRUE(opened.value) << opened.problem;
+        const Checked<std::vector<StoredEntry>> listing = opened.value->list({});
+        ASSERT_TRUE(listing.value) << listing.problem;
+        EXPECT_TRUE(listing.value->empty());
+        const Checked<std::vector<ProgramPoint>> newest = opened.value->newest("", "");
+        ASSERT_TRUE(newest.value) << newest.problem;
+        EXPECT_TRUE(newest.value->empty());
+        const Checked<std::optional<StoredDocument>> found = opened.value->find(1);
+        ASSERT_TRUE(found.value) << found.problem;
+        EXPECT_FALSE(*found.value);
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
-    write_file(path, "");
-    EXPECT_EQ(Store::open(path.string(), StoreUse::query).problem,
-              path.string() + ": empty, not yet an archive (zorm archive add makes one)");
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
 }
 
 TEST(ArchiveStore, DefaultPathFollowsTheEnvironment)

@@ -2,9 +2,11 @@
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
 #include "tools/zorm/compare/comparison_picture.h"
+#include "tools/zorm/compare/comparison_tables.h"
 #include "tools/zorm/compare/comparison_text.h"
 
 #include "harness/files.h"
+#include "harness/golden_file.h"
 #include "harness/run_program.h"
 
 #include <algorithm>
@@ -413,6 +415,67 @@ TEST(CompareFiles, JsonHoldsTheSameComparison)
     EXPECT_TRUE(f64["results"][0]["statistics"].is_null());
     EXPECT_EQ(document["differences"][1]["kind"], "machine");
     EXPECT_EQ(document["differences"][1]["name"], "host");
+}
+
+// Each form compare prints in, of the two fixtures, against a file it must
+// write byte for byte (tests/golden/), and the one that --format names.
+TEST(CompareFiles, EachFormatWritesItsGoldenFile)
+{
+    std::vector<LoadedResult> results;
+    for (const std::string& path : {a, b}) {
+        Checked<LoadedResult> read = read_result_file(path);
+        ASSERT_TRUE(read.value) << read.problem;
+        // Named as a command line in the fixtures' folder names them.
+        read.value->path = path.substr(fixtures.size() + 1);
+        results.push_back(std::move(*read.value));
+    }
+    const Comparison comparison = compare_results(results, {});
+    const std::filesystem::path golden = std::string(ZORM_GOLDEN);
+    const std::pair<const char*, std::string> forms[] = {
+        {"comparison.txt", comparison_text(results, comparison)},
+        {"comparison.json", comparison_json(results, comparison)},
+        {"comparison.md", comparison_markdown(results, comparison)},
+        {"comparison.csv", comparison_csv(results, comparison)},
+    };
+    for (const auto& [name, text] : forms) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(golden_mismatch(text, golden / name), "");
+    }
+    const std::vector<LoadedResult> as_named = read_result_files({a, b}).results;
+    const Comparison of_named = compare_results(as_named, {});
+    const std::pair<const char*, std::string> printed[] = {
+        {"text", comparison_text(as_named, of_named)},
+        {"json", comparison_json(as_named, of_named)},
+        {"markdown", comparison_markdown(as_named, of_named)},
+        {"csv", comparison_csv(as_named, of_named)},
+    };
+    for (const auto& [name, text] : printed) {
+        SCOPED_TRACE(name);
+        CompareOptions options;
+        options.format = name;
+        const CommandOutcome outcome = compare_files({a, b}, options);
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.messages;
+        EXPECT_EQ(outcome.document, std::string(name) != "text");
+        EXPECT_EQ(outcome.text, text);
+    }
+}
+
+TEST(CompareFiles, JsonIsAFormatAndGoesWithNoOther)
+{
+    CompareOptions options;
+    options.json = true;
+    EXPECT_EQ(compare_format(options).value, CompareFormat::json);
+    options.format = "json";
+    EXPECT_EQ(compare_format(options).value, CompareFormat::json);
+    options.format = "markdown";
+    EXPECT_EQ(compare_format(options).problem, "--json is --format json, so not with --format markdown");
+    options.json = false;
+    EXPECT_EQ(compare_format(options).value, CompareFormat::markdown);
+    options.format = "html";
+    EXPECT_EQ(compare_format(options).problem, "--format html: not one of text, json, markdown, csv");
+    const CommandOutcome refused = compare_files({a, b}, options);
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_TRUE(refused.messages.starts_with("zorm compare: --format html: ")) << refused.messages;
 }
 
 TEST(CompareFiles, BadCommandLinesAndUnreadableFiles)

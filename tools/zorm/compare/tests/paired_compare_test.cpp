@@ -4,6 +4,7 @@
 // separate results of one host were made.
 #include "tools/zorm/compare/comparison.h"
 #include "tools/zorm/compare/comparison_json.h"
+#include "tools/zorm/compare/comparison_tables.h"
 #include "tools/zorm/compare/comparison_text.h"
 #include "tools/zorm/result/summary.h"
 
@@ -120,6 +121,17 @@ TEST(ComparePaired, AnInterleavedResultIsJudgedBlockByBlock)
         EXPECT_EQ(row["statistics"]["as_separate_results"]["design"], "separate results, independent samples");
         EXPECT_EQ(row["statistics"]["as_separate_results"]["blocks"], nullptr);
         EXPECT_EQ(row["statistics"]["as_separate_results"]["verdict"], verdict_name(c.separate));
+
+        // The tables judge by the same design: the paired verdict, its design.
+        const std::string markdown = comparison_markdown(columns, comparison);
+        EXPECT_NE(markdown.find("| B | interleaved/result.json | B | node | "), std::string::npos) << markdown;
+        EXPECT_NE(markdown.find(" | interleaved, paired by block |\n"), std::string::npos) << markdown;
+        const std::string csv = comparison_csv(columns, comparison);
+        EXPECT_NE(csv.find(",B,interleaved/result.json,node,2026-12-22T22:00:00Z,B,true,6,6,"), std::string::npos)
+            << csv;
+        EXPECT_NE(csv.find("," + std::string(verdict_name(c.paired)) + ",,1,\"interleaved, paired by block\","),
+                  std::string::npos)
+            << csv;
     }
 }
 

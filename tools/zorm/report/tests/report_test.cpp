@@ -1,3 +1,4 @@
+#include "tools/common/text.h"
 #include "tools/zorm/report/report.h"
 
 #include "harness/files.h"
@@ -68,36 +69,6 @@ void expect_tables_parse(const std::string& markdown, std::size_t expected_table
 }
 
 } // namespace
-
-TEST(MarkdownCell, NothingEndsTheCellOrStartsMarkup)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"analyzer-f64", "analyzer-f64"},
-        {"1.099 × A", "1.099 × A"},
-        {"a|b", "a\\|b"},
-        {"<script>alert(1)</script>", "\\<script\\>alert(1)\\</script\\>"},
-        {"*bold* _it_ `code` [link](x) ![p](y)", "\\*bold\\* \\_it\\_ \\`code\\` \\[link\\](x) \\!\\[p\\](y)"},
-        {"back\\slash", "back\\\\slash"},
-        {"one\ntwo\rthree\tfour", "one two three four"},
-        {"&amp; ~~x~~ # !", "\\&amp; \\~\\~x\\~\\~ \\# \\!"},
-        // Addresses and mentions that GitHub would link.
-        {"see https://example.org or WWW.example.org", "see https&#58;//example.org or &#119;WW.example.org"},
-        {"@user and root@example.org", "@&#8203;user and root@&#8203;example.org"},
-        {"Example CPU @ 3.0GHz", "Example CPU @ 3.0GHz"},
-        // Where a text begins a line: no list item, no code block.
-        {"- item", "\\- item"},
-        {"-", "\\-"},
-        {"--- rule", "\\--- rule"},
-        {"-5 %", "-5 %"},
-        {"1. item", "1\\. item"},
-        {"12) item", "12\\) item"},
-        {"1.099", "1.099"},
-        {"    code", "&#32;   code"},
-        {"\tcode", "&#32;code"},
-    };
-    for (const auto& [text, cell] : cases)
-        EXPECT_EQ(markdown_cell(text), cell) << text;
-}
 
 TEST(InlineSvg, PrefixesEveryIdAndReferenceInsideTagsOnly)
 {

@@ -44,21 +44,21 @@ TEST(ZormRunProcesses, NothingOfAProgramOutlivesItsRunOrZorm)
          Sent::nothing,
          0,
          Outcome::completed,
-         "zorm: analyzer-f64 run 1 of 1 completed: "},
+         "zorm run: analyzer-f64 run 1 of 1 completed: "},
         {"SIGTERM while a background child holds the console",
          "background+hang",
          {},
          Sent::sigterm,
          143,
          Outcome::interrupted,
-         "zorm: interrupted by SIGTERM; result.json holds the runs so far\n"},
+         "zorm run: interrupted by SIGTERM; result.json holds the runs so far\n"},
         {"SIGINT while a background child holds the console",
          "background+hang",
          {},
          Sent::sigint,
          130,
          Outcome::interrupted,
-         "zorm: interrupted by SIGINT; result.json holds the runs so far\n"},
+         "zorm run: interrupted by SIGINT; result.json holds the runs so far\n"},
         {"SIGKILL of zorm, the program silent", "hang", {}, Sent::sigkill, -SIGKILL, std::nullopt, ""},
         {"sleeping forever, past --timeout",
          "hang",
@@ -66,14 +66,14 @@ TEST(ZormRunProcesses, NothingOfAProgramOutlivesItsRunOrZorm)
          Sent::nothing,
          1,
          Outcome::timed_out,
-         "zorm: analyzer-f64 run 1 of 1 timed out (signal 15, Terminated): "},
+         "zorm run: analyzer-f64 run 1 of 1 timed out (signal 15, Terminated): "},
         {"a background child, past --timeout",
          "background+hang",
          {"--timeout", "1"},
          Sent::nothing,
          1,
          Outcome::timed_out,
-         "zorm: failed: analyzer-f64 run 1\n"},
+         "zorm run: failed: analyzer-f64 run 1\n"},
     };
     for (const ProcessCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,8 +146,8 @@ TEST(ZormRunProcesses, AChildInASessionOfItsOwnIsNamedOrEndedWithItsCgroup)
             if (holder.ends_with('\n'))
                 holder.pop_back();
         }
-        const std::string named = "zorm: its console is still held open by process " + std::to_string(stray) + " (" +
-                                  holder + ") in /proc/" + std::to_string(stray) +
+        const std::string named = "zorm run: its console is still held open by process " + std::to_string(stray) +
+                                  " (" + holder + ") in /proc/" + std::to_string(stray) +
                                   ", left running outside its process group: zorm does not end it; zorm run "
                                   "--contain ends such processes with their run\n";
         if (contained) {
@@ -185,7 +185,7 @@ TEST(ZormRunProcesses, AFloodedConsoleIsCutOnScreenAndKeptWholeOnDisk)
     const std::uintmax_t kept = std::filesystem::file_size(out / "analyzer-f64/1/console.txt");
     EXPECT_GT(kept, flood);
     EXPECT_LT(run.err.size(), console_limit_bytes + 4096) << "shown beyond the limit";
-    EXPECT_NE(run.err.find("zorm: the console went on past 64 MiB (" + format_bytes(static_cast<double>(kept)) +
+    EXPECT_NE(run.err.find("zorm run: the console went on past 64 MiB (" + format_bytes(static_cast<double>(kept)) +
                            "): shown and read only that far; console.txt holds all of it\n"),
               std::string::npos);
     const Checked<LoadedResult> reading = read_result_file(out.string());

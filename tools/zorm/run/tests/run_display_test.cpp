@@ -112,9 +112,9 @@ TEST(ZormRunDisplay, OnATerminalOneStatusLineIsRewrittenInPlace)
     EXPECT_NE(run.out.find("\r                    "), std::string::npos) << run.out;
     // None is left standing: each is erased before zorm's next line, and no
     // plain status line is printed.
-    EXPECT_NE(run.out.find(" \rzorm: analyzer-i16 run 1 of 2 completed: "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(" \rzorm: analyzer-i16 run 2 of 2 completed: "), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("zorm: analyzer-i16 run 1 of 2: size"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" \rzorm run: analyzer-i16 run 1 of 2 completed: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" \rzorm run: analyzer-i16 run 2 of 2 completed: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("zorm run: analyzer-i16 run 1 of 2: size"), std::string::npos) << run.out;
     // The console's lines come whole, each after the status line is blanked.
     EXPECT_NE(run.out.find("\r....................\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("analyzer-i16     2/2"), std::string::npos) << run.out;
@@ -128,12 +128,12 @@ TEST(ZormRunDisplay, ElsewhereTheStatusComesAsPlainLines)
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
     for (const std::string run_name : {"run 1 of 2", "run 2 of 2"})
         for (const std::string size : {"size 10 of ~20, ", "size 20 of ~20, "})
-            EXPECT_EQ(occurrences(run.err, "zorm: analyzer-i16 " + run_name + ": " + size), 1u) << run.err;
+            EXPECT_EQ(occurrences(run.err, "zorm run: analyzer-i16 " + run_name + ": " + size), 1u) << run.err;
     // The second run knows the first's time.
-    EXPECT_NE(run.err.find("zorm: analyzer-i16, run 2 of 2, unpinned, ~20 sizes ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zorm run: analyzer-i16, run 2 of 2, unpinned, ~20 sizes ("), std::string::npos) << run.err;
     const std::vector<std::string> lines = lines_of(run.err);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("zorm: analyzer-i16 run 2 of 2: size 20 of ~20, ") &&
+        return line.starts_with("zorm run: analyzer-i16 run 2 of 2: size 20 of ~20, ") &&
                line.find(" in; estimate ") != std::string::npos && line.ends_with(" left");
     })) << run.err;
     EXPECT_NE(run.err.find("\n....................\n"), std::string::npos) << run.err;
@@ -212,10 +212,11 @@ TEST(ZormRunDisplay, TheBannerAndProbeOnceAProgramAndQuietWithoutConsoles)
             SCOPED_TRACE(program);
             EXPECT_EQ(occurrences(run.err, standin_head(program)), quiet ? 0u : 1u) << run.err;
             EXPECT_EQ(occurrences(run.err, "\nFinished with "), quiet ? 0u : 6u) << run.err;
-            EXPECT_EQ(occurrences(run.err, "zorm: " + program + ", run "), quiet ? 0u : 3u) << run.err;
+            EXPECT_EQ(occurrences(run.err, "zorm run: " + program + ", run "), quiet ? 0u : 3u) << run.err;
             for (int i = 1; i <= 3; ++i) {
-                EXPECT_EQ(occurrences(run.err, "zorm: " + program + " run " + std::to_string(i) + " of 3 completed: "),
-                          1u)
+                EXPECT_EQ(
+                    occurrences(run.err, "zorm run: " + program + " run " + std::to_string(i) + " of 3 completed: "),
+                    1u)
                     << run.err;
                 // console.txt holds everything, whatever is shown.
                 EXPECT_TRUE(read_file(folder.path / "out" / program / std::to_string(i) / "console.txt")
@@ -226,7 +227,7 @@ TEST(ZormRunDisplay, TheBannerAndProbeOnceAProgramAndQuietWithoutConsoles)
         if (quiet) {
             // Only zorm's own lines: the findings, the runs' ends, the picture.
             for (const std::string& line : lines_of(run.err))
-                EXPECT_TRUE(line.starts_with("zorm: ")) << line;
+                EXPECT_TRUE(line.starts_with("zorm run: ")) << line;
         }
     }
 }

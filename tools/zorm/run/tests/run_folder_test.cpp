@@ -22,12 +22,12 @@ TEST(ZormRunFolders, WhatIsPlantedWhileTheRunsGoOnIsRefusedNotWrittenThrough)
         {"a later run's folder, RESULTS in it a link",
          {"analyzer-f64", "--repeat", "3"},
          "analyzer-f64=plant-run+complete",
-         "zorm: OUT/analyzer-f64/2: not used: it appeared while the runs went on, and zorm run makes each run's folder "
+         "zorm run: OUT/analyzer-f64/2: not used: it appeared while the runs went on, and zorm run makes each run's folder "
          "itself\n"},
         {"a link where the next program's folders go",
          {"analyzer-f64", "analyzer-i16"},
          "analyzer-f64=plant-program+complete",
-         "zorm: OUT/analyzer-i16: not used: a symbolic link, not a folder\n"},
+         "zorm run: OUT/analyzer-i16: not used: a symbolic link, not a folder\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +46,7 @@ TEST(ZormRunFolders, WhatIsPlantedWhileTheRunsGoOnIsRefusedNotWrittenThrough)
         std::string refusal = c.refusal;
         refusal.replace(refusal.find("OUT"), 3, out.string());
         EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("zorm: the runs stop here: what they measure could not all be recorded\n"),
+        EXPECT_NE(run.err.find("zorm run: the runs stop here: what they measure could not all be recorded\n"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(read_file(folder.path / "victim"), "not zorm's\n");

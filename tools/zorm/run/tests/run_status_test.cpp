@@ -235,7 +235,7 @@ TEST(ConsoleView, OnATerminalTheStatusIsOneLineRewrittenUnderTheConsole)
     show_console(view, " by 2 high.\n..");
     EXPECT_EQ(captured.taken(), erase + "Grid: 2 wide by 2 high.\n" + second);
     show_line(view, "check: something");
-    EXPECT_EQ(captured.taken(), erase + "zorm: check: something\n" + second);
+    EXPECT_EQ(captured.taken(), erase + "zorm run: check: something\n" + second);
     // At the run's end the status goes and the rest of the console is shown.
     end_console(view);
     EXPECT_EQ(captured.taken(), erase + "..\n");
@@ -255,18 +255,19 @@ TEST(ConsoleView, ElsewhereTheStatusIsAPlainLineEveryTenthSize)
     EXPECT_EQ(captured.taken(), "");
     show_status(view, sweeping(12));
     show_status(view, sweeping(13));
-    EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(10)) + "\n");
+    EXPECT_EQ(captured.taken(), "zorm run: " + status_text(sweeping(10)) + "\n");
     show_status(view, sweeping(20));
-    EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(20)) + "\n");
+    EXPECT_EQ(captured.taken(), "zorm run: " + status_text(sweeping(20)) + "\n");
     // Sizes that came together, the sweep's end with them, each have their line.
     show_status(view,
                 {"analyzer-f64", 1, 1, std::nullopt, {RunPhase::second_pass, 41}, 77, 1.0, {}, false, std::nullopt});
-    EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(30)) + "\nzorm: " + status_text(sweeping(40)) + "\n");
+    EXPECT_EQ(captured.taken(),
+              "zorm run: " + status_text(sweeping(30)) + "\nzorm run: " + status_text(sweeping(40)) + "\n");
     end_console(view);
     EXPECT_EQ(captured.taken(), ".........\n");
     // The next run counts its sizes afresh.
     show_status(view, sweeping(10));
-    EXPECT_EQ(captured.taken(), "zorm: " + status_text(sweeping(10)) + "\n");
+    EXPECT_EQ(captured.taken(), "zorm run: " + status_text(sweeping(10)) + "\n");
 }
 
 TEST(ConsoleView, QuietShowsZormsOwnLinesAlone)
@@ -280,7 +281,7 @@ TEST(ConsoleView, QuietShowsZormsOwnLinesAlone)
         end_console(view);
         EXPECT_EQ(captured.taken(), "");
         show_line(view, "analyzer-f64 run 1 of 1 completed");
-        EXPECT_EQ(captured.taken(), "zorm: analyzer-f64 run 1 of 1 completed\n");
+        EXPECT_EQ(captured.taken(), "zorm run: analyzer-f64 run 1 of 1 completed\n");
     }
 }
 

@@ -69,11 +69,11 @@ TEST(ZormRun, ResultJsonHoldsWhatTheRunsPrintedAndWrote)
                                   "2", "--memory", "300M", "--out", out.string(), "--programs-dir", programs.string()}),
                     folder.path, standin_environment("analyzer-i16=too-small,analyzer-i32=crash,analyzer-f32=exit3"));
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-    EXPECT_NE(
-        run.err.find("zorm: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
-        std::string::npos)
+    EXPECT_NE(run.err.find(
+                  "zorm run: failed: analyzer-i32 run 1, analyzer-i32 run 2, analyzer-f32 run 1, analyzer-f32 run 2\n"),
+              std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("zorm: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zorm run: analyzer-f64, run 2 of 2, on CPU "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(complete_console("analyzer-f64", 1)), std::string::npos) << run.err;
 
     const Result result = read_result(out);
@@ -355,10 +355,10 @@ TEST(ZormRun, AMissingGnuplotLeavesThePictureOutAndAFailingOneFails)
         const char* says;
     };
     for (const Case& c : {Case{nullptr, 0,
-                               "zorm: no picture drawn: gnuplot not found: install the Debian package "
+                               "zorm run: no picture drawn: gnuplot not found: install the Debian package "
                                "gnuplot-nox (apt-get install gnuplot-nox) (the runs are complete)\n"},
                           Case{"#!/bin/sh\nexit 1\n", 1,
-                               "zorm: no picture drawn: OUT/quips.png: gnuplot did not draw the picture (see its "
+                               "zorm run: no picture drawn: OUT/quips.png: gnuplot did not draw the picture (see its "
                                "messages above) (the runs are complete)\n"}}) {
         SCOPED_TRACE(c.gnuplot == nullptr ? "no gnuplot" : "a failing gnuplot");
         ScratchFolder folder;
