@@ -20,6 +20,10 @@ else
                                   -o -exec test -e '{}/CMakeCache.txt' ';' \) -prune \
                               -o -name '*.cpp' -print | sort)
 fi
+if ((${#files[@]} == 0)); then
+    echo "no sources found under ${folders[*]}" >&2
+    exit 1
+fi
 database=$build_dir/compile_commands.json
 if [[ ! -f $database ]]; then
     echo "no $database: configure the build with CMAKE_EXPORT_COMPILE_COMMANDS ON" >&2
@@ -38,18 +42,45 @@ if ((${#uncompiled[@]} > 0)); then
     exit 1
 fi
 
-# One clang-tidy per file, at most 8 at once; each writes to its own file, so
-# that the findings print whole and in the order of the files whatever the
-# order they finish in. Flags of GCC that clang does not know are no finding.
 findings=$(mktemp -d)
 trap 'rm -rf "$findings"' EXIT
+
+# GCC's flags that clang does not know are no finding: its warning options
+# are let through (-Wno-unknown-warning-option below), and the other options
+# clang refuses, which would stop it before it reads the file, are left out
+# of a copy of the database.
+: >"$findings/empty.cpp"
+refused=()
+mapfile -t flags < <(grep -o ' -[fm][^ "\\]*' "$database" | sort -u)
+for flag in "${flags[@]}"; do
+    flag=${flag# }
+    if ! "$clang_tidy" --quiet --config-file="$source_dir/.clang-tidy" "$findings/empty.cpp" -- "$flag" >/dev/null 2>&1; then
+        refused+=("$flag")
+    fi
+done
+mkdir "$findings/database"
+while IFS= read -r line || [[ -n $line ]]; do
+    for flag in "${refused[@]}"; do
+        while [[ $line == *" $flag "* ]]; do
+            line=${line//" $flag "/ }
+        done
+    done
+    printf '%s\n' "$line"
+done <"$database" >"$findings/database/compile_commands.json"
+if ((${#refused[@]} > 0)); then
+    echo "left out, as clang does not know them: ${refused[*]}"
+fi
+
+# One clang-tidy per file, at most 8 at once; each writes to its own file, so
+# that the findings print whole and in the order of the files whatever the
+# order they finish in.
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
-export clang_tidy build_dir source_dir findings
+export clang_tidy source_dir findings
 tidy_one() {
     local out
     out=$findings/$(printf '%s' "$1" | tr / _)
-    if ! "$clang_tidy" -p "$build_dir" --quiet --config-file="$source_dir/.clang-tidy" --warnings-as-errors='*' \
+    if ! "$clang_tidy" -p "$findings/database" --quiet --config-file="$source_dir/.clang-tidy" --warnings-as-errors='*' \
         --extra-arg=-Wno-unknown-warning-option "$1" >"$out.txt" 2>&1; then
         touch "$out.failed"
     fi
