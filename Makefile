@@ -57,7 +57,7 @@ build:
 	$(call compile,release)
 
 # zorm runs each program in results/<program>/1/ and writes results/result.json,
-# results/system.txt and results/quips.png (README: zorm run). One run per
+# results/system.txt and results/quips.png (docs/zorm.md: zorm run). One run per
 # program keeps this quick; a result that can be compared needs at least four
 # (zorm run --repeat 4), which the summary at the end says too. Only what runs
 # is built first (the benchmark target: the programs and zorm), not the tests.

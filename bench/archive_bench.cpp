@@ -39,6 +39,7 @@ constexpr int store_runs[] = {1000, 10000, 100000};
 constexpr int results_per_add = 500;
 constexpr int calls = 7;
 constexpr int net_results = 50;
+constexpr int whole_add_results = 1000;
 // A result zorm run recorded, which verifies: the one re-added.
 const std::string recorded_result = std::string(ZORM_FIXTURES) + "/result/result.json";
 
@@ -101,6 +102,7 @@ double call_seconds(const std::vector<std::string>& command, const std::filesyst
 double median_seconds(const std::function<std::vector<std::string>(int)>& command, const std::filesystem::path& folder)
 {
     std::vector<double> times;
+    times.reserve(calls);
     for (int i = 0; i < calls; ++i)
         times.push_back(call_seconds(command(i), folder));
     std::sort(times.begin(), times.end());
@@ -229,6 +231,7 @@ std::vector<Row> measure_stores(const std::filesystem::path& folder, const std::
         {"check-store (the whole file)", [] { return Arguments{"check-store"}; }, false},
     };
     std::vector<Row> rows;
+    rows.reserve(measures.size());
     for (const Measure& measure : measures)
         rows.push_back({measure.what, std::vector<std::vector<double>>(zorms.size())});
     const std::string growing = (folder / "growing.sqlite").string();
@@ -262,7 +265,8 @@ std::vector<Row> measure_stores(const std::filesystem::path& folder, const std::
 void time_commands_on_files(const std::filesystem::path& folder, const std::vector<Zorm>& zorms)
 {
     std::vector<std::string> paths;
-    for (int index = 0; index < 1000; ++index)
+    paths.reserve(whole_add_results);
+    for (int index = 0; index < whole_add_results; ++index)
         paths.push_back(bench_file(folder, index % hosts, index / hosts));
     std::printf("\n");
     for (const Zorm& zorm : zorms) {

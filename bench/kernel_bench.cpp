@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,18 +93,21 @@ void time_division(benchmark::State& state)
 {
     using W = Wide<Element>;
     constexpr Grid<Element> grid = table_grid<Element>();
-    constexpr int point_count = 4096;
+    constexpr std::size_t point_count = 4096;
+    constexpr auto last_point = static_cast<std::int64_t>(point_count - 1);
     const auto width = static_cast<std::int64_t>(grid.grid_width);
     std::vector<W> dividends(point_count);
     std::vector<W> divisors(point_count);
-    for (int i = 0; i < point_count; ++i) {
-        const auto x = static_cast<Element>(1 + i * (width - 2) / (point_count - 1));
+    for (std::size_t i = 0; i < point_count; ++i) {
+        // Whole columns of the grid, spread from 1 to width - 1.
+        const std::int64_t column = 1 + static_cast<std::int64_t>(i) * (width - 2) / last_point;
+        const auto x = static_cast<Element>(column);
         dividends[i] = arith::mul<W>(arith::sub<W>(grid.grid_width, x), grid.grid_height);
         divisors[i] = arith::add<W>(grid.grid_width, x);
     }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (int i = 0; i < point_count; ++i) {
+        for (std::size_t i = 0; i < point_count; ++i) {
             const Element low = arith::truncated_quotient<Element>(dividends[i], divisors[i]);
             Element high = arith::quotient_is_inexact(low, dividends[i], divisors[i])
                                ? static_cast<Element>(arith::add<W>(low, 1))

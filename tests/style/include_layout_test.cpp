@@ -12,7 +12,7 @@ namespace zorm {
 namespace {
 
 // Where the project's layout table lies.
-constexpr const char* layout_document = "README.md";
+constexpr const char* layout_document = "ARCHITECTURE.md";
 
 std::string joined_lines(const std::vector<std::string>& lines)
 {

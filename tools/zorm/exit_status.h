@@ -1,5 +1,5 @@
 // zorm's exit statuses: each one's name, and what it means for each
-// subcommand, which that subcommand's help prints (README and the
+// subcommand, which that subcommand's help prints (docs/zorm.md and the
 // subcommand's manual page give the same tables).
 #pragma once
 

@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorm {
@@ -110,15 +111,34 @@ int with_output_written(int status, const std::string& command)
     return status == exit_done || status == exit_some_left_out ? exit_failed : status;
 }
 
-// Whatever a file or the machine does to a command, it ends with a line and
-// a status, not with an uncaught exception; each said by the command that
-// the command line named ("zorm archive add: not enough memory").
-int run_to_the_end(const std::vector<Command>& commands, const CommandWords& words, const std::string& command)
+// zorm from its command line to its exit status: its own answer, or the
+// command's outcome written out; command becomes the command the line names.
+int run_zorm(int argc, char** argv, std::string& command)
 {
+    CLI::App app{"zorm: runs the ZORM performance analyzer repeatably and describes the result", "zorm"};
+    describe_zorm(app);
+    std::vector<Command> commands;
+    for (const auto registration : registrations)
+        commands.push_back(registration(app));
+    // A reader that goes away (a closed pipe, a gnuplot that dies early) must
+    // not take zorm with it: the write then fails, and says so.
+    std::signal(SIGPIPE, SIG_IGN);
+    const CommandWords words(argv, argv + argc);
+    std::optional<CommandOutcome> answer = answer_of_zorm(app, argc, argv, words);
+    command = named_command_name(app);
+    const CommandOutcome outcome = answer ? std::move(*answer) : run_named(commands, words);
+    write_outcome(outcome);
+    return with_output_written(outcome.exit_status, command);
+}
+
+// Whatever a file or the machine does to zorm, it ends with a line and a
+// status, not with an uncaught exception; each said by the command that the
+// command line named ("zorm archive add: not enough memory").
+int run_to_the_end(int argc, char** argv)
+{
+    std::string command = "zorm";
     try {
-        const CommandOutcome outcome = run_named(commands, words);
-        write_outcome(outcome);
-        return with_output_written(outcome.exit_status, command);
+        return run_zorm(argc, argv, command);
     } catch (const std::bad_alloc&) {
         const std::string message = command + ": not enough memory\n";
         std::fwrite(message.data(), 1, message.size(), stderr);
@@ -135,19 +155,5 @@ int run_to_the_end(const std::vector<Command>& commands, const CommandWords& wor
 
 int main(int argc, char** argv)
 {
-    using namespace zorm;
-    CLI::App app{"zorm: runs the ZORM performance analyzer repeatably and describes the result", "zorm"};
-    describe_zorm(app);
-    std::vector<Command> commands;
-    for (const auto registration : registrations)
-        commands.push_back(registration(app));
-    // A reader that goes away (a closed pipe, a gnuplot that dies early) must
-    // not take zorm with it: the write then fails, and says so.
-    std::signal(SIGPIPE, SIG_IGN);
-    const CommandWords words(argv, argv + argc);
-    if (const std::optional<CommandOutcome> answer = answer_of_zorm(app, argc, argv, words)) {
-        write_outcome(*answer);
-        return with_output_written(answer->exit_status, named_command_name(app));
-    }
-    return run_to_the_end(commands, words, named_command_name(app));
+    return zorm::run_to_the_end(argc, argv);
 }

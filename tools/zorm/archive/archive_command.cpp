@@ -112,6 +112,7 @@ void add_one(Store& store, const std::string& named, const AddRequest& request, 
     const bool verify = request.verify && !request.already_verified;
     if (verify) {
         std::vector<const LoadedResult*> given_before;
+        given_before.reserve(given.size());
         for (const LoadedResult& before : given)
             given_before.push_back(&before);
         given.push_back(*reading.value);

@@ -28,6 +28,7 @@ namespace {
 double typical_change(const std::vector<double>& ratios)
 {
     std::vector<double> logs;
+    logs.reserve(ratios.size());
     for (const double ratio : ratios)
         logs.push_back(std::fabs(std::log(ratio)));
     return std::exp(median_of(logs)) - 1.0;

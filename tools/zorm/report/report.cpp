@@ -556,6 +556,86 @@ std::string inline_svg(std::string_view svg, std::string_view prefix)
     return element;
 }
 
+namespace {
+
+// A picture that could not be drawn fails a report that was otherwise done.
+void set_not_drawn(CommandOutcome& outcome)
+{
+    if (outcome.exit_status == exit_done)
+        outcome.exit_status = exit_not_drawn;
+}
+
+// The results verified as read, an interleaved one whole, then compared as
+// their sides, no verdict resting on a result that does not verify.
+struct JudgedResults {
+    std::vector<ResultVerification> verdicts;
+    std::vector<LoadedResult> columns;
+    Comparison comparison;
+};
+
+JudgedResults judged_results(const std::vector<LoadedResult>& results, const ComparisonCriteria& criteria,
+                             const ReportOptions& options)
+{
+    KernelReference reference;
+    JudgedResults judged;
+    judged.verdicts = verify_results_by_run(results, reference, VerifyOptions{});
+    std::vector<std::vector<std::string>> faults;
+    faults.reserve(judged.verdicts.size());
+    for (const ResultVerification& verdict : judged.verdicts)
+        faults.push_back(faults_of(verdict));
+    judged.columns = split_sides(results);
+    judged.comparison = compare_results(judged.columns, criteria,
+                                        options.allow_different_settings ? DifferentSettings::judged
+                                                                         : DifferentSettings::not_comparable);
+    withhold_unverified(judged.comparison, faults_of_columns(results, faults));
+    return judged;
+}
+
+// --markdown: the tables on standard output, and with -o the picture they refer to.
+void markdown_report(CommandOutcome& outcome, const std::vector<LoadedResult>& results, const JudgedResults& judged,
+                     const ReportOptions& options, const std::optional<PictureFormat>& picture)
+{
+    Object view = report_view(results, judged.columns, judged.verdicts, judged.comparison, {}, options.made_by);
+    if (picture) {
+        if (const Problem problem =
+                draw_markdown_picture(results, judged.columns, judged.comparison, options.output, *picture);
+            !problem.empty()) {
+            outcome.messages += "zorm report: the picture not drawn: " + problem + "\n";
+            set_not_drawn(outcome);
+        }
+        view["picture_path"] = options.output;
+    }
+    const Checked<std::string> markdown = rendered(report_markdown_template, view, markdown_cell);
+    if (!markdown.value) {
+        outcome.messages += "zorm report: " + markdown.problem + "\n";
+        outcome.exit_status = exit_failed;
+        return;
+    }
+    outcome.text = *markdown.value;
+}
+
+// The page, with its pictures, written to output.
+void page_report(CommandOutcome& outcome, const std::vector<LoadedResult>& results, const JudgedResults& judged,
+                 const ReportOptions& options, const std::string& output)
+{
+    const ReportPictures pictures = draw_pictures(results, judged.columns, judged.comparison);
+    if (const std::string problems = picture_problems(pictures); !problems.empty()) {
+        outcome.messages += problems;
+        set_not_drawn(outcome);
+    }
+    const Checked<std::string> page =
+        rendered(report_page_template,
+                 report_view(results, judged.columns, judged.verdicts, judged.comparison, pictures, options.made_by),
+                 std::nullopt);
+    const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
+    if (!written.empty()) {
+        outcome.messages += "zorm report: " + written + "\n";
+        outcome.exit_status = exit_failed;
+    }
+}
+
+} // namespace
+
 CommandOutcome report_files(const std::vector<std::string>& paths, const ReportOptions& options)
 {
     if (paths.empty())
@@ -586,57 +666,11 @@ CommandOutcome report_files(const std::vector<std::string>& paths, const ReportO
     }
     if (const Problem refused = check_not_an_input(output, files_read(paths, results)); !refused.empty())
         return {exit_bad_command_line, {}, "zorm report: " + refused + "\n"};
-
-    KernelReference reference;
-    const std::vector<ResultVerification> verdicts = verify_results_by_run(results, reference, VerifyOptions{});
-    std::vector<std::vector<std::string>> faults;
-    for (const ResultVerification& verdict : verdicts)
-        faults.push_back(faults_of(verdict));
-    // Verified as read, an interleaved result whole; compared as its sides.
-    const std::vector<LoadedResult> columns = split_sides(results);
-    Comparison comparison = compare_results(columns, *criteria.value,
-                                            options.allow_different_settings ? DifferentSettings::judged
-                                                                             : DifferentSettings::not_comparable);
-    withhold_unverified(comparison, faults_of_columns(results, faults));
-    const auto set_not_drawn = [&] {
-        if (outcome.exit_status == exit_done)
-            outcome.exit_status = exit_not_drawn;
-    };
-
-    if (options.markdown) {
-        Object view = report_view(results, columns, verdicts, comparison, {}, options.made_by);
-        if (markdown_picture) {
-            if (const Problem problem =
-                    draw_markdown_picture(results, columns, comparison, options.output, *markdown_picture);
-                !problem.empty()) {
-                outcome.messages += "zorm report: the picture not drawn: " + problem + "\n";
-                set_not_drawn();
-            }
-            view["picture_path"] = options.output;
-        }
-        const Checked<std::string> markdown = rendered(report_markdown_template, view, markdown_cell);
-        if (!markdown.value) {
-            outcome.messages += "zorm report: " + markdown.problem + "\n";
-            outcome.exit_status = exit_failed;
-            return outcome;
-        }
-        outcome.text = *markdown.value;
-        return outcome;
-    }
-
-    const ReportPictures pictures = draw_pictures(results, columns, comparison);
-    if (const std::string problems = picture_problems(pictures); !problems.empty()) {
-        outcome.messages += problems;
-        set_not_drawn();
-    }
-    const Checked<std::string> page =
-        rendered(report_page_template, report_view(results, columns, verdicts, comparison, pictures, options.made_by),
-                 std::nullopt);
-    const Problem written = page.value ? write_file_atomically(output, *page.value) : page.problem;
-    if (!written.empty()) {
-        outcome.messages += "zorm report: " + written + "\n";
-        outcome.exit_status = exit_failed;
-    }
+    const JudgedResults judged = judged_results(results, *criteria.value, options);
+    if (options.markdown)
+        markdown_report(outcome, results, judged, options, markdown_picture);
+    else
+        page_report(outcome, results, judged, options, output);
     return outcome;
 }
 

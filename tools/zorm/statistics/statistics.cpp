@@ -46,7 +46,8 @@ MedianCut exact_median_cut(int n, const DecimalFraction& two_tails)
     while (cut.k < n / 2 && compare_share(2, tail, all, two_tails) <= 0) {
         cut.coverage = 1.0 - 2.0 * ratio_of(tail, all);
         ++cut.k;
-        term = quotient_of(product_of(term, whole_number(static_cast<std::uint64_t>(n - cut.k + 1))),
+        const int factor = n - cut.k + 1; // C(n, k) = C(n, k − 1) · (n − k + 1) / k
+        term = quotient_of(product_of(term, whole_number(static_cast<std::uint64_t>(factor))),
                            static_cast<std::uint32_t>(cut.k));
         tail = sum_of(tail, term);
     }

@@ -321,8 +321,8 @@ TEST(ZormCommandLine, EachDepthRefusesWhatIsWrongNamingTheCommand)
     const std::string zorm_subcommands = "the subcommands are run, plot, net, verify, compare, report, export, archive";
     const std::string archive_subcommands =
         "the subcommands are add, list, show, export, trend, check, hosts, check-store, floor";
-    const std::string programs =
-        "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, analyzer-i32";
+    const std::string programs = "the programs are analyzer-i64, analyzer-f64, analyzer-f32, analyzer-i16, "
+                                 "analyzer-i32, each also as its fine-clock build (analyzer-i64-fine, ...)";
     const std::string not_a_date = "no date and time of the calendar (months 01 to 12, days as the month has them, "
                                    "hours below 24, minutes and seconds below 60)";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -606,12 +606,12 @@ std::string exit_statuses(std::span<const ExitMeaning> meanings)
 
 } // namespace
 
-// Every subcommand's help and the README say what each exit status means,
-// in the words of tools/zorm/exit_status.h.
-TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndReadme)
+// Every subcommand's help and zorm's reference (docs/zorm.md) say what each
+// exit status means, in the words of tools/zorm/exit_status.h.
+TEST(ZormCommandLine, ExitStatusesAreTheHeadersInHelpAndTheReference)
 {
     ScratchFolder folder;
-    const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/README.md"));
+    const std::string readme = as_one_line(read_file(std::string(ZORM_SOURCE_DIR) + "/docs/zorm.md"));
     const std::pair<std::vector<std::string>, std::span<const ExitMeaning>> commands[] = {
         {{"run"}, run_exit_meanings},
         {{"plot"}, plot_exit_meanings},

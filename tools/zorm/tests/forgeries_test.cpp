@@ -212,7 +212,7 @@ TEST(Forgeries, AreRefusedWithTheFieldNamed)
          [](Result& r, const auto&) { r.date = "9999-12-31T00:00:00Z"; },
          {"archive", "--archive", "DIR/archive.sqlite", "add", "FORGED"},
          1,
-         "zorm archive: FORGED/result.json: refused: dated 9999-12-31T00:00:00Z, more than 24 hours after "},
+         "zorm archive add: FORGED/result.json: refused: dated 9999-12-31T00:00:00Z, more than 24 hours after "},
     };
     for (const Forgery& forgery : forgeries) {
         SCOPED_TRACE(forgery.name);
@@ -251,7 +251,7 @@ TEST(Forgeries, AChangedByteInTheStoreIsDamageToEveryReader)
                          "'\"bench-hosT\"') AS BLOB) WHERE id = 1";
     ASSERT_EQ(sqlite3_exec(db, change, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    const std::string damage = "zorm archive: " + archive +
+    const std::string damage = archive +
                                ": the archive is damaged (result #1: its document is not the bytes of its identity, "
                                "SHA-256 ";
     const std::vector<std::string> readers[] = {
@@ -263,7 +263,8 @@ TEST(Forgeries, AChangedByteInTheStoreIsDamageToEveryReader)
         const ProgramRun run = run_program(zorm_command(command), folder.path);
         EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind(damage, 0), 0u) << run.err;
+        // Said by the subcommand that read it.
+        EXPECT_EQ(run.err.rfind("zorm archive " + reader.front() + ": " + damage, 0), 0u) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path / "exported.json"));
 }

@@ -93,7 +93,7 @@ TEST(ArchiveCommand, RefusesAResultFromTheFuture)
         request.verify = verify;
         const CommandOutcome outcome = archive_add(archive, request);
         EXPECT_EQ(outcome.exit_status, exit_failed);
-        EXPECT_EQ(outcome.messages.rfind("zorm archive: " + future +
+        EXPECT_EQ(outcome.messages.rfind("zorm archive add: " + future +
                                              ": refused: dated 9999-12-31T00:00:00Z, more than 24 hours after ",
                                          0),
                   0u)
@@ -122,7 +122,8 @@ TEST(ArchiveCommand, RefusesAResultWhoseRunsCopyAnotherAddedWithIt)
                                     "/result.json:runs[0], size for size"),
               std::string::npos)
         << outcome.messages;
-    EXPECT_NE(outcome.messages.find("zorm archive: " + copy + "/result.json: refused: not valid"), std::string::npos);
+    EXPECT_NE(outcome.messages.find("zorm archive add: " + copy + "/result.json: refused: not valid"),
+              std::string::npos);
 }
 
 // A result kept already is known by its bytes before anything reads or

@@ -234,7 +234,7 @@ TEST(ZormRun, TheFineClockRunsTheFineClockBuilds)
         EXPECT_EQ(result.programs[0].program, "analyzer-i16-fine");
         EXPECT_EQ(result.programs[0].notes.front(), "fine clock");
         const int sizes = expected_sweep_sizes(*program_named("analyzer-i16"), {std::nullopt, std::int64_t{64} << 20});
-        EXPECT_NE(run.err.find("zorm: analyzer-i16-fine, run 1 of 2, on CPU "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("zorm run: analyzer-i16-fine, run 1 of 2, on CPU "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", ~" + std::to_string(sizes) + " sizes ("), std::string::npos) << run.err;
         EXPECT_NE(run.out.find("\nanalyzer-i16-fine   2/2 "), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("  fine clock, memory limited,"), std::string::npos) << run.out;
@@ -305,10 +305,12 @@ TEST(ZormRun, AStopBetweenRunsCutsTheNextAndOneAfterTheLastCutsNothing)
         const char* says;
     };
     const Case cases[] = {
-        {{"analyzer-f64", "analyzer-i64"}, true, "zorm: interrupted by SIGTERM; result.json holds the runs so far\n"},
+        {{"analyzer-f64", "analyzer-i64"},
+         true,
+         "zorm run: interrupted by SIGTERM; result.json holds the runs so far\n"},
         {{"analyzer-f64"},
          false,
-         "zorm: interrupted by SIGTERM after the last run ended; result.json holds every run\n"},
+         "zorm run: interrupted by SIGTERM after the last run ended; result.json holds every run\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.programs.size());
