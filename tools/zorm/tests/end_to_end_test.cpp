@@ -79,7 +79,13 @@ TEST(ZormEndToEnd, ResultJsonAgreesWithTheConsolesAndTheDataFiles)
             EXPECT_TRUE(record.console.too_small);
             EXPECT_TRUE(record.lines.empty());
         } else {
-            EXPECT_TRUE(record.console.memory_limited) << console;
+            // The cap ends the run either way; which of the programs' two
+            // memory lines it prints depends on how fast a call is at the
+            // largest size the cap allows, so on the machine's speed.
+            const bool memory_line =
+                std::any_of(record.console.limit_lines.begin(), record.console.limit_lines.end(),
+                            [](const std::string& line) { return line.starts_with("Memory is not sufficient"); });
+            EXPECT_TRUE(record.console.memory_limited || memory_line) << console;
             EXPECT_FALSE(record.lines.empty());
             EXPECT_EQ(record.console.retimings, static_cast<int>(std::count(console.begin(), console.end(), '#')));
             ASSERT_TRUE(record.console.net_quips);
