@@ -19,4 +19,8 @@ inline constexpr const char* emulation_ignores_memory_caps =
 inline constexpr const char* emulation_hides_missing_programs =
     "qemu-user runs posix_spawn's child as a plain fork, which cannot report that the program is missing";
 
+inline constexpr const char* emulation_hides_the_programs_folder =
+    "under qemu-user each program is a launcher that starts qemu on the program in the build folder, so the "
+    "stand-in cannot see which programs folder, side A's or the slower side B's, it was started from";
+
 } // namespace zorm

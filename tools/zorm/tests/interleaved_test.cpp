@@ -3,6 +3,7 @@
 // verifies against the kernel, and compares as the same figures; an A/B run
 // whose side B prints figures a tenth lower is judged slower, block by
 // block, at 6 blocks.
+#include "tests/support/emulation.h"
 #include "tools/zorm/result/result_json.h"
 #include "tools/zorm/tests/zorm_test_support.h"
 
@@ -86,6 +87,8 @@ TEST(ZormInterleaved, AnAARunVerifiesAndComparesAsTheSameFigures)
 
 TEST(ZormInterleaved, AnABRunIsJudgedBlockByBlock)
 {
+    if (under_emulation)
+        GTEST_SKIP() << emulation_hides_the_programs_folder;
     ScratchFolder folder;
     const std::filesystem::path programs = make_standins(folder);
     const std::filesystem::path other = other_build(folder);
